@@ -1,0 +1,40 @@
+#include "command/text_rules.h"
+#include "platform/dos_services.h"
+#include "runtime/config.h"
+#include "runtime/run_time_error.h"
+
+namespace huecoat {
+
+namespace {
+uint8_t tail_storage[kTailCapacity];
+}
+
+ByteString get_command_tail() {
+  size_t available = 0;
+  const uint8_t* area = dos().command_tail(&available);
+  size_t p = 0;
+  while (p < available && area[p] == ' ') ++p;
+  uint16_t length = 0;
+  for (; p < available && area[p] != 0x0D && area[p] != 0x00; ++p) {
+    // A host's tail can be longer than any DOS tail; it is never cut.
+    if (length == kTailCapacity) raise_error(kIllegalFunctionCall);
+    tail_storage[length++] = to_capital(area[p]);
+  }
+  return ByteString{tail_storage, length};
+}
+
+SplitTail split_tail(ByteString tail) {
+  uint16_t p = 0;
+  for (uint16_t i = 0; i < tail.length; ++i) {
+    if (tail.data[i] == ' ') {
+      p = uint16_t(i + 1);
+      break;
+    }
+  }
+  SplitTail split;
+  split.target_name = ByteString{tail.data, p};
+  split.attribute_text = ByteString{tail.data + p, uint16_t(tail.length - p)};
+  return split;
+}
+
+}  // namespace huecoat

@@ -1,0 +1,49 @@
+#include "command/text_rules.h"
+#include "runtime/config.h"
+#include "runtime/run_time_error.h"
+
+namespace huecoat {
+
+namespace {
+constexpr uint8_t kEscape = 27;
+constexpr uint16_t kScreenColumns = 80;
+constexpr uint16_t kLongestUnpaddedPrefix = 7;
+
+uint8_t prefix_storage[kTailCapacity + 5];
+const uint8_t kReset[4] = {kEscape, '[', '0', 'm'};
+
+// Strings joined past the length limit raise 5.
+uint16_t joined_length(uint32_t a, uint32_t b) {
+  if (a + b > kMaxStringLength) raise_error(kIllegalFunctionCall);
+  return uint16_t(a + b);
+}
+}  // namespace
+
+ByteString colour_prefix(ByteString attribute_text) {
+  uint16_t length = joined_length(4 + attribute_text.length, 1);
+  prefix_storage[0] = kEscape;
+  prefix_storage[1] = '[';
+  prefix_storage[2] = '1';
+  prefix_storage[3] = ';';
+  copy_bytes(prefix_storage + 4, attribute_text.data, attribute_text.length);
+  prefix_storage[length - 1] = 'm';
+  return ByteString{prefix_storage, length};
+}
+
+ByteString colour_reset() { return ByteString{kReset, sizeof kReset}; }
+
+Text decorate_line(ByteString line, ByteString prefix, ByteString reset) {
+  Text decorated;
+  decorated.head = prefix;
+  decorated.body = line;
+  decorated.tail = reset;
+  if (prefix.length > kLongestUnpaddedPrefix) {
+    if (line.length > kScreenColumns) raise_error(kIllegalFunctionCall);
+    decorated.blanks = uint16_t(kScreenColumns - line.length);
+  }
+  uint16_t joined = joined_length(prefix.length, uint32_t(line.length) + decorated.blanks);
+  joined_length(joined, reset.length);
+  return decorated;
+}
+
+}  // namespace huecoat

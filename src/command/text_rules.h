@@ -1,0 +1,22 @@
+// The program's text rules: the command tail, its split, and decoration.
+#pragma once
+#include "runtime/byte_string.h"
+
+namespace huecoat {
+
+ByteString get_command_tail();
+
+struct SplitTail {
+  ByteString target_name;     // up to and including the first blank
+  ByteString attribute_text;  // the rest
+};
+SplitTail split_tail(ByteString tail);
+
+ByteString colour_prefix(ByteString attribute_text);
+ByteString colour_reset();
+
+// Prefix, line, blanks up to 80 columns when the prefix is longer than 7
+// bytes, reset. The result refers to its arguments' bytes.
+Text decorate_line(ByteString line, ByteString prefix, ByteString reset);
+
+}  // namespace huecoat

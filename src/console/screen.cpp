@@ -1,0 +1,138 @@
+#include "console/screen.h"
+
+#include "platform/dos_services.h"
+#include "runtime/run_time_error.h"
+
+namespace huecoat {
+
+namespace {
+
+constexpr uint8_t kTextAttribute = 7;
+
+struct ScreenState {
+  int width = 80;
+  int height = 25;
+  int row = 1;
+  int column = 1;
+  uint16_t start_shape = 0;
+  bool used = false;
+  bool cursor_hidden = false;
+  bool output_is_console = true;
+};
+
+ScreenState screen;
+
+int last_text_row() { return screen.height - 1; }
+
+// Puts the display cursor at the screen cursor, hiding it the first time.
+void place_display_cursor() {
+  screen.used = true;
+  if (!screen.cursor_hidden) {
+    dos().set_cursor_shape(kCursorHidden);
+    screen.cursor_hidden = true;
+  }
+  dos().set_cursor(uint8_t(screen.row), uint8_t(screen.column));
+}
+
+void line_break() {
+  if (screen.row >= last_text_row()) {
+    dos().scroll_up(1, uint8_t(last_text_row()), 1, kTextAttribute);
+    screen.row = last_text_row();
+  } else {
+    ++screen.row;
+  }
+  screen.column = 1;
+  place_display_cursor();
+}
+
+void blank_bottom_row() {
+  dos().write_repeated(uint8_t(screen.height), 1, ' ', size_t(screen.width), kTextAttribute);
+}
+
+void write_to_standard_output(const uint8_t* bytes, size_t count) {
+  size_t done;
+  // Failures are not reported: the run goes on without the copy.
+  for (size_t i = 0; i < count; ++i) dos().write(kStandardOutput, bytes + i, 1, &done);
+}
+
+}  // namespace
+
+bool is_console_device(uint16_t info) {
+  return (info & kDeviceIsCharacter) != 0 &&
+         (info & (kDeviceIsConsoleInput | kDeviceIsConsoleOutput)) != 0;
+}
+
+bool standard_output_is_console() { return screen.output_is_console; }
+
+void start_screen() {
+  DisplayInfo info = dos().display_info();
+  screen = ScreenState{};
+  if (info.width > 0) screen.width = info.width;
+  if (info.height > 1) screen.height = info.height;
+  screen.row = info.cursor_row > 0 ? info.cursor_row : 1;
+  screen.column = info.cursor_column > 0 ? info.cursor_column : 1;
+  screen.start_shape = info.cursor_shape;
+  uint16_t device = 0;
+  screen.output_is_console = dos().device_info(kStandardOutput, &device) == DosError::kNone &&
+                             is_console_device(device);
+}
+
+void clear_screen() {
+  dos().scroll_up(1, uint8_t(last_text_row()), 0, kTextAttribute);
+  blank_bottom_row();
+  screen.row = 1;
+  screen.column = 1;
+  place_display_cursor();
+}
+
+void locate(int row, int column) {
+  if (row < 1 || row > screen.height || column < 1 || column > screen.width)
+    raise_error(kIllegalFunctionCall);
+  screen.row = row;
+  screen.column = column;
+  place_display_cursor();
+}
+
+void print_text_line(ByteString text) {
+  if (!screen.output_is_console) {
+    static const uint8_t kLineEnd[2] = {13, 10};
+    write_to_standard_output(text.data, text.length);
+    write_to_standard_output(kLineEnd, 2);
+    return;
+  }
+  int room = screen.width - screen.column + 1;
+  if (screen.column != 1 && text.length > room) {
+    line_break();
+    room = screen.width;
+  }
+  if (text.length > 0 && text.length <= room) {
+    dos().write_cells(uint8_t(screen.row), uint8_t(screen.column), text.data, text.length,
+                      kTextAttribute);
+    screen.column += text.length;
+    screen.used = true;
+  } else {
+    for (uint16_t i = 0; i < text.length; ++i) {
+      if (screen.column == screen.width + 1) line_break();
+      dos().write_cells(uint8_t(screen.row), uint8_t(screen.column), text.data + i, 1,
+                        kTextAttribute);
+      ++screen.column;
+      screen.used = true;
+    }
+  }
+  line_break();
+}
+
+void advance_screen_cursor() {
+  screen.column = 1;
+  screen.row = screen.row >= last_text_row() ? last_text_row() : screen.row + 1;
+}
+
+void restore_screen() {
+  if (!screen.used) return;
+  blank_bottom_row();
+  int column = screen.column <= screen.width ? screen.column : screen.width;
+  dos().set_cursor(uint8_t(screen.row), uint8_t(column));
+  dos().set_cursor_shape(screen.start_shape);
+}
+
+}  // namespace huecoat

@@ -1,0 +1,26 @@
+// The screen layer: a text screen of character cells with a cursor of its
+// own, and the raw echo that passes it by.
+#pragma once
+#include <stdint.h>
+
+#include "runtime/byte_string.h"
+
+namespace huecoat {
+
+void start_screen();
+void clear_screen();
+// Raises 5 unless 1 <= row <= R and 1 <= column <= W.
+void locate(int row, int column);
+void print_text_line(ByteString text);
+// Follows a line break written through direct console output.
+void advance_screen_cursor();
+void restore_screen();
+
+// Every byte of the text to direct console output, 0xFF sent as a blank.
+void echo_raw(const Text& text);
+
+// What start_screen found out about standard output.
+bool standard_output_is_console();
+bool is_console_device(uint16_t device_info);
+
+}  // namespace huecoat

@@ -1,0 +1,91 @@
+// Standard output, the echo and the key read on POSIX.
+#include <errno.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "platform/posix/posix_dos.h"
+
+namespace huecoat {
+
+namespace {
+constexpr size_t kOutputBuffer = 64 * 1024;
+
+void write_all(int fd, const uint8_t* bytes, size_t count) {
+  while (count > 0) {
+    ssize_t n = ::write(fd, bytes, count);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;  // a broken standard output is not the run's concern
+    bytes += n;
+    count -= size_t(n);
+  }
+}
+}  // namespace
+
+void PosixDos::flush_output() {
+  if (output_.empty()) return;
+  write_all(kStandardOutput, output_.data(), output_.size());
+  output_.clear();
+}
+
+// Standard output is gathered; on a terminal it goes out before anything
+// else is drawn, so the order on the screen is kept.
+DosError PosixDos::write_standard_output(const uint8_t* bytes, size_t count) {
+  output_.insert(output_.end(), bytes, bytes + count);
+  if (output_.size() >= kOutputBuffer) flush_output();
+  return DosError::kNone;
+}
+
+void PosixDos::console_output(const uint8_t* bytes, size_t count) {
+  write_standard_output(bytes, count);
+}
+
+uint8_t PosixDos::read_key() {
+  flush_output();
+  struct termios saved;
+  bool raw = tcgetattr(kStandardInput, &saved) == 0;
+  if (raw) {
+    struct termios keys = saved;
+    keys.c_lflag &= tcflag_t(~(ICANON | ECHO | ISIG));
+    keys.c_cc[VMIN] = 1;
+    keys.c_cc[VTIME] = 0;
+    tcsetattr(kStandardInput, TCSANOW, &keys);
+    tcflush(kStandardInput, TCIFLUSH);
+  }
+  uint8_t key = 0;
+  ssize_t n;
+  do n = ::read(kStandardInput, &key, 1);
+  while (n < 0 && errno == EINTR);
+  if (raw) tcsetattr(kStandardInput, TCSANOW, &saved);
+  return key;
+}
+
+DisplayInfo PosixDos::display_info() { return display_.info(); }
+
+void PosixDos::set_cursor(uint8_t row, uint8_t column) {
+  flush_output();
+  display_.set_cursor(row, column);
+}
+
+void PosixDos::set_cursor_shape(uint16_t shape) {
+  flush_output();
+  display_.set_cursor_shape(shape);
+}
+
+void PosixDos::scroll_up(uint8_t top, uint8_t bottom, uint8_t lines, uint8_t attribute) {
+  flush_output();
+  display_.scroll_up(top, bottom, lines, attribute);
+}
+
+void PosixDos::write_cells(uint8_t row, uint8_t column, const uint8_t* chars, size_t count,
+                           uint8_t attribute) {
+  flush_output();
+  display_.write_cells(row, column, chars, count, attribute);
+}
+
+void PosixDos::write_repeated(uint8_t row, uint8_t column, uint8_t ch, size_t count,
+                              uint8_t attribute) {
+  flush_output();
+  display_.write_repeated(row, column, ch, count, attribute);
+}
+
+}  // namespace huecoat

@@ -1,0 +1,102 @@
+// The process side of the DOS services on POSIX: version, command tail,
+// environment, Ctrl-Break, handlers, end of process.
+#include <signal.h>
+#include <string.h>
+#include <unistd.h>
+
+#include "platform/posix/posix_dos.h"
+#include "runtime/run_time_error.h"
+
+extern char** environ;
+extern "C" char __executable_start;
+
+namespace huecoat {
+
+namespace {
+
+PosixDos* running = nullptr;
+
+void on_arithmetic_fault(int, siginfo_t* info, void*) {
+  raise_error(info->si_code == FPE_INTOVF ? kOverflow : kDivisionByZero);
+}
+
+}  // namespace
+
+PosixDos::PosixDos(int argc, char** argv) {
+  // The words after the program name, one blank between each, as a DOS
+  // command tail: ended by a carriage return.
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) tail_.push_back(' ');
+    for (const char* p = argv[i]; *p != 0; ++p) tail_.push_back(uint8_t(*p));
+  }
+  tail_.push_back(0x0D);
+  output_is_terminal_ = isatty(kStandardOutput) != 0;
+  running = this;
+  display_.open();
+}
+
+DosVersion PosixDos::version() { return DosVersion{5, 0}; }
+
+const uint8_t* PosixDos::command_tail(size_t* length) {
+  *length = tail_.size();
+  return tail_.data();
+}
+
+bool PosixDos::environment(size_t index, const uint8_t** text, size_t* length) {
+  for (size_t i = 0; i <= index; ++i)
+    if (environ[i] == nullptr) return false;
+  *text = reinterpret_cast<const uint8_t*>(environ[index]);
+  *length = strlen(environ[index]);
+  return true;
+}
+
+bool PosixDos::break_checking() { return true; }
+
+// Ctrl-C does nothing to the run while checking is off.
+void PosixDos::set_break_checking(bool on) {
+  if (!on && !break_taken_) {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGINT, &ignore, &old_int_);
+    break_taken_ = true;
+  } else if (on && break_taken_) {
+    sigaction(SIGINT, &old_int_, nullptr);
+    break_taken_ = false;
+  }
+}
+
+void PosixDos::take_over_handlers() {
+  struct sigaction fault {};
+  fault.sa_sigaction = on_arithmetic_fault;
+  fault.sa_flags = SA_SIGINFO | SA_NODEFER;
+  sigaction(SIGFPE, &fault, nullptr);
+  // A closed standard output is not the run's concern.
+  signal(SIGPIPE, SIG_IGN);
+}
+
+void PosixDos::restore_handlers() {
+  signal(SIGFPE, SIG_DFL);
+}
+
+void PosixDos::end_process(uint8_t exit_code) {
+  flush_output();
+  display_.leave();
+  _exit(exit_code);
+}
+
+void PosixDos::end_process_dos1() {
+  flush_output();
+  display_.leave();
+  _exit(0);
+}
+
+void PosixDos::code_address(const void* code, uint16_t* segment, uint16_t* offset) {
+  // Offsets count from where the program is loaded, so a call site keeps
+  // its offset from run to run; the segment tells where the load was.
+  uintptr_t base = reinterpret_cast<uintptr_t>(&__executable_start);
+  uintptr_t relative = reinterpret_cast<uintptr_t>(code) - base;
+  *offset = uint16_t(relative & 0xFFFF);
+  *segment = uint16_t((base >> 12) + ((relative >> 16) << 12));
+}
+
+}  // namespace huecoat

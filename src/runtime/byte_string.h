@@ -1,0 +1,53 @@
+// Counted strings of 8-bit characters, and the few byte helpers the core
+// needs without a C library.
+#pragma once
+#include <stddef.h>
+#include <stdint.h>
+
+namespace huecoat {
+
+constexpr uint16_t kMaxStringLength = 32767;
+
+// A view of bytes held elsewhere; any byte value may occur.
+struct ByteString {
+  const uint8_t* data = nullptr;
+  uint16_t length = 0;
+};
+
+template <size_t N>
+inline ByteString literal(const char (&text)[N]) {
+  return ByteString{reinterpret_cast<const uint8_t*>(text), static_cast<uint16_t>(N - 1)};
+}
+
+// A text made of up to three pieces and a run of blanks, in the order
+// head, body, blanks, tail. A decorated line is one of these, so that the
+// line itself is never copied to decorate it.
+struct Text {
+  ByteString head;
+  ByteString body;
+  uint16_t blanks = 0;
+  ByteString tail;
+
+  Text() = default;
+  Text(ByteString only) : body(only) {}  // NOLINT: a string is a one-piece text
+  uint32_t length() const {
+    return uint32_t(head.length) + body.length + blanks + tail.length;
+  }
+};
+
+inline void copy_bytes(uint8_t* to, const uint8_t* from, size_t count) {
+  for (size_t i = 0; i < count; ++i) to[i] = from[i];
+}
+
+inline bool equal_bytes(const uint8_t* a, const uint8_t* b, size_t count) {
+  for (size_t i = 0; i < count; ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
+inline uint8_t to_capital(uint8_t c) { return (c >= 'a' && c <= 'z') ? uint8_t(c - 0x20) : c; }
+
+// The blanks of a padded line come from here.
+extern const uint8_t kBlanks[80];
+
+}  // namespace huecoat

@@ -1,0 +1,56 @@
+#include "runtime/channel_table.h"
+
+#include "runtime/run_time_error.h"
+
+namespace huecoat {
+
+namespace {
+ChannelRecord records[kChannelRecords];
+bool in_use[kChannelRecords];
+}  // namespace
+
+ChannelRecord* find_channel(Channel channel) {
+  for (unsigned i = 0; i < kChannelRecords; ++i)
+    if (in_use[i] && records[i].number == channel) return &records[i];
+  return nullptr;
+}
+
+ChannelRecord* new_channel(Channel channel) {
+  for (unsigned i = 0; i < kChannelRecords; ++i) {
+    if (in_use[i]) continue;
+    in_use[i] = true;
+    ChannelRecord& r = records[i];
+    r.number = channel;
+    r.device = Device::kNone;
+    r.handle = 0;
+    r.name.length = 0;
+    r.name.text[0] = 0;
+    r.character_device = false;
+    r.end_seen = false;
+    r.truncate_pending = false;
+    r.closing = false;
+    r.capacity = kBlockSize;
+    r.count = 0;
+    r.position = 0;
+    return &r;
+  }
+  raise_error(kOutOfMemory);
+}
+
+void free_channel(ChannelRecord* record) { in_use[record - records] = false; }
+
+ChannelRecord* find_open_file(const FullName& name) {
+  for (unsigned i = 0; i < kChannelRecords; ++i)
+    if (in_use[i] && records[i].device == Device::kNone && !records[i].character_device &&
+        same_full_name(records[i].name, name))
+      return &records[i];
+  return nullptr;
+}
+
+ChannelRecord* any_open_channel() {
+  for (unsigned i = 0; i < kChannelRecords; ++i)
+    if (in_use[i]) return &records[i];
+  return nullptr;
+}
+
+}  // namespace huecoat

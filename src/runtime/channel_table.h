@@ -1,0 +1,42 @@
+// The records of the open channels, kept in fixed storage.
+#pragma once
+#include <stdint.h>
+
+#include "runtime/config.h"
+#include "runtime/file_names.h"
+#include "runtime/text_files.h"
+
+namespace huecoat {
+
+enum class ChannelMode : uint8_t { kInput, kOutput };
+
+struct ChannelRecord {
+  Channel number;
+  ChannelMode mode;
+  Device device;  // a run-time device, or kNone for a DOS handle
+  uint16_t handle;
+  FullName name;
+  bool character_device;
+  bool end_seen;
+  bool truncate_pending;
+  bool closing;  // its close began; the ending does not try it again
+  uint32_t capacity;  // kBlockSize, or 1 for a character device
+  uint32_t count;     // input: bytes held; output: bytes waiting
+  uint32_t position;  // input: the next byte
+  uint8_t buffer[kBlockSize];
+};
+
+constexpr Channel kMaxChannel = 255;
+constexpr unsigned kChannelRecords = 4;
+
+// The record of an open channel, or null.
+ChannelRecord* find_channel(Channel channel);
+// A new record for a free channel; raises 7 when none is left.
+ChannelRecord* new_channel(Channel channel);
+void free_channel(ChannelRecord* record);
+// The open disk-file channel whose full name is `name`, or null.
+ChannelRecord* find_open_file(const FullName& name);
+// Every open channel, for the end of the run: null past the last.
+ChannelRecord* any_open_channel();
+
+}  // namespace huecoat

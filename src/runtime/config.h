@@ -1,0 +1,15 @@
+// Sizes that the build chooses per platform. The DOS program keeps the
+// classic 512-byte blocks; a host platform may pass larger ones.
+#pragma once
+
+#ifndef HUECOAT_BLOCK_SIZE
+#define HUECOAT_BLOCK_SIZE 512
+#endif
+#ifndef HUECOAT_TAIL_CAPACITY
+#define HUECOAT_TAIL_CAPACITY 126
+#endif
+
+namespace huecoat {
+constexpr unsigned kBlockSize = HUECOAT_BLOCK_SIZE;
+constexpr unsigned kTailCapacity = HUECOAT_TAIL_CAPACITY;
+}  // namespace huecoat

@@ -1,0 +1,103 @@
+#include "runtime/dos_error_mapping.h"
+
+#include "platform/dos_services.h"
+#include "runtime/run_time_error.h"
+
+namespace huecoat {
+
+namespace {
+
+bool has_extended_error() { return dos().version().major >= 3; }
+
+bool sharing_or_lock_violation() {
+  if (!has_extended_error()) return false;
+  uint16_t extended = dos().extended_error();
+  return extended == uint16_t(DosError::kSharingViolation) ||
+         extended == uint16_t(DosError::kLockViolation);
+}
+
+}  // namespace
+
+uint8_t access_denied_error() {
+  return sharing_or_lock_violation() ? kPermissionDenied : kPathFileAccessError;
+}
+
+uint8_t read_write_error(bool character_device) {
+  return character_device ? kDeviceIoError : access_denied_error();
+}
+
+uint8_t open_input_error(DosError error) {
+  switch (error) {
+    case DosError::kPathNotFound:
+      return kPathNotFound;
+    case DosError::kAccessDenied:
+      return access_denied_error();
+    default:
+      return kFileNotFound;
+  }
+}
+
+uint8_t open_output_error(DosError error) {
+  switch (error) {
+    case DosError::kPathNotFound:
+      return kPathNotFound;
+    case DosError::kAccessDenied:
+      return access_denied_error();
+    default:
+      return kTooManyFiles;
+  }
+}
+
+uint8_t create_error(DosError error) {
+  if (error != DosError::kAccessDenied || !has_extended_error()) return kTooManyFiles;
+  return dos().extended_error() == uint16_t(DosError::kCannotMake) ? kTooManyFiles
+                                                                   : kPathFileAccessError;
+}
+
+uint8_t rename_error(DosError error) {
+  switch (error) {
+    case DosError::kFileNotFound:
+      return kFileNotFound;
+    case DosError::kPathNotFound:
+      return kPathNotFound;
+    case DosError::kAccessDenied:
+      return kFileAlreadyExists;
+    case DosError::kNotSameDevice:
+      return kRenameAcrossDisks;
+    default:
+      return kIllegalFunctionCall;
+  }
+}
+
+uint8_t delete_error(DosError error) {
+  return error == DosError::kAccessDenied ? kPathFileAccessError : kFileNotFound;
+}
+
+void critical_error(CriticalError error, bool on_disk) {
+  if (has_extended_error()) {
+    uint16_t extended = dos().extended_error();
+    if (extended == uint16_t(DosError::kSharingViolation) ||
+        extended == uint16_t(DosError::kLockViolation))
+      raise_error(kPermissionDenied);
+  }
+  switch (error) {
+    case CriticalError::kWriteProtected:
+      dos().disk_reset();
+      raise_error(kPermissionDenied);
+    case CriticalError::kUnknownUnit:
+      raise_error(kDeviceUnavailable);
+    case CriticalError::kOutOfPaper:
+      raise_error(kOutOfPaper);
+    case CriticalError::kWriteFault:
+      raise_error(kDeviceFault);
+    case CriticalError::kNotReady:
+      raise_error(on_disk ? kDiskNotReady : kDeviceTimeout);
+    case CriticalError::kUnknownMedia:
+      if (on_disk) raise_error(kDiskMediaError);
+      raise_error(kDeviceIoError);
+    default:
+      raise_error(kDeviceIoError);
+  }
+}
+
+}  // namespace huecoat

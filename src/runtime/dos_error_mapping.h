@@ -1,0 +1,19 @@
+// The one place where DOS error codes become run-time errors.
+#pragma once
+#include <stdint.h>
+
+#include "platform/dos_error.h"
+
+namespace huecoat {
+
+// Access denied: 70 for a sharing or lock violation (DOS 3.0 and later), else 75.
+uint8_t access_denied_error();
+// A failed read, write or close.
+uint8_t read_write_error(bool character_device);
+uint8_t open_input_error(DosError error);
+uint8_t open_output_error(DosError error);
+uint8_t create_error(DosError error);
+uint8_t rename_error(DosError error);
+uint8_t delete_error(DosError error);
+
+}  // namespace huecoat

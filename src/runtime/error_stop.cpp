@@ -1,0 +1,104 @@
+// The error stop and the normal end of the run.
+#include "console/screen.h"
+#include "platform/dos_services.h"
+#include "runtime/program_end.h"
+#include "runtime/run_time_error.h"
+#include "runtime/text_files.h"
+
+namespace huecoat {
+
+namespace {
+
+struct EndingState {
+  const void* call_site = nullptr;
+  uint8_t pending_error = 0;
+  bool prompted = false;
+  bool input_is_console = false;
+  bool break_checking = false;
+  bool started = false;
+};
+
+EndingState ending;
+
+void console_text(ByteString text) { dos().console_output(text.data, text.length); }
+
+void console_line_break() {
+  console_text(literal("\r\n"));
+  advance_screen_cursor();
+}
+
+void write_hex(uint16_t value) {
+  uint8_t digits[4];
+  for (int i = 3; i >= 0; --i) {
+    digits[i] = uint8_t("0123456789ABCDEF"[value & 0xF]);
+    value = uint16_t(value >> 4);
+  }
+  dos().console_output(digits, 4);
+}
+
+void write_report(uint8_t number) {
+  console_line_break();
+  console_text(error_message(number));
+  console_text(literal(" in "));
+  console_text(literal("module "));
+  console_text(literal("HUECOAT "));
+  console_text(literal(" at address "));
+  uint16_t segment = 0, offset = 0;
+  dos().code_address(ending.call_site, &segment, &offset);
+  write_hex(segment);
+  console_text(literal(":"));
+  write_hex(offset);
+  console_line_break();
+}
+
+void key_prompt() {
+  console_line_break();
+  console_text(literal("Hit any key to return to system"));
+  // A short pause before the wait, as long as the machine takes to count.
+  for (volatile int round = 0; round < 200; ++round)
+    for (volatile int step = 0; step < 1000; ++step) {
+    }
+  dos().read_key();
+  console_line_break();
+}
+
+[[noreturn]] void finish_run() {
+  close_all_channels();
+  if (ending.pending_error != 0 && !ending.prompted && ending.input_is_console &&
+      standard_output_is_console()) {
+    ending.prompted = true;
+    key_prompt();
+  }
+  restore_screen();
+  if (ending.started) {
+    dos().set_break_checking(ending.break_checking);
+    dos().restore_handlers();
+  }
+  // A failed run says so in its exit status: the number of the last error.
+  dos().end_process(ending.pending_error);
+  __builtin_unreachable();
+}
+
+}  // namespace
+
+__attribute__((noinline)) void note_call_site() { ending.call_site = __builtin_return_address(0); }
+
+void raise_error(uint8_t number) {
+  ending.pending_error = number;
+  write_report(number);
+  finish_run();
+}
+
+void end_program() {
+  ending.pending_error = 0;
+  finish_run();
+}
+
+void record_start_state(bool input_is_console, bool break_checking) {
+  ending = EndingState{};
+  ending.input_is_console = input_is_console;
+  ending.break_checking = break_checking;
+  ending.started = true;
+}
+
+}  // namespace huecoat

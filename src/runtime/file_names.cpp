@@ -1,0 +1,162 @@
+#include "runtime/file_names.h"
+
+#include "platform/dos_services.h"
+#include "runtime/run_time_error.h"
+
+namespace huecoat {
+
+namespace {
+
+constexpr const char* kDeviceNames[] = {"KYBD", "SCRN", "CONS", "COM1", "COM2",
+                                        "LPT1", "LPT2", "LPT3", "PIPE"};
+
+bool is_separator(uint8_t c) { return c == '\\' || c == '/'; }
+
+bool is_rejected(uint8_t c) {
+  if (c < 32 || c >= 127) return true;
+  for (const char* p = "\"+,:;<=>[]|"; *p != 0; ++p)
+    if (c == uint8_t(*p)) return true;
+  return false;
+}
+
+// Builds a full name character by character, tracking the component that
+// is being typed.
+class NameBuilder {
+ public:
+  explicit NameBuilder(FullName* full) : full_(full) {
+    full_->length = 0;
+    full_->wildcard = false;
+  }
+
+  void append(uint8_t c) {
+    if (full_->length >= kMaxFullName) raise_error(kBadFileName);
+    full_->text[full_->length++] = char(c);
+  }
+
+  void start_component() {
+    component_ = full_->length;
+    has_dot_ = false;
+  }
+
+  void add_name_character(uint8_t c) {
+    if (is_rejected(c)) raise_error(kBadFileName);
+    if (is_dot_dot()) raise_error(kBadFileName);
+    uint8_t typed = uint8_t(full_->length - component_);
+    if (c == '.') {
+      bool only_dot = typed == 1 && full_->text[component_] == '.';
+      if (has_dot_ && !only_dot) raise_error(kBadFileName);
+      has_dot_ = true;
+    } else {
+      if (c == '*' || c == '?') full_->wildcard = true;
+      if (!has_dot_ && typed == 8) {
+        append('.');
+        has_dot_ = true;
+      }
+    }
+    append(c);
+  }
+
+  // At a separator or at the end: "." and ".." components go away, and
+  // true says so.
+  bool end_component() {
+    if (is_dot()) {
+      full_->length = component_;
+    } else if (is_dot_dot()) {
+      // component_ - 1 is the separator before "..": drop back past the
+      // component before that one, keeping its separator.
+      uint8_t separator = uint8_t(component_ - 1);
+      if (separator <= kRoot) raise_error(kBadFileName);
+      uint8_t start = separator;
+      while (start > kRoot && !is_separator(uint8_t(full_->text[start - 1]))) --start;
+      full_->length = start;
+    } else {
+      return false;
+    }
+    component_ = full_->length;
+    return true;
+  }
+
+  bool ends_with_separator() const {
+    return full_->length > 0 && is_separator(uint8_t(full_->text[full_->length - 1]));
+  }
+
+ private:
+  static constexpr uint8_t kRoot = 2;  // the "\" after "D:"
+
+  bool is_dot() const {
+    return full_->length - component_ == 1 && full_->text[component_] == '.';
+  }
+  bool is_dot_dot() const {
+    return full_->length - component_ == 2 && full_->text[component_] == '.' &&
+           full_->text[component_ + 1] == '.';
+  }
+
+  FullName* full_;
+  uint8_t component_ = 0;
+  bool has_dot_ = false;
+};
+
+}  // namespace
+
+Device match_device_name(ByteString name) {
+  if (name.length < 5 || name.data[4] != ':') return Device::kNone;
+  for (unsigned d = 0; d < sizeof kDeviceNames / sizeof kDeviceNames[0]; ++d) {
+    bool same = true;
+    for (unsigned i = 0; i < 4; ++i)
+      if (to_capital(name.data[i]) != uint8_t(kDeviceNames[d][i])) same = false;
+    if (same) return Device(d + 1);
+  }
+  return Device::kNone;
+}
+
+void normalize_name(ByteString name, FullName* full) {
+  NameBuilder builder(full);
+  const uint8_t* p = name.data;
+  const uint8_t* end = name.data + name.length;
+
+  uint8_t drive;
+  if (name.length >= 2 && name.data[1] == ':') {
+    drive = to_capital(name.data[0]);
+    p += 2;
+  } else {
+    drive = uint8_t('A' + dos().current_drive());
+  }
+  builder.append(drive);
+  builder.append(':');
+
+  if (p == end || !is_separator(*p)) {
+    char directory[kMaxFullName + 1];
+    if (drive < 'A' || drive > 'Z') raise_error(kDeviceUnavailable);
+    if (dos().current_directory(uint8_t(drive - 'A' + 1), directory, sizeof directory) !=
+        DosError::kNone)
+      raise_error(kDeviceUnavailable);
+    builder.append('\\');
+    for (const char* d = directory; *d != 0; ++d) builder.append(uint8_t(*d));
+    if (!builder.ends_with_separator()) builder.append('\\');
+  }
+
+  builder.start_component();
+  for (; p < end; ++p) {
+    uint8_t c = to_capital(*p);
+    if (is_separator(c)) {
+      // A "." or ".." that goes away leaves the separator before it.
+      if (!builder.end_component()) builder.append(c);
+      full->wildcard = false;
+      builder.start_component();
+    } else {
+      builder.add_name_character(c);
+    }
+  }
+  builder.end_component();
+  full->text[full->length] = 0;
+}
+
+bool same_full_name(const FullName& a, const FullName& b) {
+  uint8_t la = a.length, lb = b.length;
+  while (la > 0 && a.text[la - 1] == ' ') --la;
+  while (lb > 0 && b.text[lb - 1] == ' ') --lb;
+  return la == lb && equal_bytes(reinterpret_cast<const uint8_t*>(a.text),
+                                 reinterpret_cast<const uint8_t*>(b.text), la);
+}
+
+}  // namespace huecoat

@@ -1,0 +1,50 @@
+// The checks and settings made before the command flow begins.
+#include "console/screen.h"
+#include "platform/dos_services.h"
+#include "runtime/program_end.h"
+
+namespace huecoat {
+
+namespace {
+
+// The value of NO87, after leading blanks, goes to standard output.
+void echo_no87() {
+  static const uint8_t kName[5] = {'N', 'O', '8', '7', '='};
+  const uint8_t* text;
+  size_t length;
+  for (size_t i = 0; dos().environment(i, &text, &length); ++i) {
+    if (length < 5 || !equal_bytes(text, kName, 5)) continue;
+    size_t p = 5;
+    while (p < length && text[p] == ' ') ++p;
+    if (p == length) return;
+    size_t done;
+    dos().write(kStandardOutput, text + p, length - p, &done);
+    dos().write(kStandardOutput, "\r\n", 2, &done);
+    return;
+  }
+}
+
+}  // namespace
+
+void start_program() {
+  DosVersion version = dos().version();
+  if (version.major < 2) dos().end_process_dos1();
+  echo_no87();
+  if (version.major == 2 && version.minor < 10) {
+    dos().console_output(reinterpret_cast<const uint8_t*>("\r\nRequires DOS 2.10 or later"), 28);
+    // A program that cannot run says so in its exit status too.
+    dos().end_process(1);
+  }
+  dos().take_over_handlers();
+  uint16_t output_info = 0, input_info = 0;
+  dos().device_info(kStandardOutput, &output_info);
+  bool input_is_console = dos().device_info(kStandardInput, &input_info) == DosError::kNone &&
+                          is_console_device(input_info);
+  bool break_checking = dos().break_checking();
+  dos().set_break_checking(false);
+  record_start_state(input_is_console, break_checking);
+  start_screen();
+  run_command_flow();
+}
+
+}  // namespace huecoat

@@ -1,0 +1,429 @@
+// Opening, reading, writing and closing text files under channel numbers.
+#include "runtime/text_files.h"
+
+#include "platform/dos_services.h"
+#include "runtime/channel_table.h"
+#include "runtime/dos_error_mapping.h"
+#include "runtime/run_time_error.h"
+
+namespace huecoat {
+
+namespace {
+
+constexpr uint8_t kCr = 13;
+constexpr uint8_t kLf = 10;
+constexpr uint8_t kEndOfText = 26;
+constexpr uint8_t kReadOnlyAccess = 0;
+constexpr uint8_t kWriteOnlyAccess = 1;
+constexpr uint8_t kSeekFromEnd = 2;
+
+// The line being read; one line is held at a time.
+uint8_t line_storage[kMaxStringLength];
+
+bool is_input_only(Device d) { return d == Device::kKybd; }
+bool is_output_only(Device d) {
+  return d == Device::kScrn || d == Device::kCons || d == Device::kLpt1 || d == Device::kLpt2 ||
+         d == Device::kLpt3;
+}
+
+// Steps 1 to 3 of every open; fills `full` unless the name is a device.
+Device check_open(ByteString name, Channel channel, FullName* full) {
+  if (name.length == 0) raise_error(kBadFileNameOrNumber);
+  Device device = match_device_name(name);
+  if (device == Device::kNone) {
+    normalize_name(name, full);
+    if (full->wildcard) raise_error(kBadFileName);
+  }
+  if (channel < 1 || channel > kMaxChannel) raise_error(kBadFileNameOrNumber);
+  if (find_channel(channel) != nullptr) raise_error(kFileAlreadyOpen);
+  return device;
+}
+
+// A run-time device as a channel. Only the keyboard and the screen work
+// without DOS; the printers are reached through DOS's own device names.
+void open_device(Device device, Channel channel, ChannelMode mode) {
+  if (device == Device::kPipe || device == Device::kCom1 || device == Device::kCom2)
+    raise_error(kDeviceUnavailable);
+  if ((mode == ChannelMode::kInput && is_output_only(device)) ||
+      (mode == ChannelMode::kOutput && is_input_only(device)))
+    raise_error(kBadFileMode);
+  ChannelRecord* r = new_channel(channel);
+  r->mode = mode;
+  r->character_device = true;
+  r->capacity = 1;
+  if (device == Device::kKybd || device == Device::kScrn || device == Device::kCons) {
+    r->device = device;
+    return;
+  }
+  static const char* const kPrinters[] = {"LPT1", "LPT2", "LPT3"};
+  uint16_t handle;
+  if (dos().open(kPrinters[unsigned(device) - unsigned(Device::kLpt1)], kWriteOnlyAccess,
+                 &handle) != DosError::kNone) {
+    free_channel(r);
+    raise_error(kDeviceUnavailable);
+  }
+  r->handle = handle;
+}
+
+// Closes a handle whose channel is given up, for the failure paths.
+[[noreturn]] void drop_channel_and_raise(ChannelRecord* r, uint8_t error) {
+  uint16_t handle = r->handle;
+  bool has_handle = r->device == Device::kNone;
+  free_channel(r);
+  if (has_handle) dos().close(handle);
+  raise_error(error);
+}
+
+// The steps after a successful DOS open, in both modes.
+void finish_open(ChannelRecord* r) {
+  uint16_t info = 0;
+  if (dos().device_info(r->handle, &info) != DosError::kNone) info = 0;
+  if ((info & kDeviceIsCharacter) == 0) return;
+  r->character_device = true;
+  r->capacity = 1;
+  if (dos().set_device_info(r->handle, uint16_t((info | kDeviceRawMode) & 0x00FF)) !=
+      DosError::kNone)
+    drop_channel_and_raise(r, kDeviceIoError);
+}
+
+// Makes the next input byte available; false at the end of the data.
+bool peek_byte(ChannelRecord* r) {
+  if (r->end_seen) return false;
+  if (r->position >= r->count) {
+    size_t got = 0;
+    DosError error = dos().read(r->handle, r->buffer, r->capacity, &got);
+    if (error != DosError::kNone) raise_error(read_write_error(r->character_device));
+    r->position = 0;
+    r->count = uint32_t(got);
+    if (got == 0) {
+      r->end_seen = true;
+      return false;
+    }
+  }
+  if (r->buffer[r->position] == kEndOfText && !r->character_device) {
+    r->end_seen = true;
+    return false;
+  }
+  return true;
+}
+
+ChannelRecord* input_channel(Channel channel) {
+  ChannelRecord* r = find_channel(channel);
+  if (r == nullptr) raise_error(kBadFileNameOrNumber);
+  if (r->mode != ChannelMode::kInput) raise_error(kBadFileMode);
+  return r;
+}
+
+ChannelRecord* output_channel(Channel channel) {
+  ChannelRecord* r = find_channel(channel);
+  if (r == nullptr) raise_error(kBadFileNameOrNumber);
+  if (r->mode != ChannelMode::kOutput) raise_error(kBadFileMode);
+  return r;
+}
+
+void append_to_line(uint16_t* length, const uint8_t* bytes, uint32_t count) {
+  if (uint32_t(*length) + count > kMaxStringLength) raise_error(kIllegalFunctionCall);
+  copy_bytes(line_storage + *length, bytes, count);
+  *length = uint16_t(*length + count);
+}
+
+// Keys up to a carriage return, for the keyboard device.
+ByteString read_keyboard_line() {
+  uint16_t length = 0;
+  for (;;) {
+    uint8_t key = dos().read_key();
+    if (key == kCr) break;
+    append_to_line(&length, &key, 1);
+  }
+  return ByteString{line_storage, length};
+}
+
+// Writes out the bytes waiting in an output buffer. Returns the error to
+// raise, or 0; `short_write` tells a full disk, after which the channel must go.
+uint8_t write_out(ChannelRecord* r, bool* short_write) {
+  *short_write = false;
+  size_t done = 0;
+  if (r->truncate_pending) {
+    r->truncate_pending = false;
+    if (dos().write(r->handle, r->buffer, 0, &done) != DosError::kNone)
+      return read_write_error(r->character_device);
+  }
+  if (r->count == 0) return 0;
+  if (dos().write(r->handle, r->buffer, r->count, &done) != DosError::kNone)
+    return read_write_error(r->character_device);
+  if (done < r->count) {
+    *short_write = true;
+    return r->character_device ? kDeviceIoError : kDiskFull;
+  }
+  r->count = 0;
+  return 0;
+}
+
+void put_bytes(ChannelRecord* r, const uint8_t* bytes, uint32_t count) {
+  if (r->device == Device::kScrn || r->device == Device::kCons) {
+    dos().console_output(bytes, count);
+    return;
+  }
+  while (count > 0) {
+    if (r->count == r->capacity) {
+      bool short_write;
+      uint8_t error = write_out(r, &short_write);
+      if (error != 0) {
+        if (short_write) drop_channel_and_raise(r, error);
+        raise_error(error);
+      }
+    }
+    if (r->character_device) {
+      if (*bytes != kEndOfText) r->buffer[r->count++] = *bytes;
+      ++bytes;
+      --count;
+      continue;
+    }
+    uint32_t room = r->capacity - r->count;
+    uint32_t n = count < room ? count : room;
+    copy_bytes(r->buffer + r->count, bytes, n);
+    r->count += n;
+    bytes += n;
+    count -= n;
+  }
+}
+
+void replace_last_component(FullName* full, const char* found) {
+  uint8_t end = full->length;
+  while (end > 0 && full->text[end - 1] != '\\' && full->text[end - 1] != '/') --end;
+  full->length = end;
+  for (const char* p = found; *p != 0; ++p) {
+    if (full->length >= kMaxFullName) raise_error(kBadFileName);
+    full->text[full->length++] = *p;
+  }
+  full->text[full->length] = 0;
+}
+
+void normalize_exact_name(ByteString name, FullName* full) {
+  normalize_name(name, full);
+  if (full->wildcard) raise_error(kBadFileName);
+  if (find_open_file(*full) != nullptr) raise_error(kFileAlreadyOpen);
+}
+
+// The target's full name as DOS found it, and whether it may be deleted.
+void find_target(ByteString name, FullName* full) {
+  normalize_name(name, full);
+  if (full->wildcard) raise_error(kBadFileName);
+  FoundFile found;
+  if (dos().find_first(full->text, 0, &found) != DosError::kNone) raise_error(kFileNotFound);
+  replace_last_component(full, found.name);
+  if (find_open_file(*full) != nullptr) raise_error(kFileAlreadyOpen);
+  if (found.attribute & kAttrReadOnly) raise_error(kPathFileAccessError);
+}
+
+}  // namespace
+
+void open_input(ByteString name, Channel channel) {
+  FullName full;
+  Device device = check_open(name, channel, &full);
+  if (device != Device::kNone) return open_device(device, channel, ChannelMode::kInput);
+  ChannelRecord* r = new_channel(channel);
+  r->mode = ChannelMode::kInput;
+  r->name = full;
+  uint16_t handle;
+  DosError error = dos().open(full.text, kReadOnlyAccess, &handle);
+  if (error != DosError::kNone) {
+    free_channel(r);
+    raise_error(open_input_error(error));
+  }
+  r->handle = handle;
+  finish_open(r);
+}
+
+void open_output(ByteString name, Channel channel) {
+  FullName full;
+  Device device = check_open(name, channel, &full);
+  if (device != Device::kNone) return open_device(device, channel, ChannelMode::kOutput);
+  if (find_open_file(full) != nullptr) raise_error(kFileAlreadyOpen);
+  ChannelRecord* r = new_channel(channel);
+  r->mode = ChannelMode::kOutput;
+  r->name = full;
+  uint16_t handle;
+  DosError error = dos().open(full.text, kWriteOnlyAccess, &handle);
+  if (error == DosError::kFileNotFound) {
+    DosError created = dos().create(full.text, 0, &handle);
+    if (created != DosError::kNone) {
+      free_channel(r);
+      raise_error(create_error(created));
+    }
+    dos().close(handle);
+    error = dos().open(full.text, kWriteOnlyAccess, &handle);
+  }
+  if (error != DosError::kNone) {
+    free_channel(r);
+    raise_error(open_output_error(error));
+  }
+  r->handle = handle;
+  r->truncate_pending = true;
+  finish_open(r);
+  if (r->character_device) r->truncate_pending = false;
+}
+
+void open_scratch(ByteString name, Channel channel, Channel beside) {
+  FullName full;
+  if (check_open(name, channel, &full) != Device::kNone) raise_error(kBadFileMode);
+  ChannelRecord* target = find_channel(beside);
+  if (target != nullptr && target->device == Device::kNone &&
+      (same_full_name(target->name, full) || dos().same_file(target->handle, full.text)))
+    raise_error(kFileAlreadyOpen);
+  FoundFile found;
+  if (dos().find_first(full.text, kAttrHidden | kAttrSystem | kAttrDirectory, &found) ==
+      DosError::kNone)
+    raise_error(kFileAlreadyExists);
+
+  ChannelRecord* r = new_channel(channel);
+  r->mode = ChannelMode::kOutput;
+  r->name = full;
+  uint16_t handle;
+  DosError error = dos().create_new(full.text, 0, &handle);
+  if (error != DosError::kNone) {
+    free_channel(r);
+    raise_error(error == DosError::kFileExists ? kFileAlreadyExists : create_error(error));
+  }
+  r->handle = handle;
+  finish_open(r);
+  if (target != nullptr && target->device == Device::kNone &&
+      dos().copy_permissions(target->handle, handle) != DosError::kNone)
+    raise_error(access_denied_error());
+}
+
+bool at_end(Channel channel) {
+  ChannelRecord* r = find_channel(channel);
+  if (r == nullptr) raise_error(kBadFileNameOrNumber);
+  if (r->mode != ChannelMode::kInput) raise_error(kBadFileMode);
+  if (r->device == Device::kKybd) raise_error(kIllegalFunctionCall);
+  return !peek_byte(r);
+}
+
+ByteString read_line(Channel channel) {
+  ChannelRecord* r = input_channel(channel);
+  if (r->device == Device::kKybd) return read_keyboard_line();
+  if (!peek_byte(r)) raise_error(kInputPastEndOfFile);
+  uint16_t length = 0;
+  while (peek_byte(r)) {
+    // Take the run of ordinary bytes at once.
+    const uint8_t* start = r->buffer + r->position;
+    const uint8_t* end = r->buffer + r->count;
+    const uint8_t* p = start;
+    if (r->character_device) {
+      while (p < end && *p != kCr && *p != 0) ++p;
+    } else {
+      while (p < end && *p != kCr && *p != 0 && *p != kEndOfText) ++p;
+    }
+    if (p != start) {
+      append_to_line(&length, start, uint32_t(p - start));
+      r->position += uint32_t(p - start);
+      continue;
+    }
+    uint8_t byte = r->buffer[r->position++];
+    if (byte == 0) continue;
+    // A CR right after a LF of this line is data; any other CR ends it.
+    if (length > 0 && line_storage[length - 1] == kLf) {
+      append_to_line(&length, &byte, 1);
+      continue;
+    }
+    if (peek_byte(r) && r->buffer[r->position] == kLf) ++r->position;
+    break;
+  }
+  return ByteString{line_storage, length};
+}
+
+void write_line(Channel channel, const Text& text) {
+  ChannelRecord* r = output_channel(channel);
+  static const uint8_t kLineEnd[2] = {kCr, kLf};
+  put_bytes(r, text.head.data, text.head.length);
+  put_bytes(r, text.body.data, text.body.length);
+  for (uint16_t left = text.blanks; left > 0;) {
+    uint16_t n = left < sizeof kBlanks ? left : uint16_t(sizeof kBlanks);
+    put_bytes(r, kBlanks, n);
+    left = uint16_t(left - n);
+  }
+  put_bytes(r, text.tail.data, text.tail.length);
+  put_bytes(r, kLineEnd, 2);
+}
+
+void close_channel(Channel channel) {
+  ChannelRecord* r = find_channel(channel);
+  if (r == nullptr) return;
+  if (r->device != Device::kNone) return free_channel(r);
+  // Should a critical error end the run inside one of the DOS calls below,
+  // the ending gives this channel up without trying again.
+  r->closing = true;
+  if (r->mode == ChannelMode::kOutput) {
+    bool short_write;
+    uint8_t error = write_out(r, &short_write);
+    if (error != 0) drop_channel_and_raise(r, error);
+    if (!r->character_device) {
+      uint32_t position;
+      if (dos().seek(r->handle, 0, kSeekFromEnd, &position) != DosError::kNone ||
+          dos().commit(r->handle) != DosError::kNone)
+        drop_channel_and_raise(r, read_write_error(false));
+    }
+  }
+  uint16_t handle = r->handle;
+  bool character_device = r->character_device;
+  free_channel(r);
+  if (dos().close(handle) != DosError::kNone) raise_error(read_write_error(character_device));
+}
+
+void close_all_channels() {
+  while (ChannelRecord* r = any_open_channel()) {
+    if (r->closing) {
+      uint16_t handle = r->handle;
+      free_channel(r);
+      dos().close(handle);
+      continue;
+    }
+    close_channel(r->number);
+  }
+}
+
+void delete_file(ByteString name) {
+  FullName full;
+  normalize_name(name, &full);
+  FoundFile found;
+  if (dos().find_first(full.text, 0, &found) != DosError::kNone) raise_error(kFileNotFound);
+  do {
+    FullName each = full;
+    replace_last_component(&each, found.name);
+    if (find_open_file(each) != nullptr) raise_error(kFileAlreadyOpen);
+    DosError error = dos().remove(each.text);
+    if (error != DosError::kNone) raise_error(delete_error(error));
+  } while (dos().find_next(&found) == DosError::kNone);
+}
+
+void rename_file(ByteString old_name, ByteString new_name) {
+  FullName from, to;
+  normalize_exact_name(old_name, &from);
+  normalize_exact_name(new_name, &to);
+  DosError error = dos().rename(from.text, to.text);
+  if (error != DosError::kNone) raise_error(rename_error(error));
+}
+
+void check_replacement(ByteString from, ByteString to) {
+  FullName target, scratch;
+  find_target(to, &target);
+  normalize_exact_name(from, &scratch);
+  DosError error = dos().check_replace(scratch.text, target.text);
+  if (error != DosError::kNone) raise_error(rename_error(error));
+}
+
+void replace_file(ByteString from, ByteString to) {
+  FullName target, scratch;
+  find_target(to, &target);
+  normalize_exact_name(from, &scratch);
+  DosError error = dos().replace(scratch.text, target.text);
+  if (error == DosError::kInvalidFunction) {
+    delete_file(to);
+    rename_file(from, to);
+  } else if (error != DosError::kNone) {
+    raise_error(rename_error(error));
+  }
+}
+
+}  // namespace huecoat

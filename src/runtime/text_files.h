@@ -1,0 +1,34 @@
+// Line-oriented text files under channel numbers, and file replacement.
+#pragma once
+#include <stdint.h>
+
+#include "runtime/byte_string.h"
+
+namespace huecoat {
+
+using Channel = unsigned;
+
+void open_input(ByteString name, Channel channel);
+void open_output(ByteString name, Channel channel);
+// Opens the scratch file for writing: refused when it is the file open
+// under `beside` (55) or when anything of that name exists already (58);
+// created exclusively, with the permissions of the file of `beside`.
+void open_scratch(ByteString name, Channel channel, Channel beside);
+
+bool at_end(Channel channel);
+// The next line without its line end; valid until the next read_line.
+ByteString read_line(Channel channel);
+void write_line(Channel channel, const Text& text);
+void close_channel(Channel channel);
+void close_all_channels();
+
+void delete_file(ByteString name);
+void rename_file(ByteString old_name, ByteString new_name);
+// Everything that could stop `from` taking the place of `to` is checked
+// first; nothing is changed.
+void check_replacement(ByteString from, ByteString to);
+// `from` takes the place of `to`: in one step where the platform can,
+// otherwise by deleting `to` and renaming.
+void replace_file(ByteString from, ByteString to);
+
+}  // namespace huecoat

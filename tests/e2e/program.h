@@ -1,0 +1,25 @@
+// Runs the real program on real files.
+#pragma once
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+struct Result {
+  int status = -1;
+  std::string out;  // standard output
+  std::string err;
+};
+
+// Runs huecoat with `args` in `directory`; standard input from /dev/null
+// unless `input` names a file.
+Result run(const std::string& directory, const std::vector<std::string>& args,
+           const std::vector<std::string>& environment = {}, const std::string& input = "/dev/null");
+
+// A fresh temporary directory, removed with everything in it at exit.
+std::string temp_directory();
+std::string read_file(const std::string& path);
+void write_file(const std::string& path, const std::string& bytes);
+bool exists(const std::string& path);
+
+}  // namespace e2e

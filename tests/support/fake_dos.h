@@ -1,0 +1,132 @@
+// An in-memory DOS for tests: files by full name, one current directory a
+// drive, a recorded console and a cell-by-cell display.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/dos_services.h"
+
+namespace huecoat::testing {
+
+struct FakeFile {
+  std::vector<uint8_t> data;
+  uint8_t attribute = 0;
+  bool device = false;  // a character device such as DOS's own CON
+};
+
+struct Cell {
+  uint8_t ch = ' ';
+  uint8_t attribute = 7;
+};
+
+class FakeDos : public DosServices {
+ public:
+  FakeDos();
+
+  // Set-up.
+  std::map<std::string, FakeFile> files;  // full names, no trailing blanks
+  std::set<std::string> directories;      // "C:\", "C:\BBS\", ...
+  std::map<uint8_t, std::string> current_directories;  // drive 1 = A -> text
+  uint8_t drive = 2;                                   // C
+  DosVersion dos_version{5, 0};
+  std::vector<uint8_t> tail;
+  std::vector<std::string> environment_strings;
+  uint16_t standard_output_info = kDeviceIsCharacter | kDeviceIsConsoleOutput;
+  uint16_t standard_input_info = kDeviceIsCharacter | kDeviceIsConsoleInput;
+  std::vector<uint8_t> keys;
+  // Called before every service with its name; a value other than kNone
+  // fails that call with it.
+  std::function<DosError(const std::string& call)> fault;
+  void set_tail(const std::string& text);
+
+  // What the run did.
+  std::string console;          // direct console output
+  std::string standard_output;  // handle writes to handle 1
+  std::vector<std::string> calls;
+  int keys_read = 0;
+  bool handlers_taken = false;
+  bool break_on = true;
+  int exit_code = -1;
+
+  // The display.
+  int width = 80, height = 25;
+  std::vector<std::vector<Cell>> cells;
+  int cursor_row = 1, cursor_column = 1;
+  uint16_t cursor_shape = 0x0607;
+  bool display_present = true;
+  std::string row_text(int row) const;
+  // Direct console output that lands on the display as a console would
+  // show it (no escape interpretation; CR, LF and wrap only).
+  bool console_draws = false;
+
+  DosVersion version() override { return dos_version; }
+  const uint8_t* command_tail(size_t* length) override;
+  bool environment(size_t index, const uint8_t** text, size_t* length) override;
+  bool break_checking() override { return break_on; }
+  void set_break_checking(bool on) override { break_on = on; }
+  void take_over_handlers() override { handlers_taken = true; }
+  void restore_handlers() override { handlers_taken = false; }
+  [[noreturn]] void end_process(uint8_t code) override;
+  [[noreturn]] void end_process_dos1() override;
+  void code_address(const void* code, uint16_t* segment, uint16_t* offset) override;
+
+  uint8_t current_drive() override { return drive; }
+  DosError current_directory(uint8_t drive, char* text, size_t capacity) override;
+  DosError open(const char* name, uint8_t access, uint16_t* handle) override;
+  DosError create(const char* name, uint8_t attribute, uint16_t* handle) override;
+  DosError create_new(const char* name, uint8_t attribute, uint16_t* handle) override;
+  DosError close(uint16_t handle) override;
+  DosError read(uint16_t handle, void* buffer, size_t count, size_t* done) override;
+  DosError write(uint16_t handle, const void* buffer, size_t count, size_t* done) override;
+  DosError seek(uint16_t handle, int32_t offset, uint8_t method, uint32_t* position) override;
+  DosError device_info(uint16_t handle, uint16_t* info) override;
+  DosError set_device_info(uint16_t handle, uint16_t info) override;
+  DosError commit(uint16_t handle) override;
+  uint16_t extended_error() override { return extended; }
+  DosError find_first(const char* pattern, uint8_t attribute, FoundFile* found) override;
+  DosError find_next(FoundFile* found) override;
+  DosError remove(const char* name) override;
+  DosError rename(const char* from, const char* to) override;
+  void disk_reset() override { calls.push_back("disk_reset"); }
+  bool same_file(uint16_t handle, const char* name) override;
+  DosError copy_permissions(uint16_t from, uint16_t to) override;
+  DosError check_replace(const char* from, const char* to) override;
+  DosError replace(const char* from, const char* to) override;
+  bool atomic_replace = true;
+
+  void console_output(const uint8_t* bytes, size_t count) override;
+  uint8_t read_key() override;
+
+  DisplayInfo display_info() override;
+  void set_cursor(uint8_t row, uint8_t column) override;
+  void set_cursor_shape(uint16_t shape) override;
+  void scroll_up(uint8_t top, uint8_t bottom, uint8_t lines, uint8_t attribute) override;
+  void write_cells(uint8_t row, uint8_t column, const uint8_t* chars, size_t count,
+                   uint8_t attribute) override;
+  void write_repeated(uint8_t row, uint8_t column, uint8_t ch, size_t count,
+                      uint8_t attribute) override;
+
+  uint16_t extended = 0;
+  // Whether a write may take all it is given; returns the count accepted.
+  std::function<size_t(const std::string& name, size_t count)> disk_space;
+
+ private:
+  struct OpenFile {
+    std::string name;
+    size_t position = 0;
+    bool writable = false;
+  };
+  DosError check(const std::string& call);
+  static std::string key(const char* name);
+  bool directory_exists(const std::string& name) const;
+  std::map<uint16_t, OpenFile> open_;
+  uint16_t next_handle_ = 5;
+  std::vector<std::string> search_;
+  size_t next_search_ = 0;
+};
+
+}  // namespace huecoat::testing
