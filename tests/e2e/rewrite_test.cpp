@@ -1,13 +1,198 @@
+// The whole run on real files: what is left on disk, and what is reported.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "e2e/program.h"
 
 namespace {
-TEST(Rewrite, Smoke) {
-  std::string d = e2e::temp_directory();
-  e2e::write_file(d + "/news.txt", "Hello\r\nWorld\r\n");
-  e2e::Result r = e2e::run(d, {"news.txt", "31"});
-  EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(e2e::read_file(d + "/news.txt"), "\x1b[1;31mHello\x1b[0m\r\n\x1b[1;31mWorld\x1b[0m\r\n");
+
+using e2e::exists;
+using e2e::read_file;
+using e2e::run;
+using e2e::temp_directory;
+using e2e::write_file;
+
+const std::string kCredit =
+    "Written by Quenmar for the Pellory BBS\r\n\r\n                  555-555-0142\r\n";
+
+std::string deco(const std::string& attribute, const std::string& line) {
+  std::string pad = attribute.size() >= 3 ? std::string(80 - line.size(), ' ') : "";
+  return "\x1b[1;" + attribute + "m" + line + pad + "\x1b[0m";
 }
+
+// Names in a directory, to see that nothing else was left or made.
+std::string listing(const std::string& d) {
+  std::string cmd = "ls -A '" + d + "' > '" + d + ".ls'";
+  if (system(cmd.c_str()) != 0) return "?";
+  std::string s = read_file(d + ".ls");
+  unlink((d + ".ls").c_str());
+  return s;
+}
+
+TEST(Rewrite, DecoratesEveryLineReplacesTheTargetAndEchoes) {
+  struct Case {
+    std::string attribute, before, after_lines[3];
+    size_t count;
+  } cases[] = {
+      {"31", "Hello\r\nWorld\r\n", {"Hello", "World"}, 2},
+      {"33;44", "Hello\r\nWorld", {"Hello", "World"}, 2},
+      {"1;32", "A\rB\rC", {"A", "B", "C"}, 3},
+      {"31", "no end", {"no end"}, 1},
+      {"31", "A\r\nB\x1a" "after\r\n", {"A", "B"}, 2},
+  };
+  for (const Case& c : cases) {
+    std::string d = temp_directory();
+    write_file(d + "/news.txt", c.before);
+    e2e::Result r = run(d, {"news.txt", c.attribute});
+    std::string file, echo;
+    for (size_t i = 0; i < c.count; ++i) {
+      file += deco(c.attribute, c.after_lines[i]) + "\r\n";
+      echo += deco(c.attribute, c.after_lines[i]) + "\r\n";
+    }
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(read_file(d + "/news.txt"), file) << c.attribute;
+    EXPECT_EQ(r.out, kCredit + echo);
+    EXPECT_EQ(listing(d), "news.txt\n");
+  }
+}
+
+TEST(Rewrite, EmptyTargetBecomesEmpty) {
+  std::string d = temp_directory();
+  write_file(d + "/empty.txt", "");
+  EXPECT_EQ(run(d, {"empty.txt", "31"}).status, 0);
+  EXPECT_EQ(read_file(d + "/empty.txt"), "");
+  EXPECT_EQ(listing(d), "empty.txt\n");
+}
+
+TEST(Rewrite, TargetInASubdirectoryGetsTheScratchFileMovedIn) {
+  std::string d = temp_directory();
+  mkdir((d + "/bbs").c_str(), 0755);
+  write_file(d + "/bbs/news.txt", "Hi\r\n");
+  EXPECT_EQ(run(d, {"bbs\\news.txt", "31"}).status, 0);
+  EXPECT_EQ(read_file(d + "/bbs/news.txt"), deco("31", "Hi") + "\r\n");
+  EXPECT_EQ(listing(d), "bbs\n");
+  EXPECT_EQ(run(d, {"bbs/NEWS.TXT", "32"}).status, 0);
+  EXPECT_EQ(read_file(d + "/bbs/news.txt"), deco("32", deco("31", "Hi")) + "\r\n");
+}
+
+// The report line as the error stop writes it, minus the address.
+std::string report(const std::string& message) {
+  return "\r\n" + message + " in module HUECOAT  at address ";
+}
+
+TEST(Rewrite, FailuresLeaveTheTargetAsItWas) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    int status;
+    const char* message;
+  } cases[] = {
+      {"missing target", {"none.txt", "31"}, 53, "File not found"},
+      {"empty tail", {}, 52, "Bad file name or number"},
+      {"tail without a blank", {"news.txt"}, 52, "Bad file name or number"},
+      {"line too long to pad", {"long.txt", "33;44"}, 5, "Illegal function call"},
+      {"wildcard", {"*.txt", "31"}, 64, "Bad file name"},
+      {"missing directory", {"nodir\\news.txt", "31"}, 76, "Path not found"},
+  };
+  for (const Case& c : cases) {
+    std::string d = temp_directory();
+    write_file(d + "/news.txt", "keep\r\n");
+    write_file(d + "/long.txt", "short\r\n" + std::string(81, 'x') + "\r\nlast\r\n");
+    e2e::Result r = run(d, c.args);
+    EXPECT_EQ(r.status, c.status) << c.what;
+    EXPECT_NE(r.out.find(report(c.message)), std::string::npos) << c.what << ": " << r.out;
+    EXPECT_EQ(read_file(d + "/news.txt"), "keep\r\n") << c.what;
+    EXPECT_EQ(read_file(d + "/long.txt"), "short\r\n" + std::string(81, 'x') + "\r\nlast\r\n");
+    if (c.status == 5) {
+      EXPECT_EQ(read_file(d + "/temp"), deco("33;44", "short") + "\r\n");
+    } else {
+      EXPECT_FALSE(exists(d + "/temp")) << c.what;
+    }
+  }
+}
+
+TEST(SoundBehaviour, TargetThatIsTheScratchFileIsRefused) {
+  for (std::vector<std::string> args : {std::vector<std::string>{"temp", "31"},
+                                        std::vector<std::string>{"TEMP", "31"},
+                                        std::vector<std::string>{"link", "31"},
+                                        std::vector<std::string>{"hard", "31"}}) {
+    std::string d = temp_directory();
+    write_file(d + "/temp", "mine\r\n");
+    ASSERT_EQ(symlink("temp", (d + "/link").c_str()), 0);
+    ASSERT_EQ(link((d + "/temp").c_str(), (d + "/hard").c_str()), 0);
+    e2e::Result r = run(d, args);
+    EXPECT_EQ(r.status, 55) << args[0];
+    EXPECT_NE(r.out.find(report("File already open")), std::string::npos);
+    EXPECT_EQ(read_file(d + "/temp"), "mine\r\n");
+  }
+}
+
+TEST(SoundBehaviour, ExistingTempIsNeverTakenOver) {
+  std::string d = temp_directory();
+  std::string other = temp_directory();
+  write_file(d + "/news.txt", "keep\r\n");
+  write_file(other + "/precious", "precious\r\n");
+  // A plain file, a link to a file elsewhere, and a link that leads nowhere.
+  for (int kind = 0; kind < 3; ++kind) {
+    unlink((d + "/temp").c_str());
+    if (kind == 0) write_file(d + "/temp", "mine\r\n");
+    if (kind > 0) {
+      std::string to = other + (kind == 1 ? "/precious" : "/nothing");
+      ASSERT_EQ(symlink(to.c_str(), (d + "/temp").c_str()), 0);
+    }
+    e2e::Result r = run(d, {"news.txt", "31"});
+    EXPECT_EQ(r.status, 58) << kind;
+    EXPECT_NE(r.out.find(report("File already exists")), std::string::npos);
+    EXPECT_EQ(read_file(d + "/news.txt"), "keep\r\n");
+  }
+  EXPECT_EQ(read_file(other + "/precious"), "precious\r\n");
+  EXPECT_FALSE(exists(other + "/nothing"));
+}
+
+TEST(SoundBehaviour, TargetOnAnotherFileSystemIsRenameAcrossDisks) {
+  if (!exists("/dev/shm")) GTEST_SKIP() << "no /dev/shm";
+  std::string d = temp_directory();
+  char tmpl[] = "/dev/shm/hc.XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  std::string shm = tmpl;
+  write_file(shm + "/news.txt", "keep\r\n");
+  e2e::Result r = run(d, {"C:" + shm + "/news.txt", "31"});
+  EXPECT_EQ(r.status, 74);
+  EXPECT_NE(r.out.find(report("Rename across disks")), std::string::npos) << r.out;
+  EXPECT_EQ(read_file(shm + "/news.txt"), "keep\r\n");
+  EXPECT_EQ(read_file(d + "/temp"), deco("31", "keep") + "\r\n");
+  unlink((shm + "/news.txt").c_str());
+  rmdir(shm.c_str());
+}
+
+TEST(SoundBehaviour, PermissionsCarryOverAndReadOnlyTargetsStay) {
+  std::string d = temp_directory();
+  write_file(d + "/news.txt", "x\r\n");
+  chmod((d + "/news.txt").c_str(), 0640);
+  EXPECT_EQ(run(d, {"news.txt", "31"}).status, 0);
+  struct stat st;
+  ASSERT_EQ(stat((d + "/news.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+
+  chmod((d + "/news.txt").c_str(), 0444);
+  e2e::Result r = run(d, {"news.txt", "31"});
+  EXPECT_EQ(r.status, 75);
+  EXPECT_EQ(read_file(d + "/news.txt"), deco("31", "x") + "\r\n");
+  EXPECT_EQ(read_file(d + "/temp"), deco("31", deco("31", "x")) + "\r\n");
+}
+
+TEST(SoundBehaviour, SymlinkedTargetRewritesTheFileAndKeepsTheLink) {
+  std::string d = temp_directory();
+  mkdir((d + "/real").c_str(), 0755);
+  write_file(d + "/real/news.txt", "x\r\n");
+  ASSERT_EQ(symlink("real/news.txt", (d + "/news.txt").c_str()), 0);
+  EXPECT_EQ(run(d, {"news.txt", "31"}).status, 0);
+  struct stat st;
+  ASSERT_EQ(lstat((d + "/news.txt").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(read_file(d + "/real/news.txt"), deco("31", "x") + "\r\n");
+  EXPECT_EQ(listing(d), "news.txt\nreal\n");
+}
+
 }  // namespace

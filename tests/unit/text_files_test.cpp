@@ -1,0 +1,277 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "runtime/run_time_error.h"
+#include "runtime/text_files.h"
+#include "support/run_capture.h"
+
+namespace huecoat::testing {
+namespace {
+
+ByteString bs(const std::string& s) {
+  return ByteString{reinterpret_cast<const uint8_t*>(s.data()), uint16_t(s.size())};
+}
+
+std::vector<uint8_t> bytes(const std::string& s) { return {s.begin(), s.end()}; }
+
+// Reads every line of a file the way the command flow does.
+std::vector<std::string> read_all(const std::string& contents, int* code = nullptr) {
+  static std::vector<std::string> lines;
+  lines.clear();
+  FakeDos dos;
+  dos.files["C:\\IN.TXT"].data = bytes(contents);
+  int c = run_until_end(dos, [] {
+    open_input(literal("IN.TXT "), 1);
+    while (!at_end(1)) {
+      ByteString l = read_line(1);
+      lines.emplace_back(reinterpret_cast<const char*>(l.data), l.length);
+    }
+    close_channel(1);
+  });
+  if (code) *code = c;
+  return lines;
+}
+
+using Lines = std::vector<std::string>;
+
+TEST(ReadLine, LineEndRules) {
+  struct Case {
+    std::string file;
+    Lines lines;
+  } cases[] = {
+      {"", {}},
+      {"A\r\nB\r\n", {"A", "B"}},
+      {"A\r\nB", {"A", "B"}},
+      {"A\rB\rC", {"A", "B", "C"}},
+      {"A\nB\nC\n", {"A\nB\nC\n"}},
+      {"A\n\rB\r\n", {"A\n\rB"}},
+      {"A\r\n\nB\r\n", {"A", "\nB"}},
+      {"A\r\r\n", {"A", ""}},
+      {std::string("A\0B\0\r\n", 6), {"AB"}},
+      {std::string("A\r\nB\x1a" "C\r\nD\r\n"), {"A", "B"}},
+      {std::string("\x1a" "A\r\n"), {}},
+      {std::string("A\r\x1a"), {"A"}},
+      {"\x1b[31mX\xff\x80\r\n", {"\x1b[31mX\xff\x80"}},
+      {"\r\n\r\n", {"", ""}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(read_all(c.file), c.lines) << "file: " << ::testing::PrintToString(c.file);
+  }
+}
+
+TEST(ReadLine, LongLinesAcrossBlocks) {
+  std::string long_line(300, 'x');
+  EXPECT_EQ(read_all(long_line + "\r\nY"), (Lines{long_line, "Y"}));
+  // A CR LF split over the edge of a 64 KiB block still ends one line.
+  std::string a(30000, 'a'), c(65535 - 2 * 30002, 'c');
+  EXPECT_EQ(read_all(a + "\r\n" + a + "\r\n" + c + "\r\nZ\r\n"), (Lines{a, a, c, "Z"}));
+  std::string at_limit(32767, 'q');
+  EXPECT_EQ(read_all(at_limit + "\r\n"), Lines{at_limit});
+}
+
+TEST(ReadLine, LineLongerThanAStringRaisesFive) {
+  int code = 0;
+  read_all(std::string(32768, 'q'), &code);
+  EXPECT_EQ(code, 5);
+}
+
+TEST(ReadLine, PastTheEndRaisesSixtyTwo) {
+  FakeDos dos;
+  dos.files["C:\\IN.TXT"].data = bytes("A\r\n");
+  EXPECT_EQ(run_until_end(dos, [] {
+              open_input(literal("IN.TXT"), 1);
+              read_line(1);
+              read_line(1);
+            }),
+            62);
+  EXPECT_NE(dos.console.find("Input past end of file"), std::string::npos);
+}
+
+TEST(WriteLine, PiecesThenCrLfWithoutWidthAndCutOnFirstWriteOut) {
+  FakeDos dos;
+  dos.files["C:\\OUT.TXT"].data = bytes("old contents that must go");
+  static std::string body;
+  body = std::string(200, 'b') + "\x1a\x1b";
+  run_until_end(dos, [] {
+    open_output(literal("OUT.TXT"), 2);
+    Text t;
+    t.head = literal("<");
+    t.body = bs(body);
+    t.blanks = 3;
+    t.tail = literal(">");
+    write_line(2, t);
+    write_line(2, Text());
+    close_channel(2);
+  });
+  EXPECT_EQ(std::string(dos.files["C:\\OUT.TXT"].data.begin(), dos.files["C:\\OUT.TXT"].data.end()),
+            "<" + body + "   >\r\n\r\n");
+}
+
+TEST(OpenOutput, ExistingFileKeepsItsBytesUntilTheFirstWriteOut) {
+  FakeDos dos;
+  dos.files["C:\\OUT.TXT"].data = bytes("old");
+  static std::vector<uint8_t> seen;
+  static FakeDos* fake;
+  fake = &dos;
+  run_until_end(dos, [] {
+    open_output(literal("OUT.TXT"), 2);
+    write_line(2, literal("new"));
+    seen = fake->files["C:\\OUT.TXT"].data;  // nothing written out yet
+    close_channel(2);
+  });
+  EXPECT_EQ(seen, bytes("old"));
+  EXPECT_EQ(dos.files["C:\\OUT.TXT"].data, bytes("new\r\n"));
+
+  FakeDos never_written;
+  never_written.files["C:\\OUT.TXT"].data = bytes("old");
+  run_until_end(never_written, [] {
+    open_output(literal("OUT.TXT"), 2);
+    close_channel(2);
+  });
+  EXPECT_TRUE(never_written.files["C:\\OUT.TXT"].data.empty());
+}
+
+TEST(Channels, ErrorsOfTheChannelRules) {
+  struct Case {
+    const char* what;
+    void (*body)();
+    int code;
+  } cases[] = {
+      {"empty name", [] { open_input(literal(""), 1); }, 52},
+      {"channel 0", [] { open_input(literal("IN.TXT"), 0); }, 52},
+      {"channel 256", [] { open_input(literal("IN.TXT"), 256); }, 52},
+      {"channel open twice", [] { open_input(literal("IN.TXT"), 1); open_input(literal("IN.TXT"), 1); }, 55},
+      {"same file on two input channels is fine, then eof", [] { open_input(literal("IN.TXT"), 1); open_input(literal("IN.TXT"), 3); read_line(3); read_line(3); }, 62},
+      {"output of an open name", [] { open_input(literal("IN.TXT"), 1); open_output(literal("in.txt"), 2); }, 55},
+      {"at_end of a closed channel", [] { at_end(4); }, 52},
+      {"read_line of a closed channel", [] { read_line(4); }, 52},
+      {"write_line of a closed channel", [] { write_line(4, literal("x")); }, 52},
+      {"at_end on output", [] { open_output(literal("OUT.TXT"), 2); at_end(2); }, 54},
+      {"write_line on input", [] { open_input(literal("IN.TXT"), 1); write_line(1, literal("x")); }, 54},
+      {"missing file", [] { open_input(literal("NONE.TXT"), 1); }, 53},
+      {"missing directory", [] { open_input(literal("NODIR\\IN.TXT"), 1); }, 76},
+      {"wildcard", [] { open_input(literal("*.TXT"), 1); }, 64},
+      {"KYBD at_end", [] { open_input(literal("KYBD: "), 1); at_end(1); }, 5},
+      {"LPT1 for input", [] { open_input(literal("lpt1: "), 1); }, 54},
+      {"SCRN for input", [] { open_input(literal("SCRN: "), 1); }, 54},
+      {"CONS for input", [] { open_input(literal("CONS: "), 1); }, 54},
+      {"KYBD for output", [] { open_output(literal("KYBD:"), 2); }, 54},
+      {"PIPE", [] { open_input(literal("PIPE: "), 1); }, 68},
+      {"COM1", [] { open_input(literal("COM1: "), 1); }, 68},
+      {"close of a closed channel is fine", [] { close_channel(9); end_program(); }, 0},
+      {"more records than there are", [] { for (Channel c = 10; c < 20; ++c) open_input(literal("IN.TXT"), c); }, 7},
+  };
+  for (const Case& c : cases) {
+    FakeDos dos;
+    dos.files["C:\\IN.TXT"].data = bytes("A\r\n");
+    EXPECT_EQ(run_until_end(dos, c.body), c.code) << c.what;
+  }
+}
+
+TEST(OpenErrors, DosErrorsBecomeRunTimeErrors) {
+  struct Case {
+    const char* call;
+    DosError error;
+    uint16_t extended;
+    DosVersion version;
+    bool output;
+    int code;
+  } cases[] = {
+      {"open", DosError::kAccessDenied, 5, {5, 0}, false, 75},
+      {"open", DosError::kAccessDenied, 32, {5, 0}, false, 70},
+      {"open", DosError::kAccessDenied, 33, {3, 0}, false, 70},
+      {"open", DosError::kAccessDenied, 32, {2, 11}, false, 75},
+      {"open", DosError::kTooManyOpenFiles, 4, {5, 0}, false, 53},
+      {"open", DosError::kTooManyOpenFiles, 4, {5, 0}, true, 67},
+      {"open", DosError::kAccessDenied, 32, {5, 0}, true, 70},
+      {"open", DosError::kPathNotFound, 3, {5, 0}, true, 76},
+      {"create", DosError::kAccessDenied, 82, {5, 0}, true, 67},
+      {"create", DosError::kAccessDenied, 5, {5, 0}, true, 75},
+      {"create", DosError::kAccessDenied, 5, {2, 11}, true, 67},
+      {"create", DosError::kTooManyOpenFiles, 4, {5, 0}, true, 67},
+      {"read", DosError::kAccessDenied, 5, {5, 0}, false, 75},
+      {"read", DosError::kLockViolation, 33, {5, 0}, false, 70},
+  };
+  for (const Case& c : cases) {
+    FakeDos dos;
+    dos.dos_version = c.version;
+    dos.files["C:\\IN.TXT"].data = bytes("A\r\n");
+    dos.extended = c.extended;
+    std::string call = c.call;
+    DosError error = c.error;
+    dos.fault = [call, error](const std::string& name) {
+      return name == call ? error : DosError::kNone;
+    };
+    int code = run_until_end(dos, c.output ? +[] { open_output(literal("NEW.TXT"), 2); }
+                                           : +[] { open_input(literal("IN.TXT"), 1); at_end(1); });
+    EXPECT_EQ(code, c.code) << c.call << " " << int(c.error) << " ext " << c.extended;
+  }
+}
+
+TEST(WriteOut, ShortWriteIsDiskFullAndFreesTheChannel) {
+  FakeDos dos;
+  dos.disk_space = [](const std::string&, size_t count) { return count / 2; };
+  static std::string big;
+  big = std::string(30000, 'z');
+  int code = run_until_end(dos, [] {
+    open_output(literal("OUT.TXT"), 2);
+    for (int i = 0; i < 3; ++i) write_line(2, bs(big));
+  });
+  EXPECT_EQ(code, 61);
+  EXPECT_EQ(dos.files["C:\\OUT.TXT"].data.size(), 65536u / 2);
+  // One report: the channel was given up, so the ending did not try again.
+  EXPECT_EQ(dos.console.find("Disk full"), dos.console.rfind("Disk full"));
+}
+
+TEST(CloseChannel, FailureFreesTheChannelThenReports) {
+  FakeDos dos;
+  dos.fault = [](const std::string& call) {
+    return call == "close" ? DosError::kAccessDenied : DosError::kNone;
+  };
+  int code = run_until_end(dos, [] {
+    open_output(literal("OUT.TXT"), 2);
+    write_line(2, literal("x"));
+    close_channel(2);
+  });
+  EXPECT_EQ(code, 75);
+  EXPECT_EQ(dos.files["C:\\OUT.TXT"].data, bytes("x\r\n"));
+  EXPECT_EQ(dos.console.find("Path/File access error"), dos.console.rfind("Path/File access error"));
+}
+
+TEST(DeleteAndRename, SearchOpenTestsAndErrors) {
+  struct Case {
+    const char* what;
+    void (*body)();
+    int code;
+    std::vector<std::string> left;
+  } cases[] = {
+      {"delete every match up to a failure", [] { delete_file(literal("*.TXT")); }, 75, {"C:\\KEEP.DAT", "C:\\RO.TXT"}},
+      {"delete with trailing blank", [] { delete_file(literal("A.TXT ")); end_program(); }, 0, {"C:\\B.TXT", "C:\\KEEP.DAT", "C:\\RO.TXT"}},
+      {"delete read-only", [] { delete_file(literal("RO.TXT")); }, 75, {"C:\\A.TXT", "C:\\B.TXT", "C:\\KEEP.DAT", "C:\\RO.TXT"}},
+      {"delete nothing found", [] { delete_file(literal("NONE.TXT")); }, 53, {"C:\\A.TXT", "C:\\B.TXT", "C:\\KEEP.DAT", "C:\\RO.TXT"}},
+      {"delete open file", [] { open_input(literal("A.TXT"), 1); delete_file(literal("A.TXT")); }, 55, {"C:\\A.TXT", "C:\\B.TXT", "C:\\KEEP.DAT", "C:\\RO.TXT"}},
+      {"rename", [] { rename_file(literal("A.TXT"), literal("C.TXT")); end_program(); }, 0, {"C:\\B.TXT", "C:\\C.TXT", "C:\\KEEP.DAT", "C:\\RO.TXT"}},
+      {"rename onto existing", [] { rename_file(literal("A.TXT"), literal("B.TXT")); }, 58, {"C:\\A.TXT", "C:\\B.TXT", "C:\\KEEP.DAT", "C:\\RO.TXT"}},
+      {"rename missing", [] { rename_file(literal("X.TXT"), literal("Y.TXT")); }, 53, {"C:\\A.TXT", "C:\\B.TXT", "C:\\KEEP.DAT", "C:\\RO.TXT"}},
+      {"rename across drives", [] { rename_file(literal("A.TXT"), literal("D:\\A.TXT")); }, 74, {"C:\\A.TXT", "C:\\B.TXT", "C:\\KEEP.DAT", "C:\\RO.TXT"}},
+      {"rename into missing dir", [] { rename_file(literal("A.TXT"), literal("NO\\A.TXT")); }, 76, {"C:\\A.TXT", "C:\\B.TXT", "C:\\KEEP.DAT", "C:\\RO.TXT"}},
+      {"rename wildcard", [] { rename_file(literal("*.TXT"), literal("Y.TXT")); }, 64, {"C:\\A.TXT", "C:\\B.TXT", "C:\\KEEP.DAT", "C:\\RO.TXT"}},
+      {"rename open file", [] { open_input(literal("B.TXT"), 1); rename_file(literal("A.TXT"), literal("B.TXT")); }, 55, {"C:\\A.TXT", "C:\\B.TXT", "C:\\KEEP.DAT", "C:\\RO.TXT"}},
+  };
+  for (const Case& c : cases) {
+    FakeDos dos;
+    for (const char* n : {"C:\\A.TXT", "C:\\B.TXT", "C:\\KEEP.DAT"}) dos.files[n].data = bytes("x");
+    dos.files["C:\\RO.TXT"].attribute = kAttrReadOnly;
+    dos.current_directories[4] = "";
+    dos.directories.insert("D:\\");
+    EXPECT_EQ(run_until_end(dos, c.body), c.code) << c.what;
+    std::vector<std::string> left;
+    for (const auto& f : dos.files) left.push_back(f.first);
+    EXPECT_EQ(left, c.left) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace huecoat::testing
