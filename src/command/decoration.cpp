@@ -30,7 +30,9 @@ ByteString colour_prefix(ByteString attribute_text) {
   return ByteString{prefix_storage, length};
 }
 
-ByteString colour_reset() { return ByteString{kReset, sizeof kReset}; }
+ByteString colour_reset() {
+  return ByteString{kReset, sizeof kReset};
+}
 
 Text decorate_line(ByteString line, ByteString prefix, ByteString reset) {
   Text decorated;

@@ -22,7 +22,9 @@ struct ScreenState {
 
 ScreenState screen;
 
-int last_text_row() { return screen.height - 1; }
+int last_text_row() {
+  return screen.height - 1;
+}
 
 // Puts the display cursor at the screen cursor, hiding it the first time.
 void place_display_cursor() {
@@ -62,7 +64,9 @@ bool is_console_device(uint16_t info) {
          (info & (kDeviceIsConsoleInput | kDeviceIsConsoleOutput)) != 0;
 }
 
-bool standard_output_is_console() { return screen.output_is_console; }
+bool standard_output_is_console() {
+  return screen.output_is_console;
+}
 
 void start_screen() {
   DisplayInfo info = dos().display_info();
@@ -73,8 +77,8 @@ void start_screen() {
   screen.column = info.cursor_column > 0 ? info.cursor_column : 1;
   screen.start_shape = info.cursor_shape;
   uint16_t device = 0;
-  screen.output_is_console = dos().device_info(kStandardOutput, &device) == DosError::kNone &&
-                             is_console_device(device);
+  screen.output_is_console =
+      dos().device_info(kStandardOutput, &device) == DosError::kNone && is_console_device(device);
 }
 
 void clear_screen() {

@@ -16,7 +16,11 @@ namespace {
 DosServices* services = nullptr;
 }
 
-DosServices& dos() { return *services; }
-void use_dos_services(DosServices* s) { services = s; }
+DosServices& dos() {
+  return *services;
+}
+void use_dos_services(DosServices* s) {
+  services = s;
+}
 
 }  // namespace huecoat

@@ -30,9 +30,7 @@ struct Text {
 
   Text() = default;
   Text(ByteString only) : body(only) {}  // NOLINT: a string is a one-piece text
-  uint32_t length() const {
-    return uint32_t(head.length) + body.length + blanks + tail.length;
-  }
+  uint32_t length() const { return uint32_t(head.length) + body.length + blanks + tail.length; }
 };
 
 inline void copy_bytes(uint8_t* to, const uint8_t* from, size_t count) {
@@ -45,7 +43,9 @@ inline bool equal_bytes(const uint8_t* a, const uint8_t* b, size_t count) {
   return true;
 }
 
-inline uint8_t to_capital(uint8_t c) { return (c >= 'a' && c <= 'z') ? uint8_t(c - 0x20) : c; }
+inline uint8_t to_capital(uint8_t c) {
+  return (c >= 'a' && c <= 'z') ? uint8_t(c - 0x20) : c;
+}
 
 // The blanks of a padded line come from here.
 extern const uint8_t kBlanks[80];

@@ -37,7 +37,9 @@ ChannelRecord* new_channel(Channel channel) {
   raise_error(kOutOfMemory);
 }
 
-void free_channel(ChannelRecord* record) { in_use[record - records] = false; }
+void free_channel(ChannelRecord* record) {
+  in_use[record - records] = false;
+}
 
 ChannelRecord* find_open_file(const FullName& name) {
   for (unsigned i = 0; i < kChannelRecords; ++i)

@@ -7,7 +7,9 @@ namespace huecoat {
 
 namespace {
 
-bool has_extended_error() { return dos().version().major >= 3; }
+bool has_extended_error() {
+  return dos().version().major >= 3;
+}
 
 bool sharing_or_lock_violation() {
   if (!has_extended_error()) return false;

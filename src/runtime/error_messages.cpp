@@ -70,5 +70,4 @@ ByteString error_message(uint8_t number) {
   return literal("Unprintable error");
 }
 
-
 }  // namespace huecoat

@@ -20,7 +20,9 @@ struct EndingState {
 
 EndingState ending;
 
-void console_text(ByteString text) { dos().console_output(text.data, text.length); }
+void console_text(ByteString text) {
+  dos().console_output(text.data, text.length);
+}
 
 void console_line_break() {
   console_text(literal("\r\n"));
@@ -81,7 +83,9 @@ void key_prompt() {
 
 }  // namespace
 
-__attribute__((noinline)) void note_call_site() { ending.call_site = __builtin_return_address(0); }
+__attribute__((noinline)) void note_call_site() {
+  ending.call_site = __builtin_return_address(0);
+}
 
 void raise_error(uint8_t number) {
   ending.pending_error = number;

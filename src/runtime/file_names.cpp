@@ -10,7 +10,9 @@ namespace {
 constexpr const char* kDeviceNames[] = {"KYBD", "SCRN", "CONS", "COM1", "COM2",
                                         "LPT1", "LPT2", "LPT3", "PIPE"};
 
-bool is_separator(uint8_t c) { return c == '\\' || c == '/'; }
+bool is_separator(uint8_t c) {
+  return c == '\\' || c == '/';
+}
 
 bool is_rejected(uint8_t c) {
   if (c < 32 || c >= 127) return true;
@@ -83,9 +85,7 @@ class NameBuilder {
  private:
   static constexpr uint8_t kRoot = 2;  // the "\" after "D:"
 
-  bool is_dot() const {
-    return full_->length - component_ == 1 && full_->text[component_] == '.';
-  }
+  bool is_dot() const { return full_->length - component_ == 1 && full_->text[component_] == '.'; }
   bool is_dot_dot() const {
     return full_->length - component_ == 2 && full_->text[component_] == '.' &&
            full_->text[component_ + 1] == '.';

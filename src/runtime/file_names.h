@@ -8,7 +8,18 @@ namespace huecoat {
 
 constexpr uint8_t kMaxFullName = 129;
 
-enum class Device : uint8_t { kNone, kKybd, kScrn, kCons, kCom1, kCom2, kLpt1, kLpt2, kLpt3, kPipe };
+enum class Device : uint8_t {
+  kNone,
+  kKybd,
+  kScrn,
+  kCons,
+  kCom1,
+  kCom2,
+  kLpt1,
+  kLpt2,
+  kLpt3,
+  kPipe
+};
 
 // Drive, colon, path from the root, name, in capitals; NUL-ended for DOS.
 struct FullName {

@@ -20,7 +20,9 @@ constexpr uint8_t kSeekFromEnd = 2;
 // The line being read; one line is held at a time.
 uint8_t line_storage[kMaxStringLength];
 
-bool is_input_only(Device d) { return d == Device::kKybd; }
+bool is_input_only(Device d) {
+  return d == Device::kKybd;
+}
 bool is_output_only(Device d) {
   return d == Device::kScrn || d == Device::kCons || d == Device::kLpt1 || d == Device::kLpt2 ||
          d == Device::kLpt3;

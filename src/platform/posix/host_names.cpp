@@ -67,7 +67,9 @@ bool find_entry(const std::string& directory, const std::string& component, std:
   return false;
 }
 
-bool is_separator(char c) { return c == '\\' || c == '/'; }
+bool is_separator(char c) {
+  return c == '\\' || c == '/';
+}
 
 // One 8.3 half against its pattern half, "*" standing for the rest.
 bool half_matches(const std::string& pattern, const std::string& part, size_t width) {

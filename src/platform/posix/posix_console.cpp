@@ -59,7 +59,9 @@ uint8_t PosixDos::read_key() {
   return key;
 }
 
-DisplayInfo PosixDos::display_info() { return display_.info(); }
+DisplayInfo PosixDos::display_info() {
+  return display_.info();
+}
 
 void PosixDos::set_cursor(uint8_t row, uint8_t column) {
   flush_output();

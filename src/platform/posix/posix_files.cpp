@@ -20,7 +20,9 @@ constexpr uint8_t kDriveC = 2;
 
 // DOS knows a file as read-only when its owner may not write it; the
 // process's own rights (root's, say) do not enter into it.
-bool is_read_only(const struct stat& st) { return (st.st_mode & S_IWUSR) == 0; }
+bool is_read_only(const struct stat& st) {
+  return (st.st_mode & S_IWUSR) == 0;
+}
 
 std::string directory_of(const std::string& path) {
   size_t slash = path.find_last_of('/');
@@ -117,7 +119,9 @@ DosError PosixDos::fail(int error_number, bool on_disk) {
   return code;
 }
 
-uint8_t PosixDos::current_drive() { return kDriveC; }
+uint8_t PosixDos::current_drive() {
+  return kDriveC;
+}
 
 DosError PosixDos::current_directory(uint8_t drive, char* text, size_t capacity) {
   if (drive != kDriveC + 1) return DosError::kInvalidDrive;
@@ -160,8 +164,7 @@ DosError PosixDos::create(const char* name, uint8_t, uint16_t* handle) {
   HostPath host = host_path(name);
   if (host.error != DosError::kNone) return host.error;
   struct stat st;
-  if (host.exists && stat(host.path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-      is_read_only(st))
+  if (host.exists && stat(host.path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && is_read_only(st))
     return fail(EACCES);
   int fd = ::open(host.path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC, 0666);
   if (fd < 0) return fail(errno);
@@ -202,7 +205,8 @@ DosError PosixDos::read(uint16_t handle, void* buffer, size_t count, size_t* don
 
 DosError PosixDos::write(uint16_t handle, const void* buffer, size_t count, size_t* done) {
   *done = 0;
-  if (handle == kStandardOutput) return write_standard_output(static_cast<const uint8_t*>(buffer), count);
+  if (handle == kStandardOutput)
+    return write_standard_output(static_cast<const uint8_t*>(buffer), count);
   if (count == 0) {
     off_t here = lseek(handle, 0, SEEK_CUR);
     if (here < 0 || ftruncate(handle, here) != 0) return fail(errno);
@@ -245,14 +249,18 @@ DosError PosixDos::device_info(uint16_t handle, uint16_t* info) {
   return DosError::kNone;
 }
 
-DosError PosixDos::set_device_info(uint16_t, uint16_t) { return DosError::kNone; }
+DosError PosixDos::set_device_info(uint16_t, uint16_t) {
+  return DosError::kNone;
+}
 
 DosError PosixDos::commit(uint16_t handle) {
   if (fsync(handle) != 0 && errno != EINVAL && errno != EROFS) return fail(errno);
   return DosError::kNone;
 }
 
-uint16_t PosixDos::extended_error() { return extended_; }
+uint16_t PosixDos::extended_error() {
+  return extended_;
+}
 
 DosError PosixDos::find_first(const char* pattern, uint8_t attribute, FoundFile* found) {
   std::string full = pattern;
@@ -321,7 +329,9 @@ DosError PosixDos::rename(const char* from, const char* to) {
   return DosError::kNone;
 }
 
-void PosixDos::disk_reset() { sync(); }
+void PosixDos::disk_reset() {
+  sync();
+}
 
 bool PosixDos::same_file(uint16_t handle, const char* name) {
   HostPath host = host_path(name);

@@ -35,7 +35,9 @@ PosixDos::PosixDos(int argc, char** argv) {
   display_.open();
 }
 
-DosVersion PosixDos::version() { return DosVersion{5, 0}; }
+DosVersion PosixDos::version() {
+  return DosVersion{5, 0};
+}
 
 const uint8_t* PosixDos::command_tail(size_t* length) {
   *length = tail_.size();
@@ -50,7 +52,9 @@ bool PosixDos::environment(size_t index, const uint8_t** text, size_t* length) {
   return true;
 }
 
-bool PosixDos::break_checking() { return true; }
+bool PosixDos::break_checking() {
+  return true;
+}
 
 // Ctrl-C does nothing to the run while checking is off.
 void PosixDos::set_break_checking(bool on) {
