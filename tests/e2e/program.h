@@ -14,7 +14,8 @@ struct Result {
 // Runs huecoat with `args` in `directory`; standard input from /dev/null
 // unless `input` names a file.
 Result run(const std::string& directory, const std::vector<std::string>& args,
-           const std::vector<std::string>& environment = {}, const std::string& input = "/dev/null");
+           const std::vector<std::string>& environment = {},
+           const std::string& input = "/dev/null");
 
 // A fresh temporary directory, removed with everything in it at exit.
 std::string temp_directory();

@@ -39,7 +39,11 @@ TEST(Rewrite, DecoratesEveryLineReplacesTheTargetAndEchoes) {
       {"33;44", "Hello\r\nWorld", {"Hello", "World"}, 2},
       {"1;32", "A\rB\rC", {"A", "B", "C"}, 3},
       {"31", "no end", {"no end"}, 1},
-      {"31", "A\r\nB\x1a" "after\r\n", {"A", "B"}, 2},
+      {"31",
+       "A\r\nB\x1a"
+       "after\r\n",
+       {"A", "B"},
+       2},
   };
   for (const Case& c : cases) {
     std::string d = temp_directory();
@@ -113,10 +117,9 @@ TEST(Rewrite, FailuresLeaveTheTargetAsItWas) {
 }
 
 TEST(SoundBehaviour, TargetThatIsTheScratchFileIsRefused) {
-  for (std::vector<std::string> args : {std::vector<std::string>{"temp", "31"},
-                                        std::vector<std::string>{"TEMP", "31"},
-                                        std::vector<std::string>{"link", "31"},
-                                        std::vector<std::string>{"hard", "31"}}) {
+  for (std::vector<std::string> args :
+       {std::vector<std::string>{"temp", "31"}, std::vector<std::string>{"TEMP", "31"},
+        std::vector<std::string>{"link", "31"}, std::vector<std::string>{"hard", "31"}}) {
     std::string d = temp_directory();
     write_file(d + "/temp", "mine\r\n");
     ASSERT_EQ(symlink("temp", (d + "/link").c_str()), 0);

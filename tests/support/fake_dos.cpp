@@ -175,7 +175,9 @@ DosError FakeDos::seek(uint16_t handle, int32_t offset, uint8_t method, uint32_t
   if (DosError e = check("seek"); e != DosError::kNone) return e;
   auto it = open_.find(handle);
   if (it == open_.end()) return DosError::kInvalidHandle;
-  size_t base = method == 0 ? 0 : method == 1 ? it->second.position : files[it->second.name].data.size();
+  size_t base = method == 0   ? 0
+                : method == 1 ? it->second.position
+                              : files[it->second.name].data.size();
   it->second.position = size_t(int64_t(base) + offset);
   *position = uint32_t(it->second.position);
   return DosError::kNone;
@@ -197,8 +199,12 @@ DosError FakeDos::device_info(uint16_t handle, uint16_t* info) {
   return DosError::kNone;
 }
 
-DosError FakeDos::set_device_info(uint16_t, uint16_t) { return check("set_device_info"); }
-DosError FakeDos::commit(uint16_t) { return check("commit"); }
+DosError FakeDos::set_device_info(uint16_t, uint16_t) {
+  return check("set_device_info");
+}
+DosError FakeDos::commit(uint16_t) {
+  return check("commit");
+}
 
 DosError FakeDos::find_first(const char* pattern, uint8_t attribute, FoundFile* found) {
   if (DosError e = check("find_first"); e != DosError::kNone) return e;
@@ -253,7 +259,9 @@ bool FakeDos::same_file(uint16_t handle, const char* name) {
   return it != open_.end() && it->second.name == key(name);
 }
 
-DosError FakeDos::copy_permissions(uint16_t, uint16_t) { return check("copy_permissions"); }
+DosError FakeDos::copy_permissions(uint16_t, uint16_t) {
+  return check("copy_permissions");
+}
 
 DosError FakeDos::check_replace(const char* from, const char* to) {
   if (DosError e = check("check_replace"); e != DosError::kNone) return e;
@@ -302,7 +310,7 @@ uint8_t FakeDos::read_key() {
 }
 
 DisplayInfo FakeDos::display_info() {
-  return DisplayInfo{display_present, uint8_t(width),        uint8_t(height), 0,
+  return DisplayInfo{display_present,     uint8_t(width),         uint8_t(height), 0,
                      uint8_t(cursor_row), uint8_t(cursor_column), cursor_shape};
 }
 
@@ -322,8 +330,9 @@ void FakeDos::scroll_up(uint8_t top, uint8_t bottom, uint8_t lines, uint8_t attr
   for (int r = top; r <= bottom; ++r) {
     int from = r + lines;
     for (int c = 1; c <= width; ++c)
-      cells[size_t(r - 1)][size_t(c - 1)] =
-          (lines == 0 || from > bottom) ? Cell{' ', attribute} : cells[size_t(from - 1)][size_t(c - 1)];
+      cells[size_t(r - 1)][size_t(c - 1)] = (lines == 0 || from > bottom)
+                                                ? Cell{' ', attribute}
+                                                : cells[size_t(from - 1)][size_t(c - 1)];
   }
 }
 

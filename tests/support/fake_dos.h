@@ -28,8 +28,8 @@ class FakeDos : public DosServices {
   FakeDos();
 
   // Set-up.
-  std::map<std::string, FakeFile> files;  // full names, no trailing blanks
-  std::set<std::string> directories;      // "C:\", "C:\BBS\", ...
+  std::map<std::string, FakeFile> files;               // full names, no trailing blanks
+  std::set<std::string> directories;                   // "C:\", "C:\BBS\", ...
   std::map<uint8_t, std::string> current_directories;  // drive 1 = A -> text
   uint8_t drive = 2;                                   // C
   DosVersion dos_version{5, 0};

@@ -20,6 +20,8 @@ int run_until_end(FakeDos& dos, const std::function<void()>& body) {
   return dos.exit_code;
 }
 
-void leave_run() { std::longjmp(*current, 1); }
+void leave_run() {
+  std::longjmp(*current, 1);
+}
 
 }  // namespace huecoat::testing

@@ -1,10 +1,11 @@
+#include "runtime/text_files.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "runtime/run_time_error.h"
-#include "runtime/text_files.h"
 #include "support/run_capture.h"
 
 namespace huecoat::testing {
@@ -14,7 +15,9 @@ ByteString bs(const std::string& s) {
   return ByteString{reinterpret_cast<const uint8_t*>(s.data()), uint16_t(s.size())};
 }
 
-std::vector<uint8_t> bytes(const std::string& s) { return {s.begin(), s.end()}; }
+std::vector<uint8_t> bytes(const std::string& s) {
+  return {s.begin(), s.end()};
+}
 
 // Reads every line of a file the way the command flow does.
 std::vector<std::string> read_all(const std::string& contents, int* code = nullptr) {
@@ -50,8 +53,12 @@ TEST(ReadLine, LineEndRules) {
       {"A\r\n\nB\r\n", {"A", "\nB"}},
       {"A\r\r\n", {"A", ""}},
       {std::string("A\0B\0\r\n", 6), {"AB"}},
-      {std::string("A\r\nB\x1a" "C\r\nD\r\n"), {"A", "B"}},
-      {std::string("\x1a" "A\r\n"), {}},
+      {std::string("A\r\nB\x1a"
+                   "C\r\nD\r\n"),
+       {"A", "B"}},
+      {std::string("\x1a"
+                   "A\r\n"),
+       {}},
       {std::string("A\r\x1a"), {"A"}},
       {"\x1b[31mX\xff\x80\r\n", {"\x1b[31mX\xff\x80"}},
       {"\r\n\r\n", {"", ""}},
@@ -80,11 +87,12 @@ TEST(ReadLine, LineLongerThanAStringRaisesFive) {
 TEST(ReadLine, PastTheEndRaisesSixtyTwo) {
   FakeDos dos;
   dos.files["C:\\IN.TXT"].data = bytes("A\r\n");
-  EXPECT_EQ(run_until_end(dos, [] {
-              open_input(literal("IN.TXT"), 1);
-              read_line(1);
-              read_line(1);
-            }),
+  EXPECT_EQ(run_until_end(dos,
+                          [] {
+                            open_input(literal("IN.TXT"), 1);
+                            read_line(1);
+                            read_line(1);
+                          }),
             62);
   EXPECT_NE(dos.console.find("Input past end of file"), std::string::npos);
 }
@@ -142,26 +150,67 @@ TEST(Channels, ErrorsOfTheChannelRules) {
       {"empty name", [] { open_input(literal(""), 1); }, 52},
       {"channel 0", [] { open_input(literal("IN.TXT"), 0); }, 52},
       {"channel 256", [] { open_input(literal("IN.TXT"), 256); }, 52},
-      {"channel open twice", [] { open_input(literal("IN.TXT"), 1); open_input(literal("IN.TXT"), 1); }, 55},
-      {"same file on two input channels is fine, then eof", [] { open_input(literal("IN.TXT"), 1); open_input(literal("IN.TXT"), 3); read_line(3); read_line(3); }, 62},
-      {"output of an open name", [] { open_input(literal("IN.TXT"), 1); open_output(literal("in.txt"), 2); }, 55},
+      {"channel open twice",
+       [] {
+         open_input(literal("IN.TXT"), 1);
+         open_input(literal("IN.TXT"), 1);
+       },
+       55},
+      {"same file on two input channels is fine, then eof",
+       [] {
+         open_input(literal("IN.TXT"), 1);
+         open_input(literal("IN.TXT"), 3);
+         read_line(3);
+         read_line(3);
+       },
+       62},
+      {"output of an open name",
+       [] {
+         open_input(literal("IN.TXT"), 1);
+         open_output(literal("in.txt"), 2);
+       },
+       55},
       {"at_end of a closed channel", [] { at_end(4); }, 52},
       {"read_line of a closed channel", [] { read_line(4); }, 52},
       {"write_line of a closed channel", [] { write_line(4, literal("x")); }, 52},
-      {"at_end on output", [] { open_output(literal("OUT.TXT"), 2); at_end(2); }, 54},
-      {"write_line on input", [] { open_input(literal("IN.TXT"), 1); write_line(1, literal("x")); }, 54},
+      {"at_end on output",
+       [] {
+         open_output(literal("OUT.TXT"), 2);
+         at_end(2);
+       },
+       54},
+      {"write_line on input",
+       [] {
+         open_input(literal("IN.TXT"), 1);
+         write_line(1, literal("x"));
+       },
+       54},
       {"missing file", [] { open_input(literal("NONE.TXT"), 1); }, 53},
       {"missing directory", [] { open_input(literal("NODIR\\IN.TXT"), 1); }, 76},
       {"wildcard", [] { open_input(literal("*.TXT"), 1); }, 64},
-      {"KYBD at_end", [] { open_input(literal("KYBD: "), 1); at_end(1); }, 5},
+      {"KYBD at_end",
+       [] {
+         open_input(literal("KYBD: "), 1);
+         at_end(1);
+       },
+       5},
       {"LPT1 for input", [] { open_input(literal("lpt1: "), 1); }, 54},
       {"SCRN for input", [] { open_input(literal("SCRN: "), 1); }, 54},
       {"CONS for input", [] { open_input(literal("CONS: "), 1); }, 54},
       {"KYBD for output", [] { open_output(literal("KYBD:"), 2); }, 54},
       {"PIPE", [] { open_input(literal("PIPE: "), 1); }, 68},
       {"COM1", [] { open_input(literal("COM1: "), 1); }, 68},
-      {"close of a closed channel is fine", [] { close_channel(9); end_program(); }, 0},
-      {"more records than there are", [] { for (Channel c = 10; c < 20; ++c) open_input(literal("IN.TXT"), c); }, 7},
+      {"close of a closed channel is fine",
+       [] {
+         close_channel(9);
+         end_program();
+       },
+       0},
+      {"more records than there are",
+       [] {
+         for (Channel c = 10; c < 20; ++c) open_input(literal("IN.TXT"), c);
+       },
+       7},
   };
   for (const Case& c : cases) {
     FakeDos dos;
@@ -204,8 +253,11 @@ TEST(OpenErrors, DosErrorsBecomeRunTimeErrors) {
     dos.fault = [call, error](const std::string& name) {
       return name == call ? error : DosError::kNone;
     };
-    int code = run_until_end(dos, c.output ? +[] { open_output(literal("NEW.TXT"), 2); }
-                                           : +[] { open_input(literal("IN.TXT"), 1); at_end(1); });
+    int code = run_until_end(
+        dos, c.output ? +[] { open_output(literal("NEW.TXT"), 2); } : +[] {
+          open_input(literal("IN.TXT"), 1);
+          at_end(1);
+        });
     EXPECT_EQ(code, c.code) << c.call << " " << int(c.error) << " ext " << c.extended;
   }
 }
@@ -237,7 +289,8 @@ TEST(CloseChannel, FailureFreesTheChannelThenReports) {
   });
   EXPECT_EQ(code, 75);
   EXPECT_EQ(dos.files["C:\\OUT.TXT"].data, bytes("x\r\n"));
-  EXPECT_EQ(dos.console.find("Path/File access error"), dos.console.rfind("Path/File access error"));
+  EXPECT_EQ(dos.console.find("Path/File access error"),
+            dos.console.rfind("Path/File access error"));
 }
 
 TEST(DeleteAndRename, SearchOpenTestsAndErrors) {
@@ -247,18 +300,66 @@ TEST(DeleteAndRename, SearchOpenTestsAndErrors) {
     int code;
     std::vector<std::string> left;
   } cases[] = {
-      {"delete every match up to a failure", [] { delete_file(literal("*.TXT")); }, 75, {"C:\\KEEP.DAT", "C:\\RO.TXT"}},
-      {"delete with trailing blank", [] { delete_file(literal("A.TXT ")); end_program(); }, 0, {"C:\\B.TXT", "C:\\KEEP.DAT", "C:\\RO.TXT"}},
-      {"delete read-only", [] { delete_file(literal("RO.TXT")); }, 75, {"C:\\A.TXT", "C:\\B.TXT", "C:\\KEEP.DAT", "C:\\RO.TXT"}},
-      {"delete nothing found", [] { delete_file(literal("NONE.TXT")); }, 53, {"C:\\A.TXT", "C:\\B.TXT", "C:\\KEEP.DAT", "C:\\RO.TXT"}},
-      {"delete open file", [] { open_input(literal("A.TXT"), 1); delete_file(literal("A.TXT")); }, 55, {"C:\\A.TXT", "C:\\B.TXT", "C:\\KEEP.DAT", "C:\\RO.TXT"}},
-      {"rename", [] { rename_file(literal("A.TXT"), literal("C.TXT")); end_program(); }, 0, {"C:\\B.TXT", "C:\\C.TXT", "C:\\KEEP.DAT", "C:\\RO.TXT"}},
-      {"rename onto existing", [] { rename_file(literal("A.TXT"), literal("B.TXT")); }, 58, {"C:\\A.TXT", "C:\\B.TXT", "C:\\KEEP.DAT", "C:\\RO.TXT"}},
-      {"rename missing", [] { rename_file(literal("X.TXT"), literal("Y.TXT")); }, 53, {"C:\\A.TXT", "C:\\B.TXT", "C:\\KEEP.DAT", "C:\\RO.TXT"}},
-      {"rename across drives", [] { rename_file(literal("A.TXT"), literal("D:\\A.TXT")); }, 74, {"C:\\A.TXT", "C:\\B.TXT", "C:\\KEEP.DAT", "C:\\RO.TXT"}},
-      {"rename into missing dir", [] { rename_file(literal("A.TXT"), literal("NO\\A.TXT")); }, 76, {"C:\\A.TXT", "C:\\B.TXT", "C:\\KEEP.DAT", "C:\\RO.TXT"}},
-      {"rename wildcard", [] { rename_file(literal("*.TXT"), literal("Y.TXT")); }, 64, {"C:\\A.TXT", "C:\\B.TXT", "C:\\KEEP.DAT", "C:\\RO.TXT"}},
-      {"rename open file", [] { open_input(literal("B.TXT"), 1); rename_file(literal("A.TXT"), literal("B.TXT")); }, 55, {"C:\\A.TXT", "C:\\B.TXT", "C:\\KEEP.DAT", "C:\\RO.TXT"}},
+      {"delete every match up to a failure",
+       [] { delete_file(literal("*.TXT")); },
+       75,
+       {"C:\\KEEP.DAT", "C:\\RO.TXT"}},
+      {"delete with trailing blank",
+       [] {
+         delete_file(literal("A.TXT "));
+         end_program();
+       },
+       0,
+       {"C:\\B.TXT", "C:\\KEEP.DAT", "C:\\RO.TXT"}},
+      {"delete read-only",
+       [] { delete_file(literal("RO.TXT")); },
+       75,
+       {"C:\\A.TXT", "C:\\B.TXT", "C:\\KEEP.DAT", "C:\\RO.TXT"}},
+      {"delete nothing found",
+       [] { delete_file(literal("NONE.TXT")); },
+       53,
+       {"C:\\A.TXT", "C:\\B.TXT", "C:\\KEEP.DAT", "C:\\RO.TXT"}},
+      {"delete open file",
+       [] {
+         open_input(literal("A.TXT"), 1);
+         delete_file(literal("A.TXT"));
+       },
+       55,
+       {"C:\\A.TXT", "C:\\B.TXT", "C:\\KEEP.DAT", "C:\\RO.TXT"}},
+      {"rename",
+       [] {
+         rename_file(literal("A.TXT"), literal("C.TXT"));
+         end_program();
+       },
+       0,
+       {"C:\\B.TXT", "C:\\C.TXT", "C:\\KEEP.DAT", "C:\\RO.TXT"}},
+      {"rename onto existing",
+       [] { rename_file(literal("A.TXT"), literal("B.TXT")); },
+       58,
+       {"C:\\A.TXT", "C:\\B.TXT", "C:\\KEEP.DAT", "C:\\RO.TXT"}},
+      {"rename missing",
+       [] { rename_file(literal("X.TXT"), literal("Y.TXT")); },
+       53,
+       {"C:\\A.TXT", "C:\\B.TXT", "C:\\KEEP.DAT", "C:\\RO.TXT"}},
+      {"rename across drives",
+       [] { rename_file(literal("A.TXT"), literal("D:\\A.TXT")); },
+       74,
+       {"C:\\A.TXT", "C:\\B.TXT", "C:\\KEEP.DAT", "C:\\RO.TXT"}},
+      {"rename into missing dir",
+       [] { rename_file(literal("A.TXT"), literal("NO\\A.TXT")); },
+       76,
+       {"C:\\A.TXT", "C:\\B.TXT", "C:\\KEEP.DAT", "C:\\RO.TXT"}},
+      {"rename wildcard",
+       [] { rename_file(literal("*.TXT"), literal("Y.TXT")); },
+       64,
+       {"C:\\A.TXT", "C:\\B.TXT", "C:\\KEEP.DAT", "C:\\RO.TXT"}},
+      {"rename open file",
+       [] {
+         open_input(literal("B.TXT"), 1);
+         rename_file(literal("A.TXT"), literal("B.TXT"));
+       },
+       55,
+       {"C:\\A.TXT", "C:\\B.TXT", "C:\\KEEP.DAT", "C:\\RO.TXT"}},
   };
   for (const Case& c : cases) {
     FakeDos dos;

@@ -1,14 +1,17 @@
+#include "command/text_rules.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "command/text_rules.h"
 #include "support/run_capture.h"
 
 namespace huecoat::testing {
 namespace {
 
-std::string str(ByteString s) { return std::string(reinterpret_cast<const char*>(s.data), s.length); }
+std::string str(ByteString s) {
+  return std::string(reinterpret_cast<const char*>(s.data), s.length);
+}
 ByteString bs(const std::string& s) {
   return ByteString{reinterpret_cast<const uint8_t*>(s.data()), uint16_t(s.size())};
 }
