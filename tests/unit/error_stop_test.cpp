@@ -1,0 +1,196 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "runtime/program_end.h"
+#include "runtime/run_time_error.h"
+#include "support/run_capture.h"
+
+namespace huecoat::testing {
+namespace {
+
+std::vector<uint8_t> bytes(const std::string& s) {
+  return {s.begin(), s.end()};
+}
+
+// A whole run on the fake, from the start-up on.
+int run_program(FakeDos& dos) {
+  return run_until_end(dos, [] { start_program(); });
+}
+
+std::string report_of(const std::string& console, size_t from = 0) {
+  size_t start = console.find("\r\n", from);
+  size_t end = console.find("\r\n", start + 2);
+  return console.substr(start, end + 2 - start);
+}
+
+TEST(ErrorReport, ExactFormWithTheCallSiteAsAddress) {
+  FakeDos dos;
+  dos.set_tail("NONE.TXT 31");
+  EXPECT_EQ(run_program(dos), 53);
+  std::string r = report_of(dos.console);
+  ASSERT_EQ(r.size(), 2 + 14 + 4 + 7 + 8 + 12 + 9 + 2) << r;
+  EXPECT_EQ(r.substr(0, 47), "\r\nFile not found in module HUECOAT  at address ");
+  EXPECT_EQ(r.substr(47, 5), "1234:");
+  for (char c : r.substr(52, 4)) EXPECT_TRUE(isdigit(c) || (c >= 'A' && c <= 'F')) << r;
+  EXPECT_EQ(r.substr(56), "\r\n");
+}
+
+TEST(ErrorReport, EachCallSiteHasItsOwnOffsetAndKeepsIt) {
+  auto address_of = [](const std::string& tail, const std::string& contents) {
+    FakeDos dos;
+    dos.set_tail(tail);
+    dos.files["C:\\NEWS.TXT"].data = bytes(contents);
+    run_program(dos);
+    std::string r = report_of(dos.console);
+    return r.substr(r.size() - 11, 9);
+  };
+  std::string open_site = address_of("NONE.TXT 31", "");
+  std::string empty_tail = address_of("", "");
+  std::string decoration = address_of("NEWS.TXT 33;44", std::string(81, 'x'));
+  std::string later_line = address_of("NEWS.TXT 33;44", "ok\r\n" + std::string(81, 'x'));
+  EXPECT_EQ(open_site, empty_tail);  // both fail in the open of the target
+  EXPECT_NE(open_site, decoration);
+  EXPECT_EQ(decoration, later_line);
+  EXPECT_EQ(open_site, address_of("OTHER.TXT 1", ""));
+}
+
+TEST(ErrorReport, NumbersWithoutTextAreUnprintable) {
+  for (int n : {1, 8, 12, 15, 77, 254, 255})
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(error_message(uint8_t(n)).data),
+                          error_message(uint8_t(n)).length),
+              "Unprintable error")
+        << n;
+  ByteString m = error_message(75);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(m.data), m.length), "Path/File access error");
+}
+
+TEST(KeyPrompt, OnlyAfterAnErrorWithBothStandardHandlesOnTheConsole) {
+  const uint16_t console_in = kDeviceIsCharacter | kDeviceIsConsoleInput;
+  const uint16_t console_out = kDeviceIsCharacter | kDeviceIsConsoleOutput;
+  const uint16_t file = 2, null_device = kDeviceIsCharacter | kDeviceIsNull;
+  struct Case {
+    std::string tail;
+    uint16_t in, out;
+    bool prompt;
+  } cases[] = {
+      {"NONE.TXT 31", console_in, console_out, true},   {"NONE.TXT 31", file, console_out, false},
+      {"NONE.TXT 31", null_device, console_out, false}, {"NONE.TXT 31", console_in, file, false},
+      {"NEWS.TXT 31", console_in, console_out, false},
+  };
+  for (const Case& c : cases) {
+    FakeDos dos;
+    dos.set_tail(c.tail);
+    dos.files["C:\\NEWS.TXT"].data = bytes("x\r\n");
+    dos.standard_input_info = c.in;
+    dos.standard_output_info = c.out;
+    run_program(dos);
+    bool prompted = dos.console.find("Hit any key to return to system") != std::string::npos;
+    EXPECT_EQ(prompted, c.prompt) << c.tail << " " << c.in << " " << c.out;
+    EXPECT_EQ(dos.keys_read, c.prompt ? 1 : 0);
+  }
+}
+
+TEST(KeyPrompt, ScreenShowsReportAndPromptOnRowsTwoAndFour) {
+  FakeDos dos;
+  dos.console_draws = true;
+  dos.set_tail("NONE.TXT 31");
+  EXPECT_EQ(run_program(dos), 53);
+  EXPECT_EQ(dos.row_text(1), "");
+  EXPECT_EQ(dos.row_text(2).substr(0, 45), "File not found in module HUECOAT  at address ");
+  EXPECT_EQ(dos.row_text(3), "");
+  EXPECT_EQ(dos.row_text(4), "Hit any key to return to system");
+  EXPECT_EQ(dos.console.substr(dos.console.size() - 35), "\r\nHit any key to return to system\r\n");
+}
+
+TEST(Ending, FailureWhileClosingGivesASecondReportAndOnePrompt) {
+  FakeDos dos;
+  dos.set_tail("NEWS.TXT 33;44");
+  dos.files["C:\\NEWS.TXT"].data = bytes("ok\r\n" + std::string(81, 'x'));
+  dos.fault = [](const std::string& call) {
+    return call == "write" ? DosError::kAccessDenied : DosError::kNone;
+  };
+  EXPECT_EQ(run_program(dos), 75);  // the last error raised
+  size_t first = dos.console.find("Illegal function call");
+  size_t second = dos.console.find("Path/File access error");
+  ASSERT_NE(first, std::string::npos);
+  ASSERT_NE(second, std::string::npos);
+  EXPECT_LT(first, second);
+  EXPECT_EQ(dos.keys_read, 1);
+  EXPECT_EQ(dos.console.find("Hit any key"), dos.console.rfind("Hit any key"));
+  EXPECT_EQ(dos.files["C:\\NEWS.TXT"].data, bytes("ok\r\n" + std::string(81, 'x')));
+}
+
+TEST(Ending, PutsBackWhatTheStartUpChanged) {
+  for (const char* tail : {"NEWS.TXT 31", "NONE.TXT 31"}) {
+    FakeDos dos;
+    dos.set_tail(tail);
+    dos.files["C:\\NEWS.TXT"].data = bytes("x\r\n");
+    static FakeDos* fake;
+    fake = &dos;
+    static bool break_during_run;
+    dos.fault = [](const std::string& call) {
+      if (call == "open") break_during_run = fake->break_on;
+      return DosError::kNone;
+    };
+    run_program(dos);
+    EXPECT_FALSE(break_during_run);
+    EXPECT_TRUE(dos.break_on);
+    EXPECT_FALSE(dos.handlers_taken);
+    EXPECT_EQ(dos.cursor_shape, 0x0607);
+  }
+}
+
+TEST(StartUp, DosVersionChecks) {
+  struct Case {
+    DosVersion version;
+    int exit_code;
+    std::string console;
+  } cases[] = {
+      {{1, 25}, 256, ""},
+      {{2, 0}, 1, "\r\nRequires DOS 2.10 or later"},
+      {{2, 9}, 1, "\r\nRequires DOS 2.10 or later"},
+      {{2, 10}, 0, ""},
+      {{3, 0}, 0, ""},
+  };
+  for (const Case& c : cases) {
+    FakeDos dos;
+    dos.dos_version = c.version;
+    dos.set_tail("NEWS.TXT 31");
+    dos.files["C:\\NEWS.TXT"].data = bytes("x\r\n");
+    dos.standard_output_info = 2;  // redirected, so the credit goes to handle 1
+    EXPECT_EQ(run_program(dos), c.exit_code);
+    if (c.exit_code != 0) {
+      EXPECT_EQ(dos.console, c.console);
+      EXPECT_EQ(dos.standard_output, "");
+      EXPECT_EQ(dos.files["C:\\NEWS.TXT"].data, bytes("x\r\n"));
+      EXPECT_EQ(dos.keys_read, 0);
+    }
+  }
+}
+
+TEST(StartUp, No87ValueIsWrittenFirst) {
+  struct Case {
+    std::vector<std::string> environment;
+    std::string first;
+  } cases[] = {
+      {{"PATH=C:\\", "NO87=  x"}, "x\r\n"},
+      {{"NO87=Coprocessor ignored"}, "Coprocessor ignored\r\n"},
+      {{"NO87="}, ""},
+      {{"NO87=   "}, ""},
+      {{"no87=x"}, ""},
+      {{"NO87X=x"}, ""},
+  };
+  for (const Case& c : cases) {
+    FakeDos dos;
+    dos.environment_strings = c.environment;
+    dos.standard_output_info = 2;
+    dos.set_tail("NONE.TXT 31");
+    run_program(dos);
+    EXPECT_EQ(dos.standard_output.substr(0, c.first.size() + 7), c.first + "Written")
+        << c.environment.back();
+  }
+}
+
+}  // namespace
+}  // namespace huecoat::testing
