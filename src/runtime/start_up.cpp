@@ -36,8 +36,8 @@ void start_program() {
     dos().end_process(1);
   }
   dos().take_over_handlers();
-  uint16_t output_info = 0, input_info = 0;
-  dos().device_info(kStandardOutput, &output_info);
+  // Standard output's kind is the screen layer's to find out (start_screen).
+  uint16_t input_info = 0;
   bool input_is_console = dos().device_info(kStandardInput, &input_info) == DosError::kNone &&
                           is_console_device(input_info);
   bool break_checking = dos().break_checking();
