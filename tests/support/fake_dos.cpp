@@ -139,7 +139,7 @@ DosError FakeDos::read(uint16_t handle, void* buffer, size_t count, size_t* done
   if (it == open_.end()) return DosError::kInvalidHandle;
   FakeFile& f = files[it->second.name];
   size_t n = std::min(count, f.data.size() - std::min(f.data.size(), it->second.position));
-  std::memcpy(buffer, f.data.data() + it->second.position, n);
+  if (n > 0) std::memcpy(buffer, f.data.data() + it->second.position, n);
   it->second.position += n;
   *done = n;
   return DosError::kNone;
@@ -165,7 +165,7 @@ DosError FakeDos::write(uint16_t handle, const void* buffer, size_t count, size_
   }
   size_t n = disk_space ? std::min(count, disk_space(it->second.name, count)) : count;
   if (f.data.size() < it->second.position + n) f.data.resize(it->second.position + n);
-  std::memcpy(f.data.data() + it->second.position, bytes, n);
+  if (n > 0) std::memcpy(f.data.data() + it->second.position, bytes, n);
   it->second.position += n;
   *done = n;
   return DosError::kNone;
