@@ -1,0 +1,72 @@
+# HUECOAT.COM: the same core sources, built for real-mode DOS with the
+# system g++ (-m16: 32-bit instructions in 16-bit real mode, for a 386 or
+# better), linked to an ELF with a map for size checks, then cut to a flat
+# .COM image. huecoat_dos_program() builds the test helpers the same way.
+
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  set(HUECOAT_DOS_CXX ${CMAKE_CXX_COMPILER})
+else()
+  find_program(HUECOAT_DOS_CXX NAMES g++ REQUIRED)
+endif()
+find_program(HUECOAT_DOS_LD NAMES ld.bfd ld REQUIRED)
+find_program(HUECOAT_DOS_OBJCOPY NAMES objcopy REQUIRED)
+find_program(HUECOAT_DOS_NM NAMES nm REQUIRED)
+
+# Without -march, -m16 on this g++ emits SSE; gcc 12 warns on accesses to
+# low constant addresses (the PSP fields) unless min-pagesize is 0.
+set(HUECOAT_DOS_FLAGS -m16 -march=i386 -mno-sse -mno-mmx -ffreestanding -fno-exceptions -fno-rtti
+  -fno-pic -fno-pie -fno-asynchronous-unwind-tables -fno-unwind-tables -fno-stack-protector
+  -fcf-protection=none -fno-threadsafe-statics -Os -ffunction-sections -fdata-sections
+  --param=min-pagesize=0 ${HUECOAT_WARNINGS} -std=c++17 -I${CMAKE_SOURCE_DIR}/src)
+set(HUECOAT_DOS_LINK_FLAGS -m elf_i386 --gc-sections -z noexecstack)
+execute_process(COMMAND ${HUECOAT_DOS_LD} --help OUTPUT_VARIABLE ld_help ERROR_QUIET)
+if(ld_help MATCHES "no-warn-rwx-segments")
+  # Code, data and stack share one segment by design.
+  list(APPEND HUECOAT_DOS_LINK_FLAGS --no-warn-rwx-segments)
+endif()
+
+set(HUECOAT_DOS_DIR ${CMAKE_SOURCE_DIR}/src/platform/dos)
+set(HUECOAT_DOS_RUNTIME ${HUECOAT_DOS_DIR}/start.S ${HUECOAT_DOS_DIR}/interrupts.S
+  ${HUECOAT_DOS_DIR}/freestanding.cpp)
+
+# huecoat_dos_program(<target> OUTPUT <file.COM> SOURCES <sources...> [DEFINES <defs...>])
+function(huecoat_dos_program target)
+  cmake_parse_arguments(ARG "" "OUTPUT" "SOURCES;DEFINES" ${ARGN})
+  set(dir ${CMAKE_BINARY_DIR}/dos/${target})
+  set(defines)
+  foreach(d ${ARG_DEFINES})
+    list(APPEND defines -D${d})
+  endforeach()
+  set(objects)
+  foreach(source ${ARG_SOURCES})
+    file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${source})
+    string(REPLACE "/" "_" name ${rel})
+    set(object ${dir}/${name}.o)
+    add_custom_command(OUTPUT ${object}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
+      COMMAND ${HUECOAT_DOS_CXX} ${HUECOAT_DOS_FLAGS} ${defines} -MD -MF ${object}.d
+        -c ${source} -o ${object}
+      DEPENDS ${source} DEPFILE ${object}.d
+      COMMENT "DOS compile of ${rel}" VERBATIM)
+    list(APPEND objects ${object})
+  endforeach()
+  set(script ${HUECOAT_DOS_DIR}/com.ld)
+  set(elf ${dir}/${target}.elf)
+  add_custom_command(OUTPUT ${ARG_OUTPUT}
+    COMMAND ${HUECOAT_DOS_LD} ${HUECOAT_DOS_LINK_FLAGS} -T ${script} -Map ${elf}.map -o ${elf}
+      ${objects}
+    COMMAND ${HUECOAT_DOS_OBJCOPY} -O binary ${elf} ${ARG_OUTPUT}
+    COMMAND ${CMAKE_COMMAND} -DNM=${HUECOAT_DOS_NM} -DELF=${elf} -DCOM=${ARG_OUTPUT}
+      -P ${CMAKE_SOURCE_DIR}/cmake/dos_size.cmake
+    DEPENDS ${objects} ${script} ${CMAKE_SOURCE_DIR}/cmake/dos_size.cmake
+    COMMENT "Linking ${ARG_OUTPUT}" VERBATIM)
+  add_custom_target(${target} ALL DEPENDS ${ARG_OUTPUT})
+endfunction()
+
+file(GLOB HUECOAT_DOS_PLATFORM_SOURCES CONFIGURE_DEPENDS ${HUECOAT_DOS_DIR}/*.cpp)
+list(REMOVE_ITEM HUECOAT_DOS_PLATFORM_SOURCES ${HUECOAT_DOS_DIR}/freestanding.cpp)
+set(HUECOAT_COM ${CMAKE_BINARY_DIR}/dos/HUECOAT.COM)
+# The classic sizes: 512-byte blocks and the 126-byte DOS command tail.
+huecoat_dos_program(huecoat_com OUTPUT ${HUECOAT_COM}
+  SOURCES ${HUECOAT_DOS_RUNTIME} ${HUECOAT_DOS_PLATFORM_SOURCES} ${HUECOAT_CORE_SOURCES}
+  DEFINES HUECOAT_BLOCK_SIZE=512 HUECOAT_TAIL_CAPACITY=126)

@@ -1,0 +1,219 @@
+// The file services of INT 21h.
+#include "platform/dos/bios_calls.h"
+#include "platform/dos/real_dos.h"
+
+extern "C" volatile uint8_t huecoat_resetting_disk;
+
+namespace huecoat {
+
+namespace {
+
+// The DOS error of a call that set the carry, else none.
+DosError result(const Registers& r) {
+  return r.carry() ? DosError(r.ax) : DosError::kNone;
+}
+
+Registers call(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0) {
+  Registers r;
+  r.ax = ax;
+  r.bx = bx;
+  r.cx = cx;
+  r.dx = dx;
+  huecoat_int21(&r);
+  return r;
+}
+
+uint16_t offset_of(const void* p) {
+  return near_offset(p);
+}
+
+// DOS moves at most 64 KiB - 1 in one call; a larger count goes in pieces.
+constexpr size_t kLargestTransfer = 0xFE00;
+
+// What find first / next leave in the transfer area: the search state
+// (kept with the found file, so that find next carries on from it), the
+// attribute at 15h and the NUL-ended name at 1Eh.
+constexpr size_t kSearchState = 21;
+
+void take_found(const uint8_t* area, FoundFile* found) {
+  for (size_t i = 0; i < kSearchState; ++i) found->search[i] = area[i];
+  found->attribute = area[0x15];
+  size_t n = 0;
+  for (; n < 13 && area[0x1E + n] != 0; ++n) found->name[n] = char(area[0x1E + n]);
+  found->name[n] = 0;
+}
+
+bool at_least(DosVersion v, uint8_t major, uint8_t minor) {
+  return v.major > major || (v.major == major && v.minor >= minor);
+}
+
+}  // namespace
+
+uint8_t RealDos::current_drive() {
+  return call(0x1900).al();
+}
+
+DosError RealDos::current_directory(uint8_t drive, char* text, size_t capacity) {
+  char directory[64];
+  Registers r;
+  r.ax = 0x4700;
+  r.dx = drive;
+  r.si = offset_of(directory);
+  huecoat_int21(&r);
+  if (r.carry()) return DosError(r.ax);
+  size_t n = 0;
+  for (; n + 1 < capacity && n < sizeof directory && directory[n] != 0; ++n) text[n] = directory[n];
+  if (capacity > 0) text[n] = 0;
+  return DosError::kNone;
+}
+
+DosError RealDos::open(const char* name, uint8_t access, uint16_t* handle) {
+  Registers r = call(uint16_t(0x3D00 | access), 0, 0, offset_of(name));
+  if (r.carry()) return DosError(r.ax);
+  *handle = r.ax;
+  return DosError::kNone;
+}
+
+DosError RealDos::create(const char* name, uint8_t attribute, uint16_t* handle) {
+  Registers r = call(0x3C00, 0, attribute, offset_of(name));
+  if (r.carry()) return DosError(r.ax);
+  *handle = r.ax;
+  return DosError::kNone;
+}
+
+// DOS 3 creates exclusively (5Bh). Before it, a search for the name comes
+// first; nothing else runs on DOS between the two calls.
+DosError RealDos::create_new(const char* name, uint8_t attribute, uint16_t* handle) {
+  if (version().major >= 3) {
+    Registers r = call(0x5B00, 0, attribute, offset_of(name));
+    if (r.carry()) return DosError(r.ax);
+    *handle = r.ax;
+    return DosError::kNone;
+  }
+  FoundFile found;
+  if (find_first(name, kAttrHidden | kAttrSystem | kAttrDirectory, &found) == DosError::kNone)
+    return DosError::kFileExists;
+  return create(name, attribute, handle);
+}
+
+DosError RealDos::close(uint16_t handle) {
+  return result(call(0x3E00, handle));
+}
+
+DosError RealDos::read(uint16_t handle, void* buffer, size_t count, size_t* done) {
+  *done = 0;
+  uint8_t* to = static_cast<uint8_t*>(buffer);
+  do {
+    uint16_t n = uint16_t(count < kLargestTransfer ? count : kLargestTransfer);
+    Registers r = call(0x3F00, handle, n, offset_of(to));
+    if (r.carry()) return DosError(r.ax);
+    *done += r.ax;
+    to += r.ax;
+    count -= r.ax;
+    if (r.ax < n) break;
+  } while (count > 0);
+  return DosError::kNone;
+}
+
+// A count of 0 is one call too: it cuts the file at the current position.
+DosError RealDos::write(uint16_t handle, const void* buffer, size_t count, size_t* done) {
+  *done = 0;
+  const uint8_t* from = static_cast<const uint8_t*>(buffer);
+  do {
+    uint16_t n = uint16_t(count < kLargestTransfer ? count : kLargestTransfer);
+    Registers r = call(0x4000, handle, n, offset_of(from));
+    if (r.carry()) return DosError(r.ax);
+    *done += r.ax;
+    from += r.ax;
+    count -= r.ax;
+    if (r.ax < n) break;
+  } while (count > 0);
+  return DosError::kNone;
+}
+
+DosError RealDos::seek(uint16_t handle, int32_t offset, uint8_t method, uint32_t* position) {
+  uint32_t bits = uint32_t(offset);
+  Registers r = call(uint16_t(0x4200 | method), handle, uint16_t(bits >> 16), uint16_t(bits));
+  if (r.carry()) return DosError(r.ax);
+  *position = (uint32_t(r.dx) << 16) | r.ax;
+  return DosError::kNone;
+}
+
+DosError RealDos::device_info(uint16_t handle, uint16_t* info) {
+  Registers r = call(0x4400, handle);
+  if (r.carry()) return DosError(r.ax);
+  *info = r.dx;
+  return DosError::kNone;
+}
+
+DosError RealDos::set_device_info(uint16_t handle, uint16_t info) {
+  return result(call(0x4401, handle, 0, uint16_t(info & 0x00FF)));
+}
+
+// Only DOS 3.3 and later can commit a file; before it a close is as good.
+DosError RealDos::commit(uint16_t handle) {
+  if (!at_least(version(), 3, 30)) return DosError::kNone;
+  return result(call(0x6800, handle));
+}
+
+uint16_t RealDos::extended_error() {
+  return call(0x5900, 0).ax;
+}
+
+DosError RealDos::find_first(const char* pattern, uint8_t attribute, FoundFile* found) {
+  call(0x1A00, 0, 0, offset_of(transfer_area_));
+  Registers r = call(0x4E00, 0, attribute, offset_of(pattern));
+  if (r.carry()) return DosError(r.ax);
+  take_found(transfer_area_, found);
+  return DosError::kNone;
+}
+
+DosError RealDos::find_next(FoundFile* found) {
+  for (size_t i = 0; i < kSearchState; ++i) transfer_area_[i] = found->search[i];
+  call(0x1A00, 0, 0, offset_of(transfer_area_));
+  Registers r = call(0x4F00);
+  if (r.carry()) return DosError(r.ax);
+  take_found(transfer_area_, found);
+  return DosError::kNone;
+}
+
+DosError RealDos::remove(const char* name) {
+  return result(call(0x4100, 0, 0, offset_of(name)));
+}
+
+DosError RealDos::rename(const char* from, const char* to) {
+  Registers r;
+  r.ax = 0x5600;
+  r.dx = offset_of(from);
+  r.di = offset_of(to);
+  huecoat_int21(&r);
+  return result(r);
+}
+
+// A critical error inside the reset is answered with ignore by the handler.
+void RealDos::disk_reset() {
+  huecoat_resetting_disk = 1;
+  call(0x0D00);
+  huecoat_resetting_disk = 0;
+}
+
+// The core compares full names already; DOS has no other way to tell.
+bool RealDos::same_file(uint16_t, const char*) {
+  return false;
+}
+
+DosError RealDos::copy_permissions(uint16_t, uint16_t) {
+  return DosError::kNone;
+}
+
+// DOS renames within one drive only; full names begin with their drive.
+DosError RealDos::check_replace(const char* from, const char* to) {
+  return from[0] != to[0] ? DosError::kNotSameDevice : DosError::kNone;
+}
+
+// DOS cannot rename over a file: the core deletes the target, then renames.
+DosError RealDos::replace(const char*, const char*) {
+  return DosError::kInvalidFunction;
+}
+
+}  // namespace huecoat

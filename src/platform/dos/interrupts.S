@@ -1,0 +1,111 @@
+# Software interrupt calls with a register block, and the entries of the
+# interrupt handlers that the run takes over.
+        .code16
+
+# void huecoat_int21(Registers*), void huecoat_int10(Registers*): cdecl
+# with 32-bit slots. The block: ax bx cx dx si di es ds flags (words); an
+# es or ds of 0 stands for the program's own segment.
+.macro  REGISTER_CALL name, vector
+        .section .text.\name, "ax"
+        .globl  \name
+\name:
+        pushl   %ebp
+        pushl   %ebx
+        pushl   %esi
+        pushl   %edi
+        pushw   %ds
+        pushw   %es
+        movl    24(%esp), %ebp
+        movw    12(%ebp), %ax
+        testw   %ax, %ax
+        jnz     1f
+        movw    %ds, %ax
+1:      movw    %ax, %es
+        movw    14(%ebp), %ax
+        testw   %ax, %ax
+        jz      2f
+        movw    %ax, %ds
+2:
+        movw    0(%ebp), %ax
+        movw    2(%ebp), %bx
+        movw    4(%ebp), %cx
+        movw    6(%ebp), %dx
+        movw    8(%ebp), %si
+        movw    10(%ebp), %di
+        pushl   %ebp
+        int     $\vector
+        popl    %ebp
+        # BP addresses the stack segment, which is the program's own even
+        # when the call changed DS.
+        pushf
+        movw    %ax, 0(%ebp)
+        movw    %bx, 2(%ebp)
+        movw    %cx, 4(%ebp)
+        movw    %dx, 6(%ebp)
+        movw    %si, 8(%ebp)
+        movw    %di, 10(%ebp)
+        movw    %es, 12(%ebp)
+        popw    %ax
+        movw    %ax, 16(%ebp)
+        popw    %es
+        popw    %ds
+        popl    %edi
+        popl    %esi
+        popl    %ebx
+        popl    %ebp
+        cld
+        retl
+.endm
+
+        REGISTER_CALL huecoat_int21, 0x21
+        REGISTER_CALL huecoat_int10, 0x10
+
+# The run's own stack and segments for a handler that never returns: the
+# interrupted code is given up, so the stack starts again from its top.
+.macro  TAKE_OWN_STACK
+        movw    %cs, %bx
+        movw    %bx, %ds
+        movw    %bx, %es
+        movw    %bx, %ss
+        movzwl  huecoat_stack_top, %esp
+        cld
+        sti
+.endm
+
+# INT 24h. AH bit 7 clear: a disk error; DI low byte: the error code;
+# BP:SI: the device header, whose attribute bit 15 marks a character device.
+        .section .text.huecoat_critical_entry, "ax"
+        .globl  huecoat_critical_entry
+huecoat_critical_entry:
+        cmpb    $0, %cs:huecoat_resetting_disk
+        je      1f
+        # During the disk reset for a write-protected disk: ignore, so the
+        # reset cannot enter the handler a second time.
+        movb    $0, %al
+        iret
+1:      movw    %bp, %es
+        movw    %es:4(%si), %cx
+        movw    %ax, %dx
+        TAKE_OWN_STACK
+        movzwl  %cx, %ecx
+        movzwl  %di, %edi
+        movzwl  %dx, %edx
+        pushl   %ecx
+        pushl   %edi
+        pushl   %edx
+        calll   huecoat_on_critical_error
+
+# INT 0 (divide error) and INT 4 (overflow).
+        .section .text.huecoat_divide_entry, "ax"
+        .globl  huecoat_divide_entry
+        .globl  huecoat_overflow_entry
+huecoat_divide_entry:
+        movl    $11, %edx
+        jmp     1f
+huecoat_overflow_entry:
+        movl    $6, %edx
+1:      TAKE_OWN_STACK
+        pushl   %edx
+        calll   huecoat_on_arithmetic_fault
+
+        .section .note.GNU-stack, "", @progbits

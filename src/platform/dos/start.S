@@ -1,0 +1,65 @@
+# Entry of the .COM program: DOS loads it at offset 100h of one segment
+# that holds code, data and stack (CS = DS = ES = SS = the PSP).
+        .code16
+        .section .text.start, "ax"
+        .globl  _start
+_start:
+        cld
+        # The bytes the program owns: from the PSP to the top of its memory
+        # block (PSP:02h), at most the whole 64 KiB segment.
+        movzwl  2, %eax
+        movw    %cs, %bx
+        movzwl  %bx, %ebx
+        subl    %ebx, %eax
+        shll    $4, %eax
+        cmpl    $0x10000, %eax
+        jbe     1f
+        movl    $0x10000, %eax
+1:      cmpl    $__memory_needed, %eax
+        jb      no_memory
+        # gcc reaches locals through ESP, so its high half must be zero.
+        subl    $4, %eax
+        movl    %eax, %esp
+        movw    %ax, huecoat_stack_top
+
+        # Zero the bss, then run the constructors.
+        movw    $__bss_start, %di
+        movw    $__bss_end, %cx
+        subw    %di, %cx
+        xorb    %al, %al
+        rep stosb
+        movw    $__init_array_start, %si
+2:      cmpw    $__init_array_end, %si
+        jae     3f
+        movl    (%si), %eax
+        pushw   %si
+        calll   *%eax
+        popw    %si
+        addw    $4, %si
+        jmp     2b
+3:      calll   com_main
+        int     $0x20
+
+# Too little memory for the data and the stack: say so and leave (quietly
+# under DOS 1, which cannot run the program anyway).
+no_memory:
+        movb    $0x30, %ah
+        int     $0x21
+        cmpb    $2, %al
+        jb      4f
+        movw    $no_memory_text, %dx
+        movb    $0x09, %ah
+        int     $0x21
+        movw    $0x4C07, %ax
+        int     $0x21
+4:      int     $0x20
+no_memory_text:
+        .ascii  "\r\nOut of memory\r\n$"
+
+        .section .bss.huecoat_stack_top, "aw", @nobits
+        .globl  huecoat_stack_top
+        .balign 2
+huecoat_stack_top:
+        .skip   2
+
+        .section .note.GNU-stack, "", @progbits
