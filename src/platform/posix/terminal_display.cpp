@@ -1,17 +1,162 @@
+// The display on the controlling terminal, drawn with plain ECMA-48 and VT100
+// sequences. The echo shares this terminal, so nothing here takes the screen
+// over (no curses, no alternate screen). Each primitive goes out as one write
+// and, like the video BIOS and the video memory, leaves the terminal's own
+// cursor and rendition as it found them (DECSC ... DECRC), so that the echo
+// goes on where it was.
 #include "platform/posix/terminal_display.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 namespace huecoat {
 
-// Provisional: no display yet; the run goes on without one.
-void TerminalDisplay::open() {}
-DisplayInfo TerminalDisplay::info() {
-  return DisplayInfo{false, 80, 25, 0, 1, 1, 0x0607};
+namespace {
+
+constexpr uint8_t kFallbackWidth = 80;
+constexpr uint8_t kFallbackHeight = 25;
+// Any shape but the hidden one shows the cursor; this is the one reported.
+constexpr uint16_t kShownShape = 0x0607;
+
+constexpr char kSave[] = "\0337";     // DECSC: ESC 7
+constexpr char kRestore[] = "\0338";  // DECRC: ESC 8
+constexpr char kDefaultRendition[] = "\x1b[0m";
+
+void write_all(int fd, const char* bytes, size_t count) {
+  while (count > 0) {
+    ssize_t n = ::write(fd, bytes, count);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;  // a terminal that went away draws nothing more
+    bytes += n;
+    count -= size_t(n);
+  }
 }
-void TerminalDisplay::set_cursor(uint8_t, uint8_t) {}
-void TerminalDisplay::set_cursor_shape(uint16_t) {}
-void TerminalDisplay::scroll_up(uint8_t, uint8_t, uint8_t, uint8_t) {}
-void TerminalDisplay::write_cells(uint8_t, uint8_t, const uint8_t*, size_t, uint8_t) {}
-void TerminalDisplay::write_repeated(uint8_t, uint8_t, uint8_t, size_t, uint8_t) {}
-void TerminalDisplay::leave() {}
+
+uint8_t clamp_size(unsigned short value, uint8_t fallback) {
+  if (value == 0) return fallback;
+  return value > 255 ? uint8_t(255) : uint8_t(value);
+}
+
+}  // namespace
+
+void TerminalDisplay::open() {
+  fd_ = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+}
+
+DisplayInfo TerminalDisplay::info() {
+  width_ = kFallbackWidth;
+  height_ = kFallbackHeight;
+  struct winsize size {};
+  if (fd_ >= 0 && ioctl(fd_, TIOCGWINSZ, &size) == 0) {
+    width_ = clamp_size(size.ws_col, kFallbackWidth);
+    height_ = clamp_size(size.ws_row, kFallbackHeight);
+  }
+  // The terminal's cursor cannot be asked without reading from it; the run
+  // places it before anything depends on it.
+  return DisplayInfo{fd_ >= 0, width_, height_, 0, 1, 1, kShownShape};
+}
+
+void TerminalDisplay::set_cursor(uint8_t row, uint8_t column) {
+  if (fd_ < 0) return;
+  place(row, column);
+  send();
+}
+
+void TerminalDisplay::set_cursor_shape(uint16_t shape) {
+  if (fd_ < 0) return;
+  out_ += shape == kCursorHidden ? "\x1b[?25l" : "\x1b[?25h";
+  send();
+}
+
+void TerminalDisplay::scroll_up(uint8_t top, uint8_t bottom, uint8_t lines, uint8_t) {
+  if (fd_ < 0) return;
+  if (bottom > height_) bottom = height_;
+  if (top < 1 || top > bottom) return;
+  out_ += kSave;
+  out_ += kDefaultRendition;
+  if (lines == 0 || lines > bottom - top) {
+    // Blanking: the whole screen at once, or row by row.
+    if (top == 1 && bottom == height_) {
+      out_ += "\x1b[2J";
+    } else {
+      for (unsigned row = top; row <= bottom; ++row) {
+        place(row, 1);
+        out_ += "\x1b[2K";
+      }
+    }
+  } else {
+    // A scroll region of just these rows; a line feed at its bottom margin
+    // moves them up and brings in a blank row, leaving every other row be.
+    csi(top, bottom, 'r');
+    place(bottom, 1);
+    out_.append(lines, '\n');
+    out_ += "\x1b[r";
+  }
+  out_ += kRestore;
+  send();
+}
+
+void TerminalDisplay::write_cells(uint8_t row, uint8_t column, const uint8_t* chars, size_t count,
+                                  uint8_t) {
+  if (!start_cells(row, column, &count)) return;
+  // A cell shows a glyph, never a control: the terminal would act on it.
+  for (size_t i = 0; i < count; ++i)
+    out_ += chars[i] >= 0x20 && chars[i] < 0x7F ? char(chars[i]) : '?';
+  out_ += kRestore;
+  send();
+}
+
+void TerminalDisplay::write_repeated(uint8_t row, uint8_t column, uint8_t ch, size_t count,
+                                     uint8_t) {
+  if (!start_cells(row, column, &count)) return;
+  if (ch == ' ')
+    csi(unsigned(count), 0, 'X');  // ECH: blanks in place, the cursor stays
+  else
+    out_.append(count, ch >= 0x20 && ch < 0x7F ? char(ch) : '?');
+  out_ += kRestore;
+  send();
+}
+
+void TerminalDisplay::leave() {
+  if (fd_ < 0) return;
+  // CAN ends any sequence cut short by a signal; the scroll region is reset
+  // without losing the cursor; the cursor is shown after DECRC, which may
+  // bring back a saved visibility.
+  static const char kLeave[] = "\x18\0337\x1b[r\0338\x1b[0m\x1b[?25h";
+  write_all(fd_, kLeave, sizeof kLeave - 1);
+}
+
+// Cells from (row, column) on, no further than the right edge: the terminal
+// must neither wrap nor scroll because of them.
+bool TerminalDisplay::start_cells(uint8_t row, uint8_t column, size_t* count) {
+  if (fd_ < 0 || row < 1 || row > height_ || column < 1 || column > width_) return false;
+  size_t room = size_t(width_ - column + 1);
+  if (*count > room) *count = room;
+  out_ += kSave;
+  out_ += kDefaultRendition;
+  place(row, column);
+  return true;
+}
+
+void TerminalDisplay::place(unsigned row, unsigned column) {
+  csi(row, column, 'H');
+}
+
+void TerminalDisplay::csi(unsigned first, unsigned second, char final) {
+  out_ += "\x1b[";
+  out_ += std::to_string(first);
+  if (second != 0) {
+    out_ += ';';
+    out_ += std::to_string(second);
+  }
+  out_ += final;
+}
+
+void TerminalDisplay::send() {
+  write_all(fd_, out_.data(), out_.size());
+  out_.clear();
+}
 
 }  // namespace huecoat

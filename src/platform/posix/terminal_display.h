@@ -4,6 +4,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <string>
+
 #include "platform/dos_services.h"
 
 namespace huecoat {
@@ -12,6 +14,7 @@ class TerminalDisplay {
  public:
   // Opens the controlling terminal; without one every operation does nothing.
   void open();
+  // The terminal's size, asked once: later operations keep to it.
   DisplayInfo info();
   void set_cursor(uint8_t row, uint8_t column);
   void set_cursor_shape(uint16_t shape);
@@ -24,7 +27,15 @@ class TerminalDisplay {
   void leave();
 
  private:
+  bool start_cells(uint8_t row, uint8_t column, size_t* count);
+  void place(unsigned row, unsigned column);
+  void csi(unsigned first, unsigned second, char final);
+  void send();
+
   int fd_ = -1;
+  uint8_t width_ = 80;
+  uint8_t height_ = 25;
+  std::string out_;  // the sequences of one primitive, sent in one write
 };
 
 }  // namespace huecoat
