@@ -65,6 +65,8 @@ class PosixDos : public DosServices {
 
   // Everything still held for standard output goes out.
   void flush_output();
+  // The terminal left usable; safe in a signal handler.
+  void leave_display() { display_.leave(); }
 
  private:
   // A DOS error for errno, after the critical errors have ended the run.

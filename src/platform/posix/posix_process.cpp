@@ -1,5 +1,6 @@
 // The process side of the DOS services on POSIX: version, command tail,
 // environment, Ctrl-Break, handlers, end of process.
+#include <errno.h>
 #include <signal.h>
 #include <string.h>
 #include <unistd.h>
@@ -18,6 +19,45 @@ PosixDos* running = nullptr;
 
 void on_arithmetic_fault(int, siginfo_t* info, void*) {
   raise_error(info->si_code == FPE_INTOVF ? kOverflow : kDivisionByZero);
+}
+
+// Signals that end the run from outside: the terminal is put right, then
+// the signal ends the process as it would have without us.
+constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGQUIT};
+struct sigaction saved_ending[3];
+bool ending_taken[3] = {};
+
+void on_ending_signal(int number) {
+  int saved_errno = errno;
+  if (running != nullptr) running->leave_display();
+  errno = saved_errno;
+  // The handler was reset on entry: once this returns, the signal ends the
+  // process.
+  raise(number);
+}
+
+void take_ending_signals() {
+  struct sigaction ending {};
+  ending.sa_handler = on_ending_signal;
+  ending.sa_flags = SA_RESETHAND;
+  sigemptyset(&ending.sa_mask);
+  for (int s : kEndingSignals) sigaddset(&ending.sa_mask, s);
+  for (size_t i = 0; i < 3; ++i) {
+    struct sigaction old {};
+    sigaction(kEndingSignals[i], nullptr, &old);
+    // A signal ignored by whoever started us (nohup) stays ignored.
+    if (old.sa_handler == SIG_IGN) continue;
+    sigaction(kEndingSignals[i], &ending, &saved_ending[i]);
+    ending_taken[i] = true;
+  }
+}
+
+void give_back_ending_signals() {
+  for (size_t i = 0; i < 3; ++i) {
+    if (!ending_taken[i]) continue;
+    sigaction(kEndingSignals[i], &saved_ending[i], nullptr);
+    ending_taken[i] = false;
+  }
 }
 
 }  // namespace
@@ -76,10 +116,12 @@ void PosixDos::take_over_handlers() {
   sigaction(SIGFPE, &fault, nullptr);
   // A closed standard output is not the run's concern.
   signal(SIGPIPE, SIG_IGN);
+  take_ending_signals();
 }
 
 void PosixDos::restore_handlers() {
   signal(SIGFPE, SIG_DFL);
+  give_back_ending_signals();
 }
 
 void PosixDos::end_process(uint8_t exit_code) {
