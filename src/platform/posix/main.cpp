@@ -1,7 +1,63 @@
+#include <errno.h>
+#include <string.h>
+#include <unistd.h>
+
 #include "platform/posix/posix_dos.h"
 #include "runtime/program_end.h"
 
+namespace {
+
+const char kUsage[] =
+    "Usage: huecoat FILE ATTRIBUTES\n"
+    "Colour every line of the text file FILE for ANSI terminals, in place.\n"
+    "\n"
+    "Each line of FILE becomes ESC \"[1;\" ATTRIBUTES \"m\", the line, ESC \"[0m\".\n"
+    "The coloured lines go to the scratch file \"temp\" in the current directory\n"
+    "and to the screen; when all of FILE is copied, temp takes FILE's place.\n"
+    "A temp that exists already is never overwritten: the run stops instead.\n"
+    "When a run stops with an error, FILE is left as it was and temp keeps\n"
+    "the lines written so far.\n"
+    "\n"
+    "ATTRIBUTES are SGR parameters separated by ';'; bold (1) is always put first.\n"
+    "  30-37  foreground   last digit: 0 black  1 red      2 green  3 yellow\n"
+    "  40-47  background               4 blue   5 magenta  6 cyan   7 white\n"
+    "  5      blink\n"
+    "  7      reverse\n"
+    "A POSIX shell ends a command at ';': quote it, as in  huecoat NEWS.TXT '33;44'\n"
+    "\n"
+    "When ATTRIBUTES has 3 or more characters, every line is padded with blanks\n"
+    "to 80 columns, so that a background colour fills the whole row; a line\n"
+    "longer than 80 characters then stops the run.\n"
+    "\n"
+    "FILE is a DOS name: 8.3 parts, no case distinction, '\\' or '/' between\n"
+    "directories. Exit status: 0 after a normal run, else the error number.\n"
+    "\n"
+    "  huecoat --help      show this text\n"
+    "  huecoat --version   show the version\n"
+    "See huecoat(1) for the messages and the names it can reach.\n";
+
+const char kVersion[] = "huecoat " HUECOAT_VERSION "\n";
+
+// Answers an option and ends before anything of the run is set up.
+[[noreturn]] void answer(const char* text) {
+  size_t left = strlen(text);
+  while (left > 0) {
+    ssize_t n = write(STDOUT_FILENO, text, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) _exit(1);
+    text += n;
+    left -= size_t(n);
+  }
+  _exit(0);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  // Only a command line of exactly one of these options is answered here;
+  // every other tail is the run's, whatever it looks like.
+  if (argc == 2 && strcmp(argv[1], "--help") == 0) answer(kUsage);
+  if (argc == 2 && strcmp(argv[1], "--version") == 0) answer(kVersion);
   static huecoat::PosixDos services(argc, argv);
   huecoat::use_dos_services(&services);
   huecoat::start_program();
