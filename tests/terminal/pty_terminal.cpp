@@ -1,0 +1,214 @@
+#include "terminal/pty_terminal.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+
+extern char** environ;
+
+namespace term {
+
+namespace {
+
+std::string utf8(uint32_t c) {
+  std::string s;
+  if (c < 0x80) {
+    s += char(c);
+  } else if (c < 0x800) {
+    s += char(0xC0 | (c >> 6));
+    s += char(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    s += char(0xE0 | (c >> 12));
+    s += char(0x80 | ((c >> 6) & 0x3F));
+    s += char(0x80 | (c & 0x3F));
+  } else {
+    s += char(0xF0 | (c >> 18));
+    s += char(0x80 | ((c >> 12) & 0x3F));
+    s += char(0x80 | ((c >> 6) & 0x3F));
+    s += char(0x80 | (c & 0x3F));
+  }
+  return s;
+}
+
+int colour_index(const VTermColor& colour, bool foreground) {
+  if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&colour) : VTERM_COLOR_IS_DEFAULT_BG(&colour))
+    return -1;
+  if (VTERM_COLOR_IS_INDEXED(&colour)) return colour.indexed.idx;
+  // The program never asks for direct colours; keep them apart from all else.
+  return 0x1000000 | (colour.rgb.red << 16) | (colour.rgb.green << 8) | colour.rgb.blue;
+}
+
+[[noreturn]] void exec_program(const Run& run) {
+  if (chdir(run.directory.c_str()) != 0) _exit(120);
+  if (!run.standard_output.empty()) {
+    int out = ::open(run.standard_output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (out < 0 || dup2(out, 1) < 0) _exit(121);
+    close(out);
+  }
+  // The program starts as from a shell: default signal handling, nothing
+  // blocked, and no core file when SIGQUIT ends it.
+  for (int s : {SIGTERM, SIGHUP, SIGQUIT, SIGINT, SIGPIPE}) signal(s, SIG_DFL);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  struct rlimit no_core {};
+  setrlimit(RLIMIT_CORE, &no_core);
+  std::vector<char*> argv{const_cast<char*>(HUECOAT_BINARY)};
+  for (const auto& a : run.args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  std::vector<char*> envp;
+  for (char** e = environ; *e != nullptr; ++e)
+    if (strncmp(*e, "NO87=", 5) != 0) envp.push_back(*e);
+  envp.push_back(nullptr);
+  execve(HUECOAT_BINARY, argv.data(), envp.data());
+  _exit(127);
+}
+
+}  // namespace
+
+std::string Screen::row_text(int row) const {
+  std::string s;
+  for (const Cell& c : cells[size_t(row - 1)]) s += c.text;
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+bool Screen::blank_from(int row, int from) const {
+  for (int c = from; c <= columns; ++c) {
+    const Cell& cell = at(row, c);
+    if (cell.text != " " || cell.fg != -1 || cell.bg != -1 || cell.bold) return false;
+  }
+  return true;
+}
+
+Terminal::Terminal(int rows, int columns)
+    : rows_(rows), columns_(columns), vt_(vterm_new(rows, columns)) {
+  vterm_set_utf8(vt_, 1);
+  screen_ = vterm_obtain_screen(vt_);
+  static VTermScreenCallbacks callbacks{};
+  // Version 0.1.4 has no getter for the cursor's visibility: it is told.
+  callbacks.settermprop = &Terminal::on_property;
+  vterm_screen_set_callbacks(screen_, &callbacks, this);
+  vterm_screen_reset(screen_, 1);
+}
+
+Terminal::~Terminal() {
+  vterm_free(vt_);
+}
+
+int Terminal::on_property(VTermProp property, VTermValue* value, void* self) {
+  if (property == VTERM_PROP_CURSORVISIBLE)
+    static_cast<Terminal*>(self)->cursor_visible_ = value->boolean != 0;
+  return 1;
+}
+
+void Terminal::feed(const std::string& bytes) {
+  vterm_input_write(vt_, bytes.data(), bytes.size());
+}
+
+Screen Terminal::screen() const {
+  Screen s;
+  s.rows = rows_;
+  s.columns = columns_;
+  s.cells.assign(size_t(rows_), std::vector<Cell>(size_t(columns_)));
+  for (int r = 0; r < rows_; ++r)
+    for (int c = 0; c < columns_; ++c) {
+      VTermScreenCell cell;
+      vterm_screen_get_cell(screen_, VTermPos{r, c}, &cell);
+      Cell& out = s.cells[size_t(r)][size_t(c)];
+      out.text.clear();
+      for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i)
+        out.text += utf8(cell.chars[i]);
+      if (out.text.empty()) out.text = " ";
+      out.fg = colour_index(cell.fg, true);
+      out.bg = colour_index(cell.bg, false);
+      out.bold = cell.attrs.bold != 0;
+    }
+  VTermPos cursor;
+  vterm_state_get_cursorpos(vterm_obtain_state(vt_), &cursor);
+  s.cursor_row = cursor.row + 1;
+  s.cursor_column = cursor.col + 1;
+  s.cursor_visible = cursor_visible_;
+  return s;
+}
+
+void Control::type(const std::string& keys) {
+  if (::write(master_, keys.data(), keys.size()) < 0) {
+    // The program may have gone already; then nobody reads the keys.
+  }
+}
+
+void Control::signal(int number) {
+  kill(child_, number);
+}
+
+Outcome run(const Run& run) {
+  Outcome outcome;
+  outcome.terminal = std::make_shared<Terminal>(run.rows, run.columns);
+  struct winsize size {};
+  size.ws_row = static_cast<unsigned short>(run.rows);
+  size.ws_col = static_cast<unsigned short>(run.columns);
+  int master = -1;
+  pid_t child = forkpty(&master, nullptr, nullptr, &size);
+  if (child < 0) return outcome;
+  if (child == 0) exec_program(run);
+
+  Control control(master, child, outcome.output);
+  auto deadline = std::chrono::steady_clock::now() + run.limit;
+  char buffer[65536];
+  for (;;) {
+    auto now = std::chrono::steady_clock::now();
+    if (now > deadline && !outcome.timed_out) {
+      outcome.timed_out = true;
+      kill(child, SIGKILL);
+    }
+    if (now > deadline + std::chrono::seconds(5)) break;  // the terminal never closed
+    struct pollfd p {
+      master, POLLIN, 0
+    };
+    int ready = poll(&p, 1, 20);
+    if (ready < 0 && errno != EINTR) break;
+    if (ready > 0) {
+      ssize_t n = ::read(master, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      // EIO: every holder of the terminal's other side has closed it.
+      if (n <= 0) break;
+      std::string piece(buffer, size_t(n));
+      outcome.output += piece;
+      outcome.terminal->feed(piece);
+    }
+    if (run.watch && !outcome.timed_out) run.watch(control);
+  }
+  close(master);
+
+  int status = 0;
+  while (waitpid(child, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      outcome.timed_out = true;
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+      break;
+    }
+    usleep(1000);
+  }
+  outcome.exited = WIFEXITED(status);
+  outcome.exit_code = outcome.exited ? WEXITSTATUS(status) : -1;
+  outcome.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+  outcome.screen = outcome.terminal->screen();
+  return outcome;
+}
+
+Screen replay(const Run& run, const std::string& output, size_t length) {
+  Terminal t(run.rows, run.columns);
+  t.feed(output.substr(0, length));
+  return t.screen();
+}
+
+}  // namespace term

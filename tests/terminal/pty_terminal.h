@@ -1,0 +1,101 @@
+// Runs the real program on a pseudo-terminal and reads what a terminal
+// would show: every byte the program sends to the terminal goes through
+// libvterm, whose screen is then read cell by cell.
+#pragma once
+#include <sys/types.h>
+#include <vterm.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace term {
+
+struct Cell {
+  std::string text = " ";  // the character, UTF-8
+  int fg = -1;             // palette index; -1 is the terminal's default colour
+  int bg = -1;
+  bool bold = false;
+};
+
+struct Screen {
+  int rows = 0, columns = 0;
+  std::vector<std::vector<Cell>> cells;   // [row - 1][column - 1]
+  int cursor_row = 0, cursor_column = 0;  // from 1
+  bool cursor_visible = true;
+
+  const Cell& at(int row, int column) const { return cells[size_t(row - 1)][size_t(column - 1)]; }
+  // The characters of a row, trailing blanks left off.
+  std::string row_text(int row) const;
+  // Blank and in the default colours from `from` to the end of the row.
+  bool blank_from(int row, int from = 1) const;
+};
+
+// A terminal of libvterm, fed with bytes.
+class Terminal {
+ public:
+  Terminal(int rows, int columns);
+  ~Terminal();
+  Terminal(const Terminal&) = delete;
+  Terminal& operator=(const Terminal&) = delete;
+
+  void feed(const std::string& bytes);
+  Screen screen() const;
+
+ private:
+  static int on_property(VTermProp property, VTermValue* value, void* self);
+  int rows_, columns_;
+  VTerm* vt_;
+  VTermScreen* screen_;
+  bool cursor_visible_ = true;
+};
+
+// What a watching test may do while the program runs.
+class Control {
+ public:
+  Control(int master, pid_t child, const std::string& output)
+      : master_(master), child_(child), output_(output) {}
+  // Everything the terminal has received so far.
+  const std::string& output() const { return output_; }
+  // Keys typed at the terminal.
+  void type(const std::string& keys);
+  void signal(int number);
+
+ private:
+  int master_;
+  pid_t child_;
+  const std::string& output_;
+};
+
+struct Run {
+  int rows = 25, columns = 80;
+  std::string directory;  // the program's working directory
+  std::vector<std::string> args;
+  // A file that standard output goes to instead of the terminal.
+  std::string standard_output;
+  // The child is killed when it runs longer.
+  std::chrono::milliseconds limit{20000};
+  // Called after each piece of output, and every few milliseconds while
+  // the program is silent.
+  std::function<void(Control&)> watch;
+};
+
+struct Outcome {
+  Screen screen;       // when the program had ended
+  std::string output;  // every byte the terminal received
+  bool exited = false;
+  int exit_code = -1;
+  int signal = 0;  // the signal that ended it, if one did
+  bool timed_out = false;
+  // The terminal as the program left it, to try it out afterwards.
+  std::shared_ptr<Terminal> terminal;
+};
+
+Outcome run(const Run& run);
+
+// The screen that the first `length` bytes of a run's output make.
+Screen replay(const Run& run, const std::string& output, size_t length);
+
+}  // namespace term

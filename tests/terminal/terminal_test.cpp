@@ -1,0 +1,278 @@
+// The run on a real terminal: what the screen shows at the end, at several
+// terminal sizes.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <string>
+#include <vector>
+
+#include "e2e/program.h"
+#include "terminal/pty_terminal.h"
+
+namespace {
+
+constexpr int kRed = 1, kYellow = 3, kBlue = 4;
+
+struct Size {
+  int columns, rows;
+};
+
+std::string lines_file(const std::vector<std::string>& lines) {
+  std::string s;
+  for (const auto& l : lines) s += l + "\r\n";
+  return s;
+}
+
+std::string decorated(const std::string& attribute, std::string line) {
+  if (attribute.size() >= 3) line.resize(80, ' ');
+  return "\x1b[1;" + attribute + "m" + line + "\x1b[0m";
+}
+
+std::vector<std::string> numbered(const std::string& stem, int count) {
+  std::vector<std::string> v;
+  for (int i = 1; i <= count; ++i) v.push_back(stem + std::to_string(i));
+  return v;
+}
+
+class OnTerminal : public ::testing::TestWithParam<Size> {
+ protected:
+  int W() const { return GetParam().columns; }
+  int R() const { return GetParam().rows; }
+
+  // A run on NEWS.TXT holding `lines`, coloured with `attribute`.
+  term::Run news(const std::vector<std::string>& lines, const std::string& attribute) {
+    dir_ = e2e::temp_directory();
+    e2e::write_file(dir_ + "/NEWS.TXT", lines_file(lines));
+    term::Run run;
+    run.rows = R();
+    run.columns = W();
+    run.directory = dir_;
+    run.args = {"NEWS.TXT", attribute};
+    return run;
+  }
+  std::string target() const { return e2e::read_file(dir_ + "/NEWS.TXT"); }
+
+  std::string dir_;
+};
+
+// Row `row` shows `text` from column 1 in bold `fg` on `bg`, the rest of
+// the row blank in the default colours.
+void expect_row(const term::Screen& s, int row, const std::string& text, int fg, int bg = -1) {
+  SCOPED_TRACE("row " + std::to_string(row));
+  EXPECT_EQ(s.row_text(row), text);
+  for (int c = 1; c <= int(text.size()) && c <= s.columns; ++c) {
+    EXPECT_EQ(s.at(row, c).fg, fg) << "column " << c;
+    EXPECT_EQ(s.at(row, c).bg, bg) << "column " << c;
+    EXPECT_TRUE(s.at(row, c).bold) << "column " << c;
+  }
+  EXPECT_TRUE(s.blank_from(row, int(text.size()) + 1));
+}
+
+void expect_cursor(const term::Screen& s, int row, int column) {
+  EXPECT_EQ(s.cursor_row, row);
+  EXPECT_EQ(s.cursor_column, column);
+  EXPECT_TRUE(s.cursor_visible);
+}
+
+// Whatever the program left behind, a shell can go on: the cursor shows,
+// the whole screen scrolls, text comes out in the default colours.
+void expect_usable(term::Outcome& o, int rows) {
+  EXPECT_TRUE(o.screen.cursor_visible);
+  o.terminal->feed("\x1b[" + std::to_string(rows) + ";1Hprompt$ \r\n");
+  term::Screen after = o.terminal->screen();
+  EXPECT_EQ(after.row_text(rows - 1), "prompt$") << "the bottom row did not scroll";
+  for (int c = 1; c <= 8; ++c) {
+    EXPECT_EQ(after.at(rows - 1, c).fg, -1);
+    EXPECT_EQ(after.at(rows - 1, c).bg, -1);
+    EXPECT_FALSE(after.at(rows - 1, c).bold);
+  }
+}
+
+TEST_P(OnTerminal, MoreLinesThanRowsScrollTheTextAreaAlone) {
+  const int n = R() + 5;
+  term::Run run = news(numbered("line ", n), "31");
+  term::Outcome o = term::run(run);
+  ASSERT_TRUE(o.exited && !o.timed_out);
+  // Every break from row R-1 scrolled rows 1 to R-1, the last one as well:
+  // rows 1 to R-2 hold the last R-2 lines and row R-1 is blank.
+  for (int r = 1; r <= R() - 2; ++r)
+    expect_row(o.screen, r, "line " + std::to_string(n - (R() - 2) + r), kRed);
+  EXPECT_TRUE(o.screen.blank_from(R() - 1));
+  EXPECT_TRUE(o.screen.blank_from(R()));
+  expect_cursor(o.screen, R() - 1, 1);
+
+  // Just before that last break, the text area showed the last R-1 lines.
+  std::string last = decorated("31", "line " + std::to_string(n));
+  term::Screen before = term::replay(run, o.output, o.output.rfind(last) + last.size());
+  for (int r = 1; r <= R() - 1; ++r)
+    expect_row(before, r, "line " + std::to_string(n - (R() - 1) + r), kRed);
+  EXPECT_TRUE(before.blank_from(R()));
+  EXPECT_FALSE(before.cursor_visible);
+  expect_usable(o, R());
+}
+
+TEST_P(OnTerminal, EmptyFileLeavesABlankScreen) {
+  term::Run run = news({}, "31");
+  term::Outcome o = term::run(run);
+  ASSERT_TRUE(o.exited && !o.timed_out);
+  for (int r = 1; r <= R(); ++r) EXPECT_TRUE(o.screen.blank_from(r)) << r;
+  expect_cursor(o.screen, 1, 1);
+  EXPECT_EQ(target(), "");
+}
+
+TEST_P(OnTerminal, NextLineStartsBelowTheFirstRowOfAWideLine) {
+  std::string wide(size_t(W() + 20), 'A');
+  term::Outcome o = term::run(news({wide, "BBBBBBBBBB", "C"}, "31"));
+  ASSERT_TRUE(o.exited && !o.timed_out);
+  expect_row(o.screen, 1, std::string(size_t(W()), 'A'), kRed);
+  // Over the wrapped part, which shows beyond the shorter line.
+  expect_row(o.screen, 2, "BBBBBBBBBB" + std::string(10, 'A'), kRed);
+  expect_row(o.screen, 3, "C", kRed);
+  expect_cursor(o.screen, 4, 1);
+}
+
+TEST_P(OnTerminal, WideLineOnTheLastTextRowWrapsOntoTheBottomRowUntilTheEnd) {
+  std::vector<std::string> lines = numbered("line ", R() - 2);
+  std::string wide(size_t(W() + 10), 'W');
+  lines.push_back(wide);
+  lines.push_back("after 1");
+  lines.push_back("after 2");
+  term::Run run = news(lines, "31");
+  term::Outcome o = term::run(run);
+  ASSERT_TRUE(o.exited && !o.timed_out);
+
+  // Two scrolls later the wrapped part is still on the bottom row.
+  std::string last = decorated("31", "after 2");
+  term::Screen before = term::replay(run, o.output, o.output.rfind(last) + last.size());
+  expect_row(before, R(), std::string(10, 'W'), kRed);
+  expect_row(before, R() - 1, "after 2", kRed);
+  expect_row(before, R() - 3, std::string(size_t(W()), 'W'), kRed);
+
+  // The end blanks it.
+  EXPECT_TRUE(o.screen.blank_from(R()));
+  expect_row(o.screen, R() - 4, std::string(size_t(W()), 'W'), kRed);
+  expect_row(o.screen, R() - 3, "after 1", kRed);
+  expect_row(o.screen, R() - 2, "after 2", kRed);
+  EXPECT_TRUE(o.screen.blank_from(R() - 1));
+  expect_cursor(o.screen, R() - 1, 1);
+}
+
+TEST_P(OnTerminal, PaddedLinesFillTheirRows) {
+  term::Outcome o = term::run(news({"one", "two", "three"}, "33;44"));
+  ASSERT_TRUE(o.exited && !o.timed_out);
+  const char* texts[] = {"one", "two", "three"};
+  for (int r = 1; r <= 3; ++r) {
+    SCOPED_TRACE(r);
+    // Each padded line covers its row in its colours, no empty row after
+    // it; on a narrower screen the next line covers the wrapped part.
+    EXPECT_EQ(o.screen.row_text(r), texts[r - 1]);
+    for (int c = 1; c <= W(); ++c) {
+      EXPECT_EQ(o.screen.at(r, c).bg, kBlue) << c;
+      EXPECT_EQ(o.screen.at(r, c).fg, kYellow) << c;
+    }
+  }
+  if (W() >= 80) {
+    EXPECT_TRUE(o.screen.blank_from(4));
+  } else {
+    // The second half of the last line.
+    EXPECT_EQ(o.screen.row_text(4), "");
+    for (int c = 1; c <= 80 - W(); ++c) EXPECT_EQ(o.screen.at(4, c).bg, kBlue) << c;
+  }
+  expect_cursor(o.screen, 4, 1);
+}
+
+TEST_P(OnTerminal, RedirectedStandardOutputGetsCreditAndLinesTheScreenIsOnlyCleared) {
+  std::vector<std::string> lines = {"first", "x\xffy", "", "last"};
+  term::Run run = news(lines, "31");
+  run.standard_output = dir_ + "/out.txt";
+  term::Outcome o = term::run(run);
+  ASSERT_TRUE(o.exited && !o.timed_out);
+  std::string expected =
+      "Written by Quenmar for the Pellory BBS\r\n\r\n                  555-555-0142\r\n";
+  for (const auto& l : lines) expected += decorated("31", l == "x\xffy" ? "x y" : l) + "\r\n";
+  EXPECT_EQ(e2e::read_file(run.standard_output), expected);
+  for (int r = 1; r <= R(); ++r) EXPECT_TRUE(o.screen.blank_from(r)) << r;
+  expect_cursor(o.screen, 1, 1);
+  std::string rewritten;
+  for (const auto& l : lines) rewritten += decorated("31", l) + "\r\n";
+  EXPECT_EQ(target(), rewritten);
+}
+
+TEST_P(OnTerminal, SigtermInALongRunLeavesTheTerminalUsableAndTheTargetWhole) {
+  std::vector<std::string> lines = numbered("line ", 20000);
+  term::Run run = news(lines, "31");
+  std::string original = target();
+  bool sent = false;
+  run.watch = [&](term::Control& c) {
+    if (!sent && c.output().size() > 40000) {
+      c.signal(SIGTERM);
+      sent = true;
+    }
+  };
+  term::Outcome o = term::run(run);
+  ASSERT_TRUE(sent);
+  ASSERT_FALSE(o.timed_out);
+  EXPECT_EQ(o.signal, SIGTERM);
+  expect_usable(o, R());
+  std::string now = target();
+  std::string whole;
+  for (const auto& l : lines) whole += decorated("31", l) + "\r\n";
+  EXPECT_TRUE(now == original || now == whole) << now.size() << " bytes";
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, OnTerminal,
+                         ::testing::Values(Size{80, 25}, Size{40, 25}, Size{80, 50}),
+                         [](const ::testing::TestParamInfo<Size>& p) {
+                           return std::to_string(p.param.columns) + "x" +
+                                  std::to_string(p.param.rows);
+                         });
+
+TEST(OnTerminalEnd, HangupAndQuitLeaveTheTerminalUsableToo) {
+  for (int number : {SIGHUP, SIGQUIT}) {
+    SCOPED_TRACE(number);
+    std::string dir = e2e::temp_directory();
+    std::string original = lines_file(numbered("line ", 20000));
+    e2e::write_file(dir + "/NEWS.TXT", original);
+    term::Run run;
+    run.directory = dir;
+    run.args = {"NEWS.TXT", "31"};
+    bool sent = false;
+    run.watch = [&](term::Control& c) {
+      if (!sent && c.output().size() > 40000) {
+        c.signal(number);
+        sent = true;
+      }
+    };
+    term::Outcome o = term::run(run);
+    ASSERT_TRUE(sent && !o.timed_out);
+    EXPECT_EQ(o.signal, number);
+    expect_usable(o, run.rows);
+    EXPECT_EQ(e2e::read_file(dir + "/NEWS.TXT"), original);
+  }
+}
+
+TEST(OnTerminalEnd, AnErrorStopWaitsForAKeyAndLeavesTheTerminalUsable) {
+  term::Run run;
+  run.directory = e2e::temp_directory();
+  run.args = {"NONE.TXT", "31"};
+  int typed = 0;
+  auto last = std::chrono::steady_clock::now();
+  run.watch = [&](term::Control& c) {
+    if (c.output().find("Hit any key to return to system") == std::string::npos) return;
+    // Keys typed before the program reads are thrown away: type again
+    // until it has gone.
+    auto now = std::chrono::steady_clock::now();
+    if (typed == 0 || now - last > std::chrono::milliseconds(200)) {
+      c.type("x");
+      ++typed;
+      last = now;
+    }
+  };
+  term::Outcome o = term::run(run);
+  ASSERT_FALSE(o.timed_out);
+  EXPECT_TRUE(o.exited);
+  EXPECT_GE(typed, 1);
+  expect_usable(o, run.rows);
+}
+
+}  // namespace
