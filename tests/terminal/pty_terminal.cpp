@@ -52,6 +52,12 @@ int colour_index(const VTermColor& colour, bool foreground) {
     if (out < 0 || dup2(out, 1) < 0) _exit(121);
     close(out);
   }
+  if (run.broken_standard_output) {
+    int pipe_ends[2];
+    if (pipe(pipe_ends) != 0 || dup2(pipe_ends[1], 1) < 0) _exit(122);
+    close(pipe_ends[0]);
+    close(pipe_ends[1]);
+  }
   // The program starts as from a shell: default signal handling, nothing
   // blocked, and no core file when SIGQUIT ends it.
   for (int s : {SIGTERM, SIGHUP, SIGQUIT, SIGINT, SIGPIPE}) signal(s, SIG_DFL);

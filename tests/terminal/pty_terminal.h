@@ -75,6 +75,8 @@ struct Run {
   std::vector<std::string> args;
   // A file that standard output goes to instead of the terminal.
   std::string standard_output;
+  // Standard output a pipe that nobody reads any more.
+  bool broken_standard_output = false;
   // The child is killed when it runs longer.
   std::chrono::milliseconds limit{20000};
   // Called after each piece of output, and every few milliseconds while

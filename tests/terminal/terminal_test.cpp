@@ -251,6 +251,25 @@ TEST(OnTerminalEnd, HangupAndQuitLeaveTheTerminalUsableToo) {
   }
 }
 
+TEST(OnTerminalEnd, BrokenStandardOutputDoesNotStopTheRun) {
+  std::string dir = e2e::temp_directory();
+  std::vector<std::string> lines = numbered("line ", 3000);
+  e2e::write_file(dir + "/NEWS.TXT", lines_file(lines));
+  term::Run run;
+  run.directory = dir;
+  run.args = {"NEWS.TXT", "31"};
+  run.broken_standard_output = true;
+  term::Outcome o = term::run(run);
+  ASSERT_FALSE(o.timed_out);
+  EXPECT_TRUE(o.exited);
+  EXPECT_EQ(o.exit_code, 0);
+  std::string whole;
+  for (const auto& l : lines) whole += decorated("31", l) + "\r\n";
+  EXPECT_EQ(e2e::read_file(dir + "/NEWS.TXT"), whole);
+  for (int r = 1; r <= run.rows; ++r) EXPECT_TRUE(o.screen.blank_from(r)) << r;
+  expect_usable(o, run.rows);
+}
+
 TEST(OnTerminalEnd, AnErrorStopWaitsForAKeyAndLeavesTheTerminalUsable) {
   term::Run run;
   run.directory = e2e::temp_directory();
