@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# The manual page formats without a single warning, carries the project's
+# version, and the manual page and the README both explain every message a
+# user can meet, in the program's own words and with its number.
+#   documentation_test.sh SOURCE_DIR VERSION
+set -uo pipefail
+source_dir=$1
+version=$2
+page=$source_dir/doc/huecoat.1
+readme=$source_dir/README.md
+messages=$source_dir/src/runtime/error_messages.cpp
+failures=0
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+
+warnings=$(groff -man -ww -z "$page" 2>&1) || fail "groff failed on the manual page"
+[ -z "$warnings" ] || fail "groff warns about the manual page: $warnings"
+if command -v man >/dev/null; then
+  warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
+  [ -z "$warnings" ] || fail "man warns about the manual page: $warnings"
+fi
+head -n1 "$page" | grep -qF "\"huecoat $version\"" || fail "manual page is not of version $version"
+for section in NAME SYNOPSIS DESCRIPTION '"ATTRIBUTE TEXT"' FILES '"EXIT STATUS"' DIAGNOSTICS \
+  ENVIRONMENT '"BUGS AND LIMITS"' EXAMPLES; do
+  grep -qx "\.SH $section" "$page" || fail "manual page has no section $section"
+done
+
+# The errors a run can end with; the texts are the program's.
+for number in 5 7 14 24 25 27 52 53 54 55 57 58 61 62 64 67 68 70 71 72 74 75 76; do
+  text=$(sed -n "s/^ *{$number, \"\([^\"]*\)\"},.*/\1/p" "$messages")
+  if [ -z "$text" ]; then
+    fail "no message $number in $messages"
+    continue
+  fi
+  grep -qF ".BR \"$text\" \" ($number)\"" "$page" || fail "manual page: no entry for $number \"$text\""
+  grep -qF "| $text | $number |" "$readme" || fail "README: no row for $number \"$text\""
+done
+for text in "Hit any key to return to system" "Requires DOS 2.10 or later"; do
+  grep -qF "$text" "$page" || fail "manual page does not mention \"$text\""
+  grep -qF "$text" "$readme" || fail "README does not mention \"$text\""
+done
+
+if [ "$failures" -ne 0 ]; then
+  echo "$failures check(s) failed"
+  exit 1
+fi
+echo "documentation: all checks passed"
