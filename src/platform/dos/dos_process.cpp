@@ -55,6 +55,8 @@ const uint8_t* RealDos::command_tail(size_t* length) {
 }
 
 // The environment block: NUL-ended strings, an empty one after the last.
+// The walk goes on from the string handed out last, as the caller asks for
+// them in order.
 bool RealDos::environment(size_t index, const uint8_t** text, size_t* length) {
   uint16_t segment = *reinterpret_cast<const volatile uint16_t*>(uintptr_t(kPspEnvironment));
   if (segment == 0) return false;
@@ -62,16 +64,16 @@ bool RealDos::environment(size_t index, const uint8_t** text, size_t* length) {
     environment_index_ = 0;
     environment_offset_ = 0;
   }
-  uint16_t offset = environment_offset_;
-  for (; environment_index_ < index; ++environment_index_) {
-    if (far_peek8(segment, offset) == 0) return false;
-    while (far_peek8(segment, offset) != 0) ++offset;
-    ++offset;
+  while (environment_index_ < index) {
+    if (far_peek8(segment, environment_offset_) == 0) return false;
+    while (far_peek8(segment, environment_offset_) != 0) ++environment_offset_;
+    ++environment_offset_;
+    ++environment_index_;
   }
-  environment_offset_ = offset;
+  // A string longer than the copy is cut: COMMAND.COM's SET makes none.
   size_t n = 0;
-  for (uint8_t c; (c = far_peek8(segment, offset)) != 0; ++offset)
-    if (n < kEnvironmentText) environment_text_[n++] = c;
+  for (uint16_t p = environment_offset_; far_peek8(segment, p) != 0; ++p)
+    if (n < kEnvironmentText) environment_text_[n++] = far_peek8(segment, p);
   if (n == 0) return false;
   *text = environment_text_;
   *length = n;

@@ -20,14 +20,15 @@ _start:
         # gcc reaches locals through ESP, so its high half must be zero.
         subl    $4, %eax
         movl    %eax, %esp
-        movw    %ax, huecoat_stack_top
 
-        # Zero the bss, then run the constructors.
+        # Zero the bss (which holds the stack top kept for the handlers),
+        # then run the constructors.
         movw    $__bss_start, %di
         movw    $__bss_end, %cx
         subw    %di, %cx
         xorb    %al, %al
         rep stosb
+        movw    %sp, huecoat_stack_top
         movw    $__init_array_start, %si
 2:      cmpw    $__init_array_end, %si
         jae     3f
