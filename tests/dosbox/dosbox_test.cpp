@@ -99,14 +99,16 @@ TEST(Dosbox, RewritesFilesByteExactAndCopiesToRedirectedOutput) {
       {"EMPTY", "31", "", {}},
       {"HIGH", "31", "x\xFFy\x80\r\n", {"x\xFFy\x80"}},
       {"BIG", "31", big, big_lines},
+      // The longest line whose decorated form is within the string limit.
+      {"LIMIT", "31", std::string(32756, 'm') + "\r\n", {std::string(32756, 'm')}},
   };
+  // The long lines go to NUL: their echo is not the point.
+  auto quiet = [](const std::string& d) { return d == "BIG" || d == "LIMIT"; };
   Machine m;
   for (const Case& c : cases) {
     m.make_directory(c.directory);
     m.write(c.directory + "\\NEWS.TXT", c.before);
-    // The big case goes to NUL: thousands of echoed bytes are not the point.
-    m.huecoat(c.directory, "NEWS.TXT " + c.attribute,
-              c.directory == "BIG" ? " > NUL" : " > OUT.TXT");
+    m.huecoat(c.directory, "NEWS.TXT " + c.attribute, quiet(c.directory) ? " > NUL" : " > OUT.TXT");
   }
   // A long name means its 8.3 form; a relative path reaches a subdirectory.
   m.make_directory("NAMES");
@@ -123,7 +125,7 @@ TEST(Dosbox, RewritesFilesByteExactAndCopiesToRedirectedOutput) {
     std::string file = decorated_file(c.attribute, c.lines);
     EXPECT_EQ(m.read(c.directory + "\\NEWS.TXT"), file);
     EXPECT_EQ(m.exit_code(c.directory), 0);
-    if (c.directory == "BIG") {
+    if (quiet(c.directory)) {
       EXPECT_EQ(m.listing(c.directory), "NEWS.TXT");
       continue;
     }
@@ -157,6 +159,9 @@ TEST(Dosbox, ErrorStopsReportTheirCallSiteAndEndWithTheErrorNumber) {
       {"PIPE", "PIPE: 31", "Device unavailable", 68, "open target"},
       {"KYBD", "KYBD: 31", "Illegal function call", 5, "end test"},
       {"E5", "NEWS.TXT 33;44", "Illegal function call", 5, "decorate"},
+      // Past the string limit: in the decoration, and while the line is read.
+      {"OVER", "NEWS.TXT 31", "Illegal function call", 5, "decorate"},
+      {"LONG", "NEWS.TXT 31", "Illegal function call", 5, "read line"},
       {"E74", "D:\\NEWS.TXT 31", "Rename across disks", 74, "check replacement"},
       {"E58", "NEWS.TXT 31", "File already exists", 58, "open scratch"},
   };
@@ -167,6 +172,8 @@ TEST(Dosbox, ErrorStopsReportTheirCallSiteAndEndWithTheErrorNumber) {
     m.make_directory(c.directory);
     if (c.directory == "E64") m.write("E64\\A.TXT", "a\r\n");
     if (c.directory == "E5") m.write("E5\\NEWS.TXT", "ok\r\n" + long_line + "\r\nlater\r\n");
+    if (c.directory == "OVER") m.write("OVER\\NEWS.TXT", std::string(32757, 'o') + "\r\n");
+    if (c.directory == "LONG") m.write("LONG\\NEWS.TXT", std::string(40000, 'l'));
     if (c.directory == "E58") {
       m.write("E58\\NEWS.TXT", "news\r\n");
       m.write("E58\\TEMP", "mine\r\n");
@@ -203,6 +210,8 @@ TEST(Dosbox, ErrorStopsReportTheirCallSiteAndEndWithTheErrorNumber) {
   EXPECT_EQ(m.listing("E64"), "A.TXT OUT.TXT");
   EXPECT_EQ(m.read("E5\\NEWS.TXT"), "ok\r\n" + long_line + "\r\nlater\r\n");
   EXPECT_EQ(m.read("E5\\TEMP"), decorated_file("33;44", {"ok"}));
+  EXPECT_EQ(m.read("OVER\\TEMP"), "");
+  EXPECT_EQ(m.read("LONG\\TEMP"), "");
   EXPECT_EQ(m.read("NEWS.TXT", 'D'), "on d\r\n");
   EXPECT_EQ(m.read("E74\\TEMP"), decorated_file("31", {"on d"}));
   EXPECT_EQ(m.read("E58\\NEWS.TXT"), "news\r\n");
