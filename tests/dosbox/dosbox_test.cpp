@@ -354,6 +354,10 @@ TEST(Dosbox, ScreenShowsTheEchoedLinesInTheirColours) {
   m.snapshot("WIDE.BIN");
   m.huecoat("BOTTOM", "NEWS.TXT 31");
   m.snapshot("BOTTOM.BIN");
+  m.make_directory("PROBE");
+  m.command("CD \\PROBE");
+  m.command("HPROBE w");
+  m.snapshot("PROBE.BIN");
   ASSERT_TRUE(m.run()) << m.log();
 
   Screen before = m.screen("BEFORE.BIN");
@@ -419,6 +423,19 @@ TEST(Dosbox, ScreenShowsTheEchoedLinesInTheirColours) {
     EXPECT_EQ(s.text(25), blank);
     EXPECT_EQ(s.attributes(25), plain);
     EXPECT_EQ(s.cursor_row, 24);
+  }
+  {
+    // Text of the screen layer itself, in the text attribute.
+    SCOPED_TRACE("screen text");
+    Screen s = m.screen("PROBE.BIN");
+    ASSERT_EQ(s.rows, 25);
+    EXPECT_EQ(s.text(3), row_of("    cells"));
+    EXPECT_EQ(s.text(4), std::string(80, 'w'));
+    EXPECT_EQ(s.text(5), row_of(std::string(20, 'w')));
+    for (int row = 3; row <= 5; ++row) EXPECT_EQ(s.attributes(row), plain) << row;
+    EXPECT_EQ(s.cursor_row, 6);
+    EXPECT_EQ(s.cursor_column, 1);
+    EXPECT_EQ(s.cursor_shape, before.cursor_shape);
   }
   for (const char* d : {"SCROLL", "SHORT", "WIDE", "BOTTOM"}) EXPECT_EQ(m.exit_code(d), 0) << d;
 }

@@ -1,8 +1,10 @@
 // HPROBE <case>: the real start-up, handlers and ending of HUECOAT.COM
 // around a command flow of its own, which enters the critical-error,
-// divide-error and overflow handlers as DOS and the CPU would. DOSBox never
-// calls INT 24h itself. Before that, "data" is written to PROBE.OUT on
-// channel 2, which the ending must close.
+// divide-error and overflow handlers as DOS and the CPU would (DOSBox never
+// calls INT 24h itself), or writes screen text, which the run of HUECOAT
+// clears before anyone can see it. Before that, "data" is written to
+// PROBE.OUT on channel 2, which the ending must close.
+#include "console/screen.h"
 #include "platform/dos/bios_calls.h"
 #include "runtime/program_end.h"
 #include "runtime/run_time_error.h"
@@ -87,6 +89,17 @@ void run_command_flow() {
       uint8_t action = critical(0x00, 2, 0);
       huecoat_resetting_disk = 0;
       write_line(2, action == 0 ? literal("ignored") : literal("not ignored"));
+      end_program();
+    }
+    case 'w': {
+      // Text that fits its row goes in one pass, longer text cell by cell.
+      static const char kLong[] =
+          "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww"
+          "wwwwwwwwwwww";
+      clear_screen();
+      locate(3, 5);
+      print_text_line(literal("cells"));
+      print_text_line(literal(kLong));
       end_program();
     }
     case 'z': {
