@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <signal.h>
 #include <string.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include "platform/posix/posix_dos.h"
@@ -26,10 +27,18 @@ void on_arithmetic_fault(int, siginfo_t* info, void*) {
 constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGQUIT};
 struct sigaction saved_ending[3];
 bool ending_taken[3] = {};
+struct termios start_modes;
+bool start_modes_known = false;
 
 void on_ending_signal(int number) {
   int saved_errno = errno;
   if (running != nullptr) running->leave_display();
+  // Only while a key is awaited do the terminal's modes differ from the
+  // start; then the process is in the foreground and may set them.
+  struct termios now;
+  if (start_modes_known && tcgetattr(kStandardInput, &now) == 0 &&
+      now.c_lflag != start_modes.c_lflag)
+    tcsetattr(kStandardInput, TCSANOW, &start_modes);
   errno = saved_errno;
   // The handler was reset on entry: once this returns, the signal ends the
   // process.
@@ -37,6 +46,7 @@ void on_ending_signal(int number) {
 }
 
 void take_ending_signals() {
+  start_modes_known = tcgetattr(kStandardInput, &start_modes) == 0;
   struct sigaction ending {};
   ending.sa_handler = on_ending_signal;
   ending.sa_flags = SA_RESETHAND;
