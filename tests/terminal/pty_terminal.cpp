@@ -155,6 +155,12 @@ void Control::signal(int number) {
   kill(child_, number);
 }
 
+tcflag_t Control::local_modes() const {
+  struct termios modes {};
+  tcgetattr(master_, &modes);
+  return modes.c_lflag;
+}
+
 Outcome run(const Run& run) {
   Outcome outcome;
   outcome.terminal = std::make_shared<Terminal>(run.rows, run.columns);
@@ -192,6 +198,7 @@ Outcome run(const Run& run) {
     }
     if (run.watch && !outcome.timed_out) run.watch(control);
   }
+  outcome.local_modes = control.local_modes();
   close(master);
 
   int status = 0;

@@ -3,6 +3,7 @@
 // libvterm, whose screen is then read cell by cell.
 #pragma once
 #include <sys/types.h>
+#include <termios.h>
 #include <vterm.h>
 
 #include <chrono>
@@ -62,6 +63,8 @@ class Control {
   // Keys typed at the terminal.
   void type(const std::string& keys);
   void signal(int number);
+  // The terminal's local modes (ICANON, ECHO, ...) as the program set them.
+  tcflag_t local_modes() const;
 
  private:
   int master_;
@@ -91,6 +94,7 @@ struct Outcome {
   int exit_code = -1;
   int signal = 0;  // the signal that ended it, if one did
   bool timed_out = false;
+  tcflag_t local_modes = 0;  // as the program left them
   // The terminal as the program left it, to try it out afterwards.
   std::shared_ptr<Terminal> terminal;
 };

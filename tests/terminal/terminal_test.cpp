@@ -295,3 +295,29 @@ TEST(OnTerminalEnd, AnErrorStopWaitsForAKeyAndLeavesTheTerminalUsable) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(OnTerminalEnd, SigtermDuringTheKeyWaitGivesBackTheLineModes) {
+  term::Run run;
+  run.directory = e2e::temp_directory();
+  run.args = {"NONE.TXT", "31"};
+  bool sent = false;
+  run.watch = [&](term::Control& c) {
+    // Once the key is awaited, keys are neither echoed nor gathered in lines.
+    if (!sent && c.output().find("Hit any key") != std::string::npos &&
+        (c.local_modes() & (ICANON | ECHO)) == 0) {
+      c.signal(SIGTERM);
+      sent = true;
+    }
+  };
+  term::Outcome o = term::run(run);
+  ASSERT_TRUE(sent && !o.timed_out);
+  EXPECT_EQ(o.signal, SIGTERM);
+  // A new terminal's modes, as the program found them.
+  const tcflag_t lines = ICANON | ECHO | ISIG;
+  EXPECT_EQ(o.local_modes & lines, lines);
+  expect_usable(o, run.rows);
+}
+
+}  // namespace
