@@ -74,6 +74,9 @@
 
 # INT 24h. AH bit 7 clear: a disk error; DI low byte: the error code;
 # BP:SI: the device header, whose attribute bit 15 marks a character device.
+# DOS stays in its critical-error state until the next call above 0Ch (the
+# disk reset, or the closing of the channels); until then the error stop
+# uses only 06h and 59h, which DOS allows there.
         .section .text.huecoat_critical_entry, "ax"
         .globl  huecoat_critical_entry
 huecoat_critical_entry:
