@@ -134,6 +134,7 @@ bool TerminalDisplay::start_cells(uint8_t row, uint8_t column, size_t* count) {
   if (fd_ < 0 || row < 1 || row > height_ || column < 1 || column > width_) return false;
   size_t room = size_t(width_ - column + 1);
   if (*count > room) *count = room;
+  if (*count == 0) return false;  // ECH 0 would still blank one cell
   out_ += kSave;
   out_ += kDefaultRendition;
   place(row, column);
