@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -166,9 +167,12 @@ TEST_P(OnTerminal, PaddedLinesFillTheirRows) {
     // Each padded line covers its row in its colours, no empty row after
     // it; on a narrower screen the next line covers the wrapped part.
     EXPECT_EQ(o.screen.row_text(r), texts[r - 1]);
-    for (int c = 1; c <= W(); ++c) {
+    for (int c = 1; c <= std::min(W(), 80); ++c) {
       EXPECT_EQ(o.screen.at(r, c).bg, kBlue) << c;
       EXPECT_EQ(o.screen.at(r, c).fg, kYellow) << c;
+    }
+    if (W() > 80) {
+      EXPECT_TRUE(o.screen.blank_from(r, 81));
     }
   }
   if (W() >= 80) {
@@ -221,7 +225,7 @@ TEST_P(OnTerminal, SigtermInALongRunLeavesTheTerminalUsableAndTheTargetWhole) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, OnTerminal,
-                         ::testing::Values(Size{80, 25}, Size{40, 25}, Size{80, 50}),
+                         ::testing::Values(Size{80, 25}, Size{40, 25}, Size{80, 50}, Size{132, 43}),
                          [](const ::testing::TestParamInfo<Size>& p) {
                            return std::to_string(p.param.columns) + "x" +
                                   std::to_string(p.param.rows);
