@@ -47,6 +47,10 @@ int colour_index(const VTermColor& colour, bool foreground) {
 
 [[noreturn]] void exec_program(const Run& run) {
   if (chdir(run.directory.c_str()) != 0) _exit(120);
+  if (!run.standard_input.empty()) {
+    int in = ::open(run.standard_input.c_str(), O_RDONLY);
+    if (in < 0 || dup2(in, 0) < 0) _exit(123);
+  }
   if (!run.standard_output.empty()) {
     int out = ::open(run.standard_output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (out < 0 || dup2(out, 1) < 0) _exit(121);

@@ -78,6 +78,8 @@ struct Run {
   std::vector<std::string> args;
   // A file that standard output goes to instead of the terminal.
   std::string standard_output;
+  // A file that standard input comes from instead of the terminal.
+  std::string standard_input;
   // Standard output a pipe that nobody reads any more.
   bool broken_standard_output = false;
   // The child is killed when it runs longer.

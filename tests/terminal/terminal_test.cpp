@@ -325,3 +325,57 @@ TEST(OnTerminalEnd, SigtermDuringTheKeyWaitGivesBackTheLineModes) {
 }
 
 }  // namespace
+
+namespace {
+
+// The report and the prompt as the screen shows them, and when no key is
+// awaited at all.
+TEST(OnTerminalEnd, ReportOnRowTwoPromptOnRowFourOnlyWhenBothHandlesAreTheTerminal) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    bool input_redirected;
+    int exit_code;
+    bool prompt;
+  } cases[] = {
+      {"missing target", {"NONE.TXT", "31"}, false, 53, true},
+      {"missing target, input from /dev/null", {"NONE.TXT", "31"}, true, 53, false},
+      {"normal run", {"NEWS.TXT", "31"}, false, 0, false},
+  };
+  for (const Case& c : cases) {
+    term::Run run;
+    run.directory = e2e::temp_directory();
+    e2e::write_file(run.directory + "/NEWS.TXT", "x\r\n");
+    run.args = c.args;
+    if (c.input_redirected) run.standard_input = "/dev/null";
+    bool awaited = false;
+    term::Screen at_prompt;
+    run.watch = [&](term::Control& control) {
+      if (control.output().find("Hit any key to return to system") == std::string::npos) return;
+      if (!awaited && (control.local_modes() & (ICANON | ECHO)) == 0) {
+        awaited = true;
+        at_prompt = term::replay(run, control.output(), control.output().size());
+      }
+      if (awaited) control.type("k");
+    };
+    term::Outcome o = term::run(run);
+    ASSERT_FALSE(o.timed_out) << c.what;
+    EXPECT_EQ(o.exit_code, c.exit_code) << c.what;
+    EXPECT_EQ(awaited, c.prompt) << c.what;
+    EXPECT_EQ(o.output.find("Hit any key") != std::string::npos, c.prompt) << c.what;
+    if (c.exit_code != 0) {
+      const term::Screen& s = c.prompt ? at_prompt : o.screen;
+      EXPECT_EQ(s.row_text(1), "") << c.what;
+      EXPECT_EQ(s.row_text(2).substr(0, 45), "File not found in module HUECOAT  at address ")
+          << c.what;
+      EXPECT_EQ(s.row_text(3), "") << c.what;
+      if (c.prompt) {
+        EXPECT_EQ(s.row_text(4), "Hit any key to return to system");
+      }
+    }
+    const tcflag_t lines = ICANON | ECHO | ISIG;
+    EXPECT_EQ(o.local_modes & lines, lines) << c.what;
+  }
+}
+
+}  // namespace
