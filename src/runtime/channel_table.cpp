@@ -29,6 +29,7 @@ ChannelRecord* new_channel(Channel channel) {
     r.end_seen = false;
     r.truncate_pending = false;
     r.closing = false;
+    r.has_handle = false;
     r.capacity = kBlockSize;
     r.count = 0;
     r.position = 0;

@@ -20,6 +20,7 @@ struct ChannelRecord {
   bool end_seen;
   bool truncate_pending;
   bool closing;       // its close began; the ending does not try it again
+  bool has_handle;    // the DOS open succeeded
   uint32_t capacity;  // kBlockSize, or 1 for a character device
   uint32_t count;     // input: bytes held; output: bytes waiting
   uint32_t position;  // input: the next byte

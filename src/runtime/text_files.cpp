@@ -65,6 +65,7 @@ void open_device(Device device, Channel channel, ChannelMode mode) {
     raise_error(kDeviceUnavailable);
   }
   r->handle = handle;
+  r->has_handle = true;
 }
 
 // Closes a handle whose channel is given up, for the failure paths.
@@ -234,6 +235,7 @@ void open_input(ByteString name, Channel channel) {
     raise_error(open_input_error(error));
   }
   r->handle = handle;
+  r->has_handle = true;
   finish_open(r);
 }
 
@@ -261,6 +263,7 @@ void open_output(ByteString name, Channel channel) {
     raise_error(open_output_error(error));
   }
   r->handle = handle;
+  r->has_handle = true;
   r->truncate_pending = true;
   finish_open(r);
   if (r->character_device) r->truncate_pending = false;
@@ -288,6 +291,7 @@ void open_scratch(ByteString name, Channel channel, Channel beside) {
     raise_error(error == DosError::kFileExists ? kFileAlreadyExists : create_error(error));
   }
   r->handle = handle;
+  r->has_handle = true;
   finish_open(r);
   if (target != nullptr && target->device == Device::kNone &&
       dos().copy_permissions(target->handle, handle) != DosError::kNone)
@@ -354,7 +358,7 @@ void close_channel(Channel channel) {
   if (r == nullptr) return;
   if (r->device != Device::kNone) return free_channel(r);
   // Should a critical error end the run inside one of the DOS calls below,
-  // the ending gives this channel up without trying again.
+  // the ending gives this channel up without another DOS call.
   r->closing = true;
   if (r->mode == ChannelMode::kOutput) {
     bool short_write;
@@ -375,10 +379,11 @@ void close_channel(Channel channel) {
 
 void close_all_channels() {
   while (ChannelRecord* r = any_open_channel()) {
-    if (r->closing) {
-      uint16_t handle = r->handle;
+    // A record that the run ended inside the open or the close of is given
+    // up: a DOS call for it now could only fail again (the process end
+    // closes what is left).
+    if (r->closing || !r->has_handle) {
       free_channel(r);
-      dos().close(handle);
       continue;
     }
     close_channel(r->number);

@@ -1,0 +1,478 @@
+#include "reliability/fault_dos.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <sstream>
+
+#include "runtime/run_time_error.h"
+
+namespace huecoat::reliability {
+
+namespace {
+
+Fault dos_error(const char* name, DosError error, uint16_t extended = 0) {
+  Fault f;
+  f.name = name;
+  f.type = FaultType::kDosError;
+  f.error = error;
+  f.extended = extended != 0 ? extended : uint16_t(error);
+  return f;
+}
+
+Fault critical(const char* name, CriticalError error, bool on_disk, uint16_t extended = 0) {
+  Fault f;
+  f.name = name;
+  f.type = FaultType::kCritical;
+  f.critical = error;
+  f.on_disk = on_disk;
+  f.extended = extended;
+  return f;
+}
+
+constexpr uint16_t kSharing = 32;
+constexpr uint16_t kLock = 33;
+constexpr uint16_t kCannotMake = 82;
+
+bool sharing(uint16_t extended) {
+  return extended == kSharing || extended == kLock;
+}
+
+// The DOS errors each call can return.
+std::vector<std::pair<DosError, uint16_t>> errors_of(Call call) {
+  using E = DosError;
+  switch (call) {
+    case Call::kCurrentDirectory:
+      return {{E::kInvalidDrive, 0}};
+    case Call::kOpen:
+      return {{E::kFileNotFound, 0}, {E::kPathNotFound, 0},        {E::kTooManyOpenFiles, 0},
+              {E::kAccessDenied, 0}, {E::kAccessDenied, kSharing}, {E::kAccessDenied, kLock},
+              {E::kInvalidAccess, 0}};
+    case Call::kCreate:
+      return {{E::kPathNotFound, 0},
+              {E::kTooManyOpenFiles, 0},
+              {E::kAccessDenied, 0},
+              {E::kAccessDenied, kCannotMake}};
+    case Call::kCreateNew:
+      return {{E::kPathNotFound, 0},
+              {E::kTooManyOpenFiles, 0},
+              {E::kAccessDenied, 0},
+              {E::kAccessDenied, kCannotMake},
+              {E::kFileExists, 0}};
+    case Call::kClose:
+      return {{E::kInvalidHandle, 0}};
+    case Call::kRead:
+    case Call::kWrite:
+      return {{E::kAccessDenied, 0}, {E::kAccessDenied, kLock}, {E::kInvalidHandle, 0}};
+    case Call::kSeek:
+    case Call::kDeviceInfo:
+    case Call::kSetDeviceInfo:
+      return {{E::kInvalidFunction, 0}, {E::kInvalidHandle, 0}};
+    case Call::kCommit:
+      return {{E::kAccessDenied, 0}, {E::kInvalidHandle, 0}};
+    case Call::kFindFirst:
+      return {{E::kFileNotFound, 0}, {E::kPathNotFound, 0}, {E::kNoMoreFiles, 0}};
+    case Call::kFindNext:
+      return {{E::kNoMoreFiles, 0}};
+    case Call::kRemove:
+      return {{E::kFileNotFound, 0}, {E::kPathNotFound, 0}, {E::kAccessDenied, 0}};
+    case Call::kRename:
+    case Call::kCheckReplace:
+    case Call::kReplace:
+      return {{E::kFileNotFound, 0},
+              {E::kPathNotFound, 0},
+              {E::kAccessDenied, 0},
+              {E::kNotSameDevice, 0}};
+    case Call::kCopyPermissions:
+      return {{E::kAccessDenied, 0}, {E::kAccessDenied, kSharing}};
+  }
+  return {};
+}
+
+int critical_expected(const Fault& f) {
+  if (sharing(f.extended)) return kPermissionDenied;
+  switch (f.critical) {
+    case CriticalError::kWriteProtected:
+      return kPermissionDenied;
+    case CriticalError::kUnknownUnit:
+      return kDeviceUnavailable;
+    case CriticalError::kOutOfPaper:
+      return kOutOfPaper;
+    case CriticalError::kWriteFault:
+      return kDeviceFault;
+    case CriticalError::kNotReady:
+      return f.on_disk ? kDiskNotReady : kDeviceTimeout;
+    case CriticalError::kUnknownMedia:
+      return f.on_disk ? kDiskMediaError : kDeviceIoError;
+    default:
+      return kDeviceIoError;
+  }
+}
+
+// Access denied and failed reads, writes and closes of a disk file.
+int access_error(const Fault& f) {
+  return sharing(f.extended) ? kPermissionDenied : kPathFileAccessError;
+}
+
+int rename_expected(DosError e) {
+  switch (e) {
+    case DosError::kFileNotFound:
+      return kFileNotFound;
+    case DosError::kPathNotFound:
+      return kPathNotFound;
+    case DosError::kAccessDenied:
+      return kFileAlreadyExists;
+    case DosError::kNotSameDevice:
+      return kRenameAcrossDisks;
+    default:
+      return kIllegalFunctionCall;
+  }
+}
+
+const char* const kReportMark = " in module HUECOAT  at address ";
+
+}  // namespace
+
+const std::vector<Fault>& every_fault() {
+  static const std::vector<Fault> faults = [] {
+    using C = CriticalError;
+    std::vector<Fault> f = {
+        dos_error("error 1", DosError::kInvalidFunction),
+        dos_error("error 2", DosError::kFileNotFound),
+        dos_error("error 3", DosError::kPathNotFound),
+        dos_error("error 4", DosError::kTooManyOpenFiles),
+        dos_error("error 5", DosError::kAccessDenied),
+        dos_error("error 5, sharing violation", DosError::kAccessDenied, kSharing),
+        dos_error("error 5, lock violation", DosError::kAccessDenied, kLock),
+        dos_error("error 5, directory full", DosError::kAccessDenied, kCannotMake),
+        dos_error("error 6", DosError::kInvalidHandle),
+        dos_error("error 12", DosError::kInvalidAccess),
+        dos_error("error 15", DosError::kInvalidDrive),
+        dos_error("error 17", DosError::kNotSameDevice),
+        dos_error("error 18", DosError::kNoMoreFiles),
+        dos_error("error 80", DosError::kFileExists),
+    };
+    Fault short_write;
+    short_write.name = "short write";
+    short_write.type = FaultType::kShortWrite;
+    f.push_back(short_write);
+    f.push_back(critical("disk write-protected", C::kWriteProtected, true));
+    f.push_back(critical("no such unit", C::kUnknownUnit, true));
+    f.push_back(critical("disk not ready", C::kNotReady, true));
+    f.push_back(critical("unknown media", C::kUnknownMedia, true));
+    f.push_back(critical("CRC error", C::kCrcError, true));
+    f.push_back(critical("general failure on a disk", C::kGeneralFailure, true));
+    f.push_back(
+        critical("sharing violation at a critical error", C::kGeneralFailure, true, kSharing));
+    f.push_back(critical("device not ready", C::kNotReady, false));
+    f.push_back(critical("out of paper", C::kOutOfPaper, false));
+    f.push_back(critical("write fault", C::kWriteFault, false));
+    f.push_back(critical("general failure on a device", C::kGeneralFailure, false));
+    return f;
+  }();
+  return faults;
+}
+
+bool can_fail(Call call, size_t count, const Fault& fault) {
+  switch (fault.type) {
+    case FaultType::kCritical:
+      return true;
+    case FaultType::kShortWrite:
+      return call == Call::kWrite && count > 1;
+    case FaultType::kDosError:
+      break;
+  }
+  for (const auto& [error, extended] : errors_of(call))
+    if (error == fault.error && (extended == 0 ? uint16_t(error) : extended) == fault.extended)
+      return true;
+  return false;
+}
+
+const char* role_name(Role role) {
+  static const char* const kNames[] = {"current directory",
+                                       "open input",
+                                       "open",
+                                       "device information",
+                                       "scratch probe",
+                                       "find target",
+                                       "find next",
+                                       "create",
+                                       "create scratch",
+                                       "permissions",
+                                       "read",
+                                       "write",
+                                       "close input",
+                                       "close output",
+                                       "seek",
+                                       "commit",
+                                       "check replacement",
+                                       "replace",
+                                       "delete",
+                                       "rename",
+                                       "other"};
+  return kNames[int(role)];
+}
+
+int expected_error(Role role, const Fault& f) {
+  if (f.type == FaultType::kCritical) return critical_expected(f);
+  if (f.type == FaultType::kShortWrite) return kDiskFull;
+  DosError e = f.error;
+  switch (role) {
+    case Role::kCurrentDirectory:
+      return kDeviceUnavailable;
+    case Role::kOpenInput:
+      if (e == DosError::kPathNotFound) return kPathNotFound;
+      if (e == DosError::kAccessDenied) return access_error(f);
+      return kFileNotFound;
+    case Role::kOpenOther:
+      if (e == DosError::kPathNotFound) return kPathNotFound;
+      if (e == DosError::kAccessDenied) return access_error(f);
+      return kTooManyFiles;
+    case Role::kFileInfo:
+    case Role::kProbeScratch:
+    case Role::kFindNext:
+    case Role::kOther:
+      return 0;
+    case Role::kCreate:
+    case Role::kCreateScratch:
+      if (role == Role::kCreateScratch && e == DosError::kFileExists) return kFileAlreadyExists;
+      if (e != DosError::kAccessDenied) return kTooManyFiles;
+      return f.extended == kCannotMake ? kTooManyFiles : kPathFileAccessError;
+    case Role::kCopyPermissions:
+    case Role::kRead:
+    case Role::kWrite:
+    case Role::kCloseInput:
+    case Role::kCloseOutput:
+    case Role::kSeek:
+    case Role::kCommit:
+      return access_error(f);
+    case Role::kFindTarget:
+      return kFileNotFound;
+    case Role::kCheckReplace:
+    case Role::kReplace:
+    case Role::kRename:
+      return rename_expected(e);
+    case Role::kRemove:
+      return e == DosError::kAccessDenied ? kPathFileAccessError : kFileNotFound;
+  }
+  return -1;
+}
+
+std::vector<int> closing_errors(const Fault& f) {
+  if (f.type == FaultType::kCritical) return {critical_expected(f)};
+  if (f.type == FaultType::kShortWrite) return {kDiskFull};
+  return {access_error(f)};
+}
+
+bool FaultDos::strike(Call call, Role role, size_t count, const char* name) {
+  injected_ = false;
+  if (before) before(call, name);
+  calls.push_back(CallRecord{call, role, count, reports});
+  size_t n = calls.size();
+  bool due = fail_at != 0 && (n == fail_at || (persistent && n > fail_at));
+  if (!due || !can_fail(call, count, fault)) return false;
+  if (call == Call::kWrite && role == Role::kWrite) write_failed = true;
+  if (fault.type == FaultType::kCritical) {
+    // As DOS calls INT 24h from inside the function that failed.
+    injected_ = true;
+    extended_ = fault.extended != 0 ? fault.extended : uint16_t(DosError::kInvalidFunction);
+    critical_error(fault.critical, fault.on_disk);
+  }
+  return true;
+}
+
+DosError FaultDos::injected_error() {
+  injected_ = true;
+  extended_ = fault.extended;
+  return fault.error;
+}
+
+DosError FaultDos::current_directory(uint8_t drive, char* text, size_t capacity) {
+  if (strike(Call::kCurrentDirectory, Role::kCurrentDirectory, 0, nullptr)) return injected_error();
+  return real_.current_directory(drive, text, capacity);
+}
+
+DosError FaultDos::open(const char* name, uint8_t access, uint16_t* handle) {
+  Role role = (access & 3) == 0 ? Role::kOpenInput : Role::kOpenOther;
+  if (strike(Call::kOpen, role, 0, name)) return injected_error();
+  DosError e = real_.open(name, access, handle);
+  if (e == DosError::kNone && role == Role::kOpenInput) input_handle_ = *handle;
+  return e;
+}
+
+DosError FaultDos::create(const char* name, uint8_t attribute, uint16_t* handle) {
+  if (strike(Call::kCreate, Role::kCreate, 0, name)) return injected_error();
+  return real_.create(name, attribute, handle);
+}
+
+DosError FaultDos::create_new(const char* name, uint8_t attribute, uint16_t* handle) {
+  if (strike(Call::kCreateNew, Role::kCreateScratch, 0, name)) return injected_error();
+  DosError e = real_.create_new(name, attribute, handle);
+  if (e == DosError::kNone) scratch_handle_ = *handle;
+  return e;
+}
+
+DosError FaultDos::close(uint16_t handle) {
+  file_handle(handle);
+  Role role = handle == input_handle_ ? Role::kCloseInput : Role::kCloseOutput;
+  if (strike(Call::kClose, role, 0, nullptr)) {
+    // The handle is gone all the same, as after a failed DOS close.
+    real_.close(handle);
+    return injected_error();
+  }
+  return real_.close(handle);
+}
+
+DosError FaultDos::read(uint16_t handle, void* buffer, size_t count, size_t* done) {
+  file_handle(handle);
+  if (strike(Call::kRead, Role::kRead, count, nullptr)) return injected_error();
+  return real_.read(handle, buffer, count, done);
+}
+
+DosError FaultDos::write(uint16_t handle, const void* buffer, size_t count, size_t* done) {
+  // Standard output is the screen layer's; its failures are not the run's.
+  if (handle == kStandardOutput) return real_.write(handle, buffer, count, done);
+  file_handle(handle);
+  Role role = handle == scratch_handle_ ? Role::kWrite : Role::kOther;
+  if (strike(Call::kWrite, role, count, nullptr)) {
+    if (fault.type != FaultType::kShortWrite) return injected_error();
+    // The disk takes half of it.
+    DosError e = real_.write(handle, buffer, count / 2, done);
+    accepted += *done;
+    return e;
+  }
+  DosError e = real_.write(handle, buffer, count, done);
+  if (e == DosError::kNone) accepted += *done;
+  return e;
+}
+
+DosError FaultDos::seek(uint16_t handle, int32_t offset, uint8_t method, uint32_t* position) {
+  file_handle(handle);
+  if (strike(Call::kSeek, Role::kSeek, 0, nullptr)) return injected_error();
+  return real_.seek(handle, offset, method, position);
+}
+
+DosError FaultDos::device_info(uint16_t handle, uint16_t* info) {
+  // The standard handles' kinds are the test's choice, not a fault point.
+  if (handle == kStandardInput || handle == kStandardOutput) {
+    if (!console) return real_.device_info(handle, info);
+    *info = kDeviceIsCharacter |
+            (handle == kStandardInput ? kDeviceIsConsoleInput : kDeviceIsConsoleOutput);
+    return DosError::kNone;
+  }
+  if (strike(Call::kDeviceInfo, Role::kFileInfo, 0, nullptr)) return injected_error();
+  return real_.device_info(handle, info);
+}
+
+DosError FaultDos::set_device_info(uint16_t handle, uint16_t info) {
+  file_handle(handle);
+  if (strike(Call::kSetDeviceInfo, Role::kOther, 0, nullptr)) return injected_error();
+  return real_.set_device_info(handle, info);
+}
+
+DosError FaultDos::commit(uint16_t handle) {
+  file_handle(handle);
+  if (strike(Call::kCommit, Role::kCommit, 0, nullptr)) return injected_error();
+  return real_.commit(handle);
+}
+
+DosError FaultDos::find_first(const char* pattern, uint8_t attribute, FoundFile* found) {
+  Role role = attribute != 0 ? Role::kProbeScratch : Role::kFindTarget;
+  if (strike(Call::kFindFirst, role, 0, pattern)) return injected_error();
+  return real_.find_first(pattern, attribute, found);
+}
+
+DosError FaultDos::find_next(FoundFile* found) {
+  if (strike(Call::kFindNext, Role::kFindNext, 0, nullptr)) return injected_error();
+  return real_.find_next(found);
+}
+
+DosError FaultDos::remove(const char* name) {
+  if (strike(Call::kRemove, Role::kRemove, 0, name)) return injected_error();
+  return real_.remove(name);
+}
+
+DosError FaultDos::rename(const char* from, const char* to) {
+  if (strike(Call::kRename, Role::kRename, 0, from)) return injected_error();
+  return real_.rename(from, to);
+}
+
+DosError FaultDos::copy_permissions(uint16_t from, uint16_t to) {
+  file_handle(from);
+  file_handle(to);
+  if (strike(Call::kCopyPermissions, Role::kCopyPermissions, 0, nullptr)) return injected_error();
+  return real_.copy_permissions(from, to);
+}
+
+DosError FaultDos::check_replace(const char* from, const char* to) {
+  if (strike(Call::kCheckReplace, Role::kCheckReplace, 0, from)) return injected_error();
+  return real_.check_replace(from, to);
+}
+
+DosError FaultDos::replace(const char* from, const char* to) {
+  if (no_atomic_replace) return DosError::kInvalidFunction;
+  if (strike(Call::kReplace, Role::kReplace, 0, from)) return injected_error();
+  return real_.replace(from, to);
+}
+
+void FaultDos::console_output(const uint8_t* bytes, size_t count) {
+  std::string seen = console_tail_ + std::string(reinterpret_cast<const char*>(bytes), count);
+  size_t mark = strlen(kReportMark);
+  for (size_t at = seen.find(kReportMark); at != std::string::npos;
+       at = seen.find(kReportMark, at + 1))
+    if (at + mark > console_tail_.size()) ++reports;
+  console_tail_ = seen.size() < mark ? seen : seen.substr(seen.size() - (mark - 1));
+  real_.console_output(bytes, count);
+}
+
+uint8_t FaultDos::read_key() {
+  ++prompts;
+  return 'x';
+}
+
+std::string FaultDos::record() const {
+  std::ostringstream s;
+  s << "prompts " << prompts << " write_failed " << write_failed << " standard_handle_used "
+    << standard_handle_used << " accepted " << accepted << " calls " << calls.size();
+  for (const CallRecord& c : calls)
+    s << ' ' << int(c.call) << ':' << int(c.role) << ':' << c.count << ':' << c.reports;
+  return s.str();
+}
+
+bool FaultDos::parse_record(const std::string& text, Record* record) {
+  std::istringstream s(text);
+  std::string word;
+  size_t n = 0;
+  int failed = 0, used = 0;
+  if (!(s >> word >> record->prompts >> word >> failed >> word >> used >> word >>
+        record->accepted >> word >> n))
+    return false;
+  record->write_failed = failed != 0;
+  record->standard_handle_used = used != 0;
+  record->calls.clear();
+  for (size_t i = 0; i < n; ++i) {
+    int call, role, reports;
+    size_t count;
+    char colon;
+    if (!(s >> call >> colon >> role >> colon >> count >> colon >> reports)) return false;
+    record->calls.push_back(CallRecord{Call(call), Role(role), count, reports});
+  }
+  return bool(s >> word >> record->exit_code) && word == "exit";
+}
+
+void FaultDos::end_process(uint8_t exit_code) {
+  if (record_fd >= 0) {
+    std::string r = record() + " exit " + std::to_string(exit_code) + "\n";
+    size_t off = 0;
+    while (off < r.size()) {
+      ssize_t n = ::write(record_fd, r.data() + off, r.size() - off);
+      if (n <= 0) break;
+      off += size_t(n);
+    }
+  }
+  real_.end_process(exit_code);
+  __builtin_unreachable();
+}
+
+}  // namespace huecoat::reliability

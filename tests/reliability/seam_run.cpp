@@ -1,0 +1,305 @@
+#include "reliability/seam_run.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "platform/posix/posix_dos.h"
+#include "runtime/program_end.h"
+#include "runtime/run_time_error.h"
+
+namespace huecoat::reliability {
+
+namespace {
+
+const char kSentinel[] = "keep.dat";
+const char kSentinelBytes[] = "not to be touched\r\n";
+const char kTarget[] = "news.txt";
+
+std::string slurp(const std::string& path, bool* exists = nullptr) {
+  std::ifstream f(path, std::ios::binary);
+  if (exists != nullptr) *exists = bool(f);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+void spill(const std::string& path, const std::string& bytes) {
+  std::ofstream f(path, std::ios::binary);
+  f << bytes;
+}
+
+std::vector<std::string> entries_of(const std::string& dir) {
+  std::vector<std::string> names;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* e = readdir(d))
+      if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
+    closedir(d);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Somewhere quick to make many small directories: fsync costs nothing on
+// a tmpfs.
+std::string scratch_base() {
+  for (const char* root : {"/dev/shm", "/tmp"}) {
+    std::string tmpl = std::string(root) + "/hcrel.XXXXXX";
+    if (mkdtemp(tmpl.data()) != nullptr) return tmpl;
+  }
+  return "";
+}
+
+[[noreturn]] void child_run(const Scenario& s, const Plan& p, const std::string& dir) {
+  if (chdir(dir.c_str()) != 0) _exit(120);
+  int in = ::open("/dev/null", O_RDONLY);
+  int out = ::open((dir + ".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  int record = ::open((dir + ".rec").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (in < 0 || out < 0 || record < 0) _exit(121);
+  dup2(in, 0);
+  dup2(out, 1);
+  setsid();   // no controlling terminal: no display
+  alarm(20);  // a run that hangs ends here
+  static std::string words[3] = {"huecoat", kTarget, s.attribute};
+  static char* argv[4] = {words[0].data(), words[1].data(), words[2].data(), nullptr};
+  static PosixDos* real = new PosixDos(3, argv);
+  static FaultDos* faulty = new FaultDos(*real);
+  faulty->fail_at = p.fail_at;
+  faulty->persistent = p.persistent;
+  faulty->fault = p.fault;
+  faulty->no_atomic_replace = s.no_atomic_replace;
+  faulty->record_fd = record;
+  use_dos_services(faulty);
+  start_program();
+}
+
+Outcome collect(const std::string& dir, int status) {
+  Outcome o;
+  o.exited = WIFEXITED(status);
+  o.status = o.exited ? WEXITSTATUS(status) : WTERMSIG(status);
+  o.target = slurp(dir + "/" + kTarget, &o.target_exists);
+  o.temp = slurp(dir + "/temp", &o.temp_exists);
+  o.sentinel = slurp(dir + "/" + kSentinel);
+  o.entries = entries_of(dir);
+  o.out = slurp(dir + ".out");
+  o.recorded =
+      FaultDos::parse_record(slurp(dir + ".rec"), &o.record) && o.record.exit_code == o.status;
+  return o;
+}
+
+std::string join(const std::vector<std::string>& lines, size_t count, const char* end) {
+  std::string s;
+  for (size_t i = 0; i < count && i < lines.size(); ++i) s += lines[i] + end;
+  return s;
+}
+
+bool starts_with(const std::string& s, const std::string& prefix) {
+  return s.compare(0, prefix.size(), prefix) == 0;
+}
+
+std::string numbers(const std::vector<int>& v) {
+  std::string s;
+  for (int n : v) s += (s.empty() ? "" : ",") + std::to_string(n);
+  return "[" + s + "]";
+}
+
+}  // namespace
+
+std::string Scenario::target() const {
+  return join(lines, lines.size(), "\r\n");
+}
+
+std::vector<std::string> Scenario::decorated() const {
+  std::vector<std::string> out;
+  for (size_t i = 0; i < decorated_count && i < lines.size(); ++i) {
+    std::string pad = attribute.size() >= 3 ? std::string(80 - lines[i].size(), ' ') : "";
+    out.push_back("\x1b[1;" + attribute + "m" + lines[i] + pad + "\x1b[0m");
+  }
+  return out;
+}
+
+std::string Scenario::decorated_file() const {
+  std::vector<std::string> d = decorated();
+  return join(d, d.size(), "\r\n");
+}
+
+void run_plans(const Scenario& scenario, const std::vector<Plan>& plans,
+               const std::function<void(size_t plan, const Outcome&)>& each) {
+  std::string base = scratch_base();
+  if (base.empty()) return;
+  const size_t parallel = size_t(std::max(2L, std::min(8L, sysconf(_SC_NPROCESSORS_ONLN))));
+  std::map<pid_t, size_t> running;
+  size_t next = 0;
+  std::string target = scenario.target();
+  while (next < plans.size() || !running.empty()) {
+    while (next < plans.size() && running.size() < parallel) {
+      std::string dir = base + "/" + std::to_string(next);
+      mkdir(dir.c_str(), 0755);
+      spill(dir + "/" + kTarget, target);
+      spill(dir + "/" + kSentinel, kSentinelBytes);
+      pid_t pid = fork();
+      if (pid == 0) child_run(scenario, plans[next], dir);
+      running[pid] = next++;
+    }
+    int status = 0;
+    pid_t done = waitpid(-1, &status, 0);
+    auto it = running.find(done);
+    if (it == running.end()) continue;
+    std::string dir = base + "/" + std::to_string(it->second);
+    each(it->second, collect(dir, status));
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+    unlink((dir + ".out").c_str());
+    unlink((dir + ".rec").c_str());
+    running.erase(it);
+  }
+  std::error_code ignored;
+  std::filesystem::remove_all(base, ignored);
+}
+
+Outcome run_plan(const Scenario& scenario, const Plan& plan) {
+  Outcome outcome;
+  run_plans(scenario, {plan}, [&](size_t, const Outcome& o) { outcome = o; });
+  return outcome;
+}
+
+Screen read_screen(const std::string& out) {
+  static const std::string kMark = " in module HUECOAT  at address ";
+  static const std::string kPrompt = "\r\nHit any key to return to system\r\n";
+  Screen s;
+  size_t p = out.find("\r\n");
+  s.echo = out.substr(0, p);
+  while (p != std::string::npos && p < out.size()) {
+    if (out.compare(p, kPrompt.size(), kPrompt) == 0) {
+      ++s.prompts;
+      p += kPrompt.size();
+      continue;
+    }
+    if (s.prompts > 0) s.prompt_last = false;
+    size_t mark = out.find(kMark, p);
+    size_t end = mark + kMark.size() + 9;
+    if (mark == std::string::npos || out.compare(p, 2, "\r\n") != 0 ||
+        out.compare(end, 2, "\r\n") != 0 || out[mark + kMark.size() + 4] != ':') {
+      s.problem = "unexpected text: " + out.substr(p, 80);
+      return s;
+    }
+    std::string message = out.substr(p + 2, mark - p - 2);
+    int number = -1;
+    for (int n = 1; n <= 255 && number < 0; ++n) {
+      ByteString text = error_message(uint8_t(n));
+      if (std::string(reinterpret_cast<const char*>(text.data), text.length) == message) number = n;
+    }
+    if (number < 0) {
+      s.problem = "a message of no table: " + message;
+      return s;
+    }
+    s.reports.push_back(number);
+    p = end + 2;
+  }
+  return s;
+}
+
+std::string check_promise(const Scenario& scenario, const std::vector<CallRecord>& baseline,
+                          const std::vector<int>& baseline_reports, const Plan& plan,
+                          const Outcome& o) {
+  std::ostringstream why;
+  if (!o.exited) return "ended by signal " + std::to_string(o.status);
+  if (!o.recorded) return "the run left no record of its calls";
+  if (o.record.standard_handle_used) return "a file call on a standard handle";
+  Screen screen = read_screen(o.out);
+  if (!screen.problem.empty()) return screen.problem;
+
+  // Where the run must first fail: the planned call, or with a persistent
+  // fault the first later one that the core does not take in its stride.
+  size_t first = 0;  // 1-based; 0: the run goes as the baseline did
+  for (size_t i = plan.fail_at; plan.fail_at != 0 && i <= baseline.size(); ++i) {
+    if (i > plan.fail_at && !plan.persistent) break;
+    const CallRecord& c = baseline[i - 1];
+    if (can_fail(c.call, c.count, plan.fault) && expected_error(c.role, plan.fault) != 0) {
+      first = i;
+      break;
+    }
+  }
+  std::vector<int> want = baseline_reports;
+  size_t most = want.size();
+  if (first != 0) {
+    want.resize(size_t(baseline[first - 1].reports));
+    want.push_back(expected_error(baseline[first - 1].role, plan.fault));
+    most = want.size() + (plan.persistent ? 2 : 0);  // one more per open channel
+  }
+  bool reports_ok = screen.reports.size() >= want.size() && screen.reports.size() <= most &&
+                    std::equal(want.begin(), want.end(), screen.reports.begin());
+  std::vector<int> later = closing_errors(plan.fault);
+  for (size_t i = want.size(); reports_ok && i < screen.reports.size(); ++i)
+    reports_ok = std::find(later.begin(), later.end(), screen.reports[i]) != later.end();
+  if (!reports_ok) {
+    why << "reports " << numbers(screen.reports) << ", expected " << numbers(want);
+    if (first != 0) why << " (first failure at " << role_name(baseline[first - 1].role) << ")";
+    return why.str();
+  }
+  int last = screen.reports.empty() ? 0 : screen.reports.back();
+  if (o.status != last)
+    return "exit status " + std::to_string(o.status) + " after " + numbers(screen.reports);
+  int prompts = screen.reports.empty() ? 0 : 1;
+  if (o.record.prompts != prompts || screen.prompts != prompts || !screen.prompt_last)
+    return "prompts: " + std::to_string(o.record.prompts) + " keys read, " +
+           std::to_string(screen.prompts) + " shown";
+
+  // Files: only the target and the scratch file may change.
+  std::string original = scenario.target();
+  std::string complete = scenario.decorated_file();
+  for (const std::string& e : o.entries)
+    if (e != kTarget && e != "temp" && e != kSentinel) return "a new entry " + e;
+  if (o.sentinel != kSentinelBytes) return "another file changed";
+  auto index_of = [&](Role role) {
+    for (size_t i = 0; i < baseline.size(); ++i)
+      if (baseline[i].role == role) return i + 1;
+    return baseline.size() + 1;
+  };
+  size_t removed = index_of(Role::kRemove);
+  size_t created = index_of(Role::kCreateScratch);
+  size_t last_write = 0;
+  for (size_t i = 0; i < baseline.size(); ++i)
+    if (baseline[i].role == Role::kWrite) last_write = i + 1;
+  size_t stop = first != 0 ? first : baseline.size() + 1;
+  if (o.status == 0) {
+    if (!o.target_exists || o.target != complete) return "a normal end without the result";
+    if (o.temp_exists) return "the scratch file is left after a normal end";
+    return "";
+  }
+  if (stop > removed && removed <= baseline.size()) {
+    // Deleted, then the rename failed: the whole result waits in temp.
+    if (o.target_exists || o.temp != complete) return "after the delete: result not whole";
+    return "";
+  }
+  if (!o.target_exists || o.target != original) return "the target changed";
+  if (stop <= created) {
+    if (o.temp_exists) return "a scratch file before it could be made";
+    return "";
+  }
+  if (!o.temp_exists) return "the scratch file is gone";
+  if (!starts_with(complete, o.temp)) return "the scratch file is not a prefix of the result";
+  if (stop > last_write && !o.record.write_failed && o.temp != complete)
+    return "the whole text was written but the scratch file lacks some";
+  size_t echoed = 0;
+  std::vector<std::string> lines = scenario.decorated();
+  std::string echo;
+  while (echoed < lines.size() && echo.size() < screen.echo.size()) echo += lines[echoed++];
+  if (echo != screen.echo) return "the echo is not a run of whole lines";
+  if (!o.record.write_failed && o.temp != join(lines, echoed, "\r\n"))
+    return "the scratch file does not hold exactly the " + std::to_string(echoed) + " lines shown";
+  if (plan.fault.type == FaultType::kShortWrite && o.temp.size() != o.record.accepted)
+    return "the scratch file does not hold what the disk took";
+  return "";
+}
+
+}  // namespace huecoat::reliability
