@@ -1,27 +1,64 @@
 #include "console/screen.h"
 #include "platform/dos_services.h"
+#include "runtime/byte_scan.h"
+#include "runtime/config.h"
 
 namespace huecoat {
 
 namespace {
 
+// The echo goes to DOS in pieces of a line or more, not byte by byte.
+uint8_t echo_buffer[kEchoBuffer];
+size_t echo_count = 0;
+
+void send_echo() {
+  if (echo_count == 0) return;
+  dos().console_output(echo_buffer, echo_count);
+  echo_count = 0;
+}
+
 // Direct console output takes 0xFF as a request to read a key, so that
 // byte goes out as a blank; the text itself is left as it is.
 void echo_piece(const uint8_t* bytes, size_t count) {
-  static const uint8_t kBlank = ' ';
-  size_t run = 0;
-  for (size_t i = 0; i < count; ++i) {
-    if (bytes[i] != 0xFF) continue;
-    if (i > run) dos().console_output(bytes + run, i - run);
-    dos().console_output(&kBlank, 1);
-    run = i + 1;
+  while (count > 0) {
+    if (echo_count == kEchoBuffer) send_echo();
+    size_t room = kEchoBuffer - echo_count;
+    size_t n = count < room ? count : room;
+    uint8_t* to = echo_buffer + echo_count;
+    if (copy_run_seeing_ff(to, bytes, n))
+      for (size_t i = 0; i < n; ++i)
+        if (to[i] == 0xFF) to[i] = ' ';
+    echo_count += n;
+    bytes += n;
+    count -= n;
   }
-  if (count > run) dos().console_output(bytes + run, count - run);
 }
 
 }  // namespace
 
 void echo_raw(const Text& text) {
+  uint32_t total = text.length();
+  if (total <= kEchoBuffer - echo_count) {
+    // The whole text in one piece, as most lines go.
+    uint8_t* to = echo_buffer + echo_count;
+    bool ff = copy_run_seeing_ff(to, text.head.data, text.head.length);
+    to += text.head.length;
+    ff |= copy_run_seeing_ff(to, text.body.data, text.body.length);
+    to += text.body.length;
+    for (uint16_t left = text.blanks; left > 0;) {
+      uint16_t n = left < sizeof kBlanks ? left : uint16_t(sizeof kBlanks);
+      copy_run(to, kBlanks, n);
+      to += n;
+      left = uint16_t(left - n);
+    }
+    ff |= copy_run_seeing_ff(to, text.tail.data, text.tail.length);
+    if (ff)
+      for (uint8_t* p = echo_buffer + echo_count; p < to + text.tail.length; ++p)
+        if (*p == 0xFF) *p = ' ';
+    echo_count += total;
+    send_echo();
+    return;
+  }
   echo_piece(text.head.data, text.head.length);
   echo_piece(text.body.data, text.body.length);
   for (uint16_t left = text.blanks; left > 0;) {
@@ -30,6 +67,7 @@ void echo_raw(const Text& text) {
     left = uint16_t(left - n);
   }
   echo_piece(text.tail.data, text.tail.length);
+  send_echo();
 }
 
 }  // namespace huecoat

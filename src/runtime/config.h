@@ -8,8 +8,13 @@
 #ifndef HUECOAT_TAIL_CAPACITY
 #define HUECOAT_TAIL_CAPACITY 126
 #endif
+// The echo of a line is gathered in pieces of this size.
+#ifndef HUECOAT_ECHO_BUFFER
+#define HUECOAT_ECHO_BUFFER 256
+#endif
 
 namespace huecoat {
 constexpr unsigned kBlockSize = HUECOAT_BLOCK_SIZE;
 constexpr unsigned kTailCapacity = HUECOAT_TAIL_CAPACITY;
+constexpr unsigned kEchoBuffer = HUECOAT_ECHO_BUFFER;
 }  // namespace huecoat

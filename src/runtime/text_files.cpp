@@ -2,6 +2,7 @@
 #include "runtime/text_files.h"
 
 #include "platform/dos_services.h"
+#include "runtime/byte_scan.h"
 #include "runtime/channel_table.h"
 #include "runtime/dos_error_mapping.h"
 #include "runtime/run_time_error.h"
@@ -89,8 +90,18 @@ void finish_open(ChannelRecord* r) {
     drop_channel_and_raise(r, kDeviceIoError);
 }
 
+bool peek_next_block(ChannelRecord* r);
+
 // Makes the next input byte available; false at the end of the data.
-bool peek_byte(ChannelRecord* r) {
+inline bool peek_byte(ChannelRecord* r) {
+  if (r->position < r->count && !r->end_seen &&
+      (r->buffer[r->position] != kEndOfText || r->character_device))
+    return true;
+  return peek_next_block(r);
+}
+
+// peek_byte at the end of a block, at the end mark or past the end.
+bool peek_next_block(ChannelRecord* r) {
   if (r->end_seen) return false;
   if (r->position >= r->count) {
     size_t got = 0;
@@ -126,7 +137,7 @@ ChannelRecord* output_channel(Channel channel) {
 
 void append_to_line(uint16_t* length, const uint8_t* bytes, uint32_t count) {
   if (uint32_t(*length) + count > kMaxStringLength) raise_error(kIllegalFunctionCall);
-  copy_bytes(line_storage + *length, bytes, count);
+  copy_run(line_storage + *length, bytes, count);
   *length = uint16_t(*length + count);
 }
 
@@ -184,7 +195,7 @@ void put_bytes(ChannelRecord* r, const uint8_t* bytes, uint32_t count) {
     }
     uint32_t room = r->capacity - r->count;
     uint32_t n = count < room ? count : room;
-    copy_bytes(r->buffer + r->count, bytes, n);
+    copy_run(r->buffer + r->count, bytes, n);
     r->count += n;
     bytes += n;
     count -= n;
@@ -310,17 +321,40 @@ ByteString read_line(Channel channel) {
   ChannelRecord* r = input_channel(channel);
   if (r->device == Device::kKybd) return read_keyboard_line();
   if (!peek_byte(r)) raise_error(kInputPastEndOfFile);
+  // A line that lies whole in the block is handed out where it lies.
+  const uint8_t* start = r->buffer + r->position;
+  const uint8_t* end = r->buffer + r->count;
+  const uint8_t* p = start;
+  for (;;) {
+    p = find_line_stop(p, end, !r->character_device);
+    if (p == end || *p != kCr) break;
+    // A CR right after a LF of this line is data; any other CR ends it.
+    if (p != start && p[-1] == kLf) {
+      ++p;
+      continue;
+    }
+    uint32_t length = uint32_t(p - start);
+    if (length > kMaxStringLength) raise_error(kIllegalFunctionCall);
+    r->position += length + 1;
+    if (r->position < r->count) {
+      if (r->buffer[r->position] == kLf) ++r->position;
+      return ByteString{start, uint16_t(length)};
+    }
+    // The LF may be in the next block, which takes the place of this one.
+    uint16_t kept = 0;
+    append_to_line(&kept, start, length);
+    if (peek_byte(r) && r->buffer[r->position] == kLf) ++r->position;
+    return ByteString{line_storage, kept};
+  }
+  // A 0, the end mark or the end of the block within the line: the line is
+  // gathered piece by piece.
   uint16_t length = 0;
+  append_to_line(&length, start, uint32_t(p - start));
+  r->position += uint32_t(p - start);
   while (peek_byte(r)) {
     // Take the run of ordinary bytes at once.
-    const uint8_t* start = r->buffer + r->position;
-    const uint8_t* end = r->buffer + r->count;
-    const uint8_t* p = start;
-    if (r->character_device) {
-      while (p < end && *p != kCr && *p != 0) ++p;
-    } else {
-      while (p < end && *p != kCr && *p != 0 && *p != kEndOfText) ++p;
-    }
+    start = r->buffer + r->position;
+    p = find_line_stop(start, r->buffer + r->count, !r->character_device);
     if (p != start) {
       append_to_line(&length, start, uint32_t(p - start));
       r->position += uint32_t(p - start);
@@ -342,6 +376,27 @@ ByteString read_line(Channel channel) {
 void write_line(Channel channel, const Text& text) {
   ChannelRecord* r = output_channel(channel);
   static const uint8_t kLineEnd[2] = {kCr, kLf};
+  uint32_t total = text.length() + 2;
+  if (r->device == Device::kNone && !r->character_device && r->capacity - r->count >= total) {
+    // The whole line fits in the block: its pieces go in side by side.
+    uint8_t* to = r->buffer + r->count;
+    copy_run(to, text.head.data, text.head.length);
+    to += text.head.length;
+    copy_run(to, text.body.data, text.body.length);
+    to += text.body.length;
+    for (uint16_t left = text.blanks; left > 0;) {
+      uint16_t n = left < sizeof kBlanks ? left : uint16_t(sizeof kBlanks);
+      copy_run(to, kBlanks, n);
+      to += n;
+      left = uint16_t(left - n);
+    }
+    copy_run(to, text.tail.data, text.tail.length);
+    to += text.tail.length;
+    to[0] = kCr;
+    to[1] = kLf;
+    r->count += total;
+    return;
+  }
   put_bytes(r, text.head.data, text.head.length);
   put_bytes(r, text.body.data, text.body.length);
   for (uint16_t left = text.blanks; left > 0;) {

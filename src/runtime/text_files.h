@@ -16,7 +16,8 @@ void open_output(ByteString name, Channel channel);
 void open_scratch(ByteString name, Channel channel, Channel beside);
 
 bool at_end(Channel channel);
-// The next line without its line end; valid until the next read_line.
+// The next line without its line end; valid until the next at_end,
+// read_line or close on the channel (it may lie in the channel's block).
 ByteString read_line(Channel channel);
 void write_line(Channel channel, const Text& text);
 void close_channel(Channel channel);

@@ -1,0 +1,131 @@
+// Byte searches and copies for the copy's hot loops, a machine word of
+// bytes at a time, without a C library.
+#pragma once
+#include <stddef.h>
+#include <stdint.h>
+
+namespace huecoat {
+
+namespace scan {
+
+// The widest whole number the target's registers hold: 8 bytes on a
+// 64-bit host, 4 on the 386.
+using Word = unsigned long;
+constexpr size_t kWordBytes = sizeof(Word);
+constexpr Word kEvery = Word(~Word(0)) / 0xFF;  // 0x01 in every byte
+constexpr Word kLow7 = kEvery * 0x7F;
+constexpr Word kHigh = kEvery * 0x80;
+constexpr bool kLittleEndian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
+
+inline Word load(const uint8_t* p) {
+  Word w;
+  __builtin_memcpy(&w, p, sizeof w);
+  return w;
+}
+
+inline void store(uint8_t* p, Word w) {
+  __builtin_memcpy(p, &w, sizeof w);
+}
+
+// The high bit of each byte of `w` below `limit` (1 to 128), and of no
+// other byte.
+inline Word bytes_below(Word w, uint8_t limit) {
+  return ~(((w & kLow7) + kEvery * uint8_t(0x80 - limit)) | w) & kHigh;
+}
+
+// The high bit of each byte of `w` that is 0xFF, and of no other byte.
+inline Word bytes_ff(Word w) {
+  return bytes_below(~w, 1);
+}
+
+// Index, in memory order, of the first byte marked in `marks` (not 0).
+inline unsigned first_marked(Word marks) {
+  return unsigned(kLittleEndian ? __builtin_ctzl(marks) : __builtin_clzl(marks)) / 8;
+}
+
+// Marks of the bytes of a word loaded `skip` bytes before where a search
+// goes on, without the first `skip` bytes (0 < skip < kWordBytes).
+inline Word without_first(Word marks, size_t skip) {
+  return kLittleEndian ? marks & (~Word(0) << (8 * skip)) : marks & (~Word(0) >> (8 * skip));
+}
+
+inline bool stops_line(uint8_t byte, uint8_t mark) {
+  return byte == 13 || byte == 0 || byte == mark;
+}
+
+}  // namespace scan
+
+// The first byte in [p, end) that can stop a run of line bytes: a CR, a 0,
+// or (when `end_mark`) a 26. `end` when there is none. Words are sifted for
+// control bytes, which ordinary text holds few of.
+inline const uint8_t* find_line_stop(const uint8_t* p, const uint8_t* end, bool end_mark) {
+  const uint8_t mark = end_mark ? 26 : 13;
+  while (size_t(end - p) >= scan::kWordBytes) {
+    scan::Word controls = scan::bytes_below(scan::load(p), 0x20);
+    while (controls != 0) {
+      unsigned at = scan::first_marked(controls);
+      if (scan::stops_line(p[at], mark)) return p + at;
+      // A tab, an escape: the search goes on after it.
+      if (scan::kLittleEndian)
+        controls &= controls - 1;
+      else
+        controls = at + 1 < scan::kWordBytes ? scan::without_first(controls, at + 1) : 0;
+    }
+    p += scan::kWordBytes;
+  }
+  while (p < end && !scan::stops_line(*p, mark)) ++p;
+  return p;
+}
+
+// Copies `count` bytes between places that do not overlap, a word at a
+// time; the last word may overlap the one before it.
+inline void copy_run(uint8_t* to, const uint8_t* from, size_t count) {
+  if (count >= scan::kWordBytes) {
+    size_t last = count - scan::kWordBytes;
+    for (size_t i = 0; i < last; i += scan::kWordBytes) scan::store(to + i, scan::load(from + i));
+    scan::store(to + last, scan::load(from + last));
+    return;
+  }
+  if (scan::kWordBytes > 4 && count >= 4) {
+    uint32_t a, b;
+    __builtin_memcpy(&a, from, 4);
+    __builtin_memcpy(&b, from + count - 4, 4);
+    __builtin_memcpy(to, &a, 4);
+    __builtin_memcpy(to + count - 4, &b, 4);
+    return;
+  }
+  for (size_t i = 0; i < count; ++i) to[i] = from[i];
+}
+
+// copy_run, telling whether any byte copied is 0xFF.
+inline bool copy_run_seeing_ff(uint8_t* to, const uint8_t* from, size_t count) {
+  scan::Word seen = 0;
+  if (count >= scan::kWordBytes) {
+    size_t last = count - scan::kWordBytes;
+    for (size_t i = 0; i < last; i += scan::kWordBytes) {
+      scan::Word w = scan::load(from + i);
+      seen |= scan::bytes_ff(w);
+      scan::store(to + i, w);
+    }
+    scan::Word w = scan::load(from + last);
+    scan::store(to + last, w);
+    return (seen | scan::bytes_ff(w)) != 0;
+  }
+  if (scan::kWordBytes > 4 && count >= 4) {
+    uint32_t a, b;
+    __builtin_memcpy(&a, from, 4);
+    __builtin_memcpy(&b, from + count - 4, 4);
+    __builtin_memcpy(to, &a, 4);
+    __builtin_memcpy(to + count - 4, &b, 4);
+    // The bytes above the four loaded are 0, never 0xFF.
+    return (scan::bytes_ff(a) | scan::bytes_ff(b)) != 0;
+  }
+  bool ff = false;
+  for (size_t i = 0; i < count; ++i) {
+    to[i] = from[i];
+    ff |= from[i] == 0xFF;
+  }
+  return ff;
+}
+
+}  // namespace huecoat
