@@ -1,5 +1,6 @@
 // Standard output, the echo and the key read on POSIX.
 #include <errno.h>
+#include <string.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -8,8 +9,6 @@
 namespace huecoat {
 
 namespace {
-constexpr size_t kOutputBuffer = 64 * 1024;
-
 void write_all(int fd, const uint8_t* bytes, size_t count) {
   while (count > 0) {
     ssize_t n = ::write(fd, bytes, count);
@@ -22,16 +21,21 @@ void write_all(int fd, const uint8_t* bytes, size_t count) {
 }  // namespace
 
 void PosixDos::flush_output() {
-  if (output_.empty()) return;
-  write_all(kStandardOutput, output_.data(), output_.size());
-  output_.clear();
+  if (output_count_ == 0) return;
+  write_all(kStandardOutput, output_, output_count_);
+  output_count_ = 0;
 }
 
-// Standard output is gathered; on a terminal it goes out before anything
-// else is drawn, so the order on the screen is kept.
-DosError PosixDos::write_standard_output(const uint8_t* bytes, size_t count) {
-  output_.insert(output_.end(), bytes, bytes + count);
-  if (output_.size() >= kOutputBuffer) flush_output();
+DosError PosixDos::write_through(const uint8_t* bytes, size_t count) {
+  if (count > kOutputBuffer - output_count_) {
+    flush_output();
+    if (count >= kOutputBuffer) {
+      write_all(kStandardOutput, bytes, count);
+      return DosError::kNone;
+    }
+  }
+  memcpy(output_ + output_count_, bytes, count);
+  output_count_ += count;
   return DosError::kNone;
 }
 

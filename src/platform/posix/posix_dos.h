@@ -71,14 +71,27 @@ class PosixDos : public DosServices {
  private:
   // A DOS error for errno, after the critical errors have ended the run.
   DosError fail(int error_number, bool on_disk = true);
-  DosError write_standard_output(const uint8_t* bytes, size_t count);
+  // Standard output is gathered; it goes out before anything is drawn on
+  // the display and at the end, so the order of everything on it is kept.
+  DosError write_standard_output(const uint8_t* bytes, size_t count) {
+    if (count != 1 || output_count_ == kOutputBuffer) return write_through(bytes, count);
+    output_[output_count_++] = *bytes;  // one byte a call, as the line ends go
+    return DosError::kNone;
+  }
+  DosError write_through(const uint8_t* bytes, size_t count);
+  // write() to a handle other than standard output.
+  __attribute__((noinline)) DosError write_file(uint16_t handle, const void* buffer, size_t count,
+                                                size_t* done);
 
   std::vector<uint8_t> tail_;
   std::vector<std::pair<std::string, uint8_t>> found_;  // the current search
   size_t next_found_ = 0;
   uint16_t extended_ = 0;
   bool output_is_terminal_ = false;
-  std::vector<uint8_t> output_;  // standard output not yet written
+  // Standard output not yet written.
+  static constexpr size_t kOutputBuffer = 64 * 1024;
+  uint8_t output_[kOutputBuffer];
+  size_t output_count_ = 0;
   struct sigaction old_int_ {};
   bool break_taken_ = false;
   TerminalDisplay display_;

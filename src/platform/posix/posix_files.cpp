@@ -186,8 +186,10 @@ DosError PosixDos::create_new(const char* name, uint8_t, uint16_t* handle) {
 
 DosError PosixDos::close(uint16_t handle) {
   if (handle == kStandardOutput) flush_output();
-  if (::close(handle) != 0 && errno != EINTR) return fail(errno);
-  return DosError::kNone;
+  if (::close(handle) == 0 || errno == EINTR) return DosError::kNone;
+  // Data the kernel held may meet a full disk only now.
+  if (errno == ENOSPC || errno == EDQUOT) return DosError::kDiskFull;
+  return fail(errno);
 }
 
 DosError PosixDos::read(uint16_t handle, void* buffer, size_t count, size_t* done) {
@@ -207,6 +209,10 @@ DosError PosixDos::write(uint16_t handle, const void* buffer, size_t count, size
   *done = 0;
   if (handle == kStandardOutput)
     return write_standard_output(static_cast<const uint8_t*>(buffer), count);
+  return write_file(handle, buffer, count, done);
+}
+
+DosError PosixDos::write_file(uint16_t handle, const void* buffer, size_t count, size_t* done) {
   if (count == 0) {
     off_t here = lseek(handle, 0, SEEK_CUR);
     if (here < 0 || ftruncate(handle, here) != 0) return fail(errno);
@@ -254,8 +260,9 @@ DosError PosixDos::set_device_info(uint16_t, uint16_t) {
 }
 
 DosError PosixDos::commit(uint16_t handle) {
-  if (fsync(handle) != 0 && errno != EINVAL && errno != EROFS) return fail(errno);
-  return DosError::kNone;
+  if (fsync(handle) == 0 || errno == EINVAL || errno == EROFS) return DosError::kNone;
+  if (errno == ENOSPC || errno == EDQUOT) return DosError::kDiskFull;
+  return fail(errno);
 }
 
 uint16_t PosixDos::extended_error() {
