@@ -5,8 +5,15 @@
 #include "runtime/run_time_error.h"
 #include "runtime/text_files.h"
 
-// Every step names its own call site, which an error report shows.
-#define STEP(call) (note_call_site(), call)
+// Every step names its own call site, which an error report shows: the
+// address of the step's own code, noted without a call.
+#define STEP(call)          \
+  ({                        \
+    __label__ step_site;    \
+  step_site:                \
+    note_step(&&step_site); \
+    call;                   \
+  })
 
 namespace huecoat {
 

@@ -10,7 +10,6 @@ namespace huecoat {
 namespace {
 
 struct EndingState {
-  const void* call_site = nullptr;
   uint8_t pending_error = 0;
   bool prompted = false;
   bool input_is_console = false;
@@ -46,7 +45,7 @@ void write_report(uint8_t number) {
   console_text(literal("HUECOAT "));
   console_text(literal(" at address "));
   uint16_t segment = 0, offset = 0;
-  dos().code_address(ending.call_site, &segment, &offset);
+  dos().code_address(step_call_site, &segment, &offset);
   write_hex(segment);
   console_text(literal(":"));
   write_hex(offset);
@@ -83,8 +82,10 @@ void key_prompt() {
 
 }  // namespace
 
+const void* step_call_site = nullptr;
+
 __attribute__((noinline)) void note_call_site() {
-  ending.call_site = __builtin_return_address(0);
+  step_call_site = __builtin_return_address(0);
 }
 
 void raise_error(uint8_t number) {
@@ -100,6 +101,7 @@ void end_program() {
 
 void record_start_state(bool input_is_console, bool break_checking) {
   ending = EndingState{};
+  step_call_site = nullptr;
   ending.input_is_console = input_is_console;
   ending.break_checking = break_checking;
   ending.started = true;

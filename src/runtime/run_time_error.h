@@ -51,7 +51,14 @@ ByteString error_message(uint8_t number);
 [[noreturn]] void critical_error(CriticalError error, bool on_disk);
 
 // Remembers the caller's return address as the call site that an error
-// report names; the command flow calls it before each of its steps.
+// report names.
 void note_call_site();
+
+// The call site that an error report names, and a way to set it without a
+// call: the command flow gives each of its steps the address of its own code.
+extern const void* step_call_site;
+inline void note_step(const void* site) {
+  step_call_site = site;
+}
 
 }  // namespace huecoat
