@@ -117,7 +117,10 @@ class DosServices {
 constexpr uint16_t kCursorHidden = 0x2000;
 
 // The services the core runs on; set once by the platform's start.
-DosServices& dos();
+extern DosServices* dos_services_in_use;
+inline DosServices& dos() {
+  return *dos_services_in_use;
+}
 void use_dos_services(DosServices* services);
 
 }  // namespace huecoat

@@ -12,15 +12,10 @@ const uint8_t kBlanks[80] = {
     ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
 };
 
-namespace {
-DosServices* services = nullptr;
-}
+DosServices* dos_services_in_use = nullptr;
 
-DosServices& dos() {
-  return *services;
-}
 void use_dos_services(DosServices* s) {
-  services = s;
+  dos_services_in_use = s;
 }
 
 }  // namespace huecoat
