@@ -412,7 +412,7 @@ def main():
     rss_inputs = [("1 MiB", 1 * MIB, None)] + [("%d MiB" % s, s * MIB, None) for s in sizes]
     rss_inputs.append(("64 MiB of 30,000-byte lines", 64 * MIB, 30000))
     for label, size, length in rss_inputs:
-        original = os.path.join(directory, "rss.orig")
+        original = os.path.join(directory, "rss-%d-%s.orig" % (size, length))
         generate(original, size, seed=7, line_length=length)
         row = []
         for case, attribute, pad in cases:
