@@ -19,6 +19,7 @@ enum class DosError : uint16_t {
   kInvalidDrive = 15,
   kNotSameDevice = 17,
   kNoMoreFiles = 18,
+  kDiskFull = 39,  // DOS 4: a host may learn it only when the data is flushed
   kSharingViolation = 32,
   kLockViolation = 33,
   kFileExists = 80,

@@ -28,6 +28,11 @@ uint8_t read_write_error(bool character_device) {
   return character_device ? kDeviceIoError : access_denied_error();
 }
 
+uint8_t flush_error(DosError error, bool character_device) {
+  if (error == DosError::kDiskFull) return character_device ? kDeviceIoError : kDiskFull;
+  return read_write_error(character_device);
+}
+
 uint8_t open_input_error(DosError error) {
   switch (error) {
     case DosError::kPathNotFound:

@@ -10,6 +10,8 @@ namespace huecoat {
 uint8_t access_denied_error();
 // A failed read, write or close.
 uint8_t read_write_error(bool character_device);
+// A failed commit or close of an output file: 61 when the disk is full.
+uint8_t flush_error(DosError error, bool character_device);
 uint8_t open_input_error(DosError error);
 uint8_t open_output_error(DosError error);
 uint8_t create_error(DosError error);

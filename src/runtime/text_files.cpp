@@ -421,15 +421,17 @@ void close_channel(Channel channel) {
     if (error != 0) drop_channel_and_raise(r, error);
     if (!r->character_device) {
       uint32_t position;
-      if (dos().seek(r->handle, 0, kSeekFromEnd, &position) != DosError::kNone ||
-          dos().commit(r->handle) != DosError::kNone)
+      if (dos().seek(r->handle, 0, kSeekFromEnd, &position) != DosError::kNone)
         drop_channel_and_raise(r, read_write_error(false));
+      DosError committed = dos().commit(r->handle);
+      if (committed != DosError::kNone) drop_channel_and_raise(r, flush_error(committed, false));
     }
   }
   uint16_t handle = r->handle;
   bool character_device = r->character_device;
   free_channel(r);
-  if (dos().close(handle) != DosError::kNone) raise_error(read_write_error(character_device));
+  DosError closed = dos().close(handle);
+  if (closed != DosError::kNone) raise_error(flush_error(closed, character_device));
 }
 
 void close_all_channels() {

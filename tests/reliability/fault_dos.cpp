@@ -61,7 +61,7 @@ std::vector<std::pair<DosError, uint16_t>> errors_of(Call call) {
               {E::kAccessDenied, kCannotMake},
               {E::kFileExists, 0}};
     case Call::kClose:
-      return {{E::kInvalidHandle, 0}};
+      return {{E::kInvalidHandle, 0}, {E::kDiskFull, 0}};
     case Call::kRead:
     case Call::kWrite:
       return {{E::kAccessDenied, 0}, {E::kAccessDenied, kLock}, {E::kInvalidHandle, 0}};
@@ -70,7 +70,7 @@ std::vector<std::pair<DosError, uint16_t>> errors_of(Call call) {
     case Call::kSetDeviceInfo:
       return {{E::kInvalidFunction, 0}, {E::kInvalidHandle, 0}};
     case Call::kCommit:
-      return {{E::kAccessDenied, 0}, {E::kInvalidHandle, 0}};
+      return {{E::kAccessDenied, 0}, {E::kInvalidHandle, 0}, {E::kDiskFull, 0}};
     case Call::kFindFirst:
       return {{E::kFileNotFound, 0}, {E::kPathNotFound, 0}, {E::kNoMoreFiles, 0}};
     case Call::kFindNext:
@@ -151,6 +151,7 @@ const std::vector<Fault>& every_fault() {
         dos_error("error 15", DosError::kInvalidDrive),
         dos_error("error 17", DosError::kNotSameDevice),
         dos_error("error 18", DosError::kNoMoreFiles),
+        dos_error("error 39, disk full when the data is flushed", DosError::kDiskFull),
         dos_error("error 80", DosError::kFileExists),
     };
     Fault short_write;
@@ -239,13 +240,15 @@ int expected_error(Role role, const Fault& f) {
       if (role == Role::kCreateScratch && e == DosError::kFileExists) return kFileAlreadyExists;
       if (e != DosError::kAccessDenied) return kTooManyFiles;
       return f.extended == kCannotMake ? kTooManyFiles : kPathFileAccessError;
+    case Role::kCloseInput:
+    case Role::kCloseOutput:
+    case Role::kCommit:
+      if (e == DosError::kDiskFull) return kDiskFull;
+      return access_error(f);
     case Role::kCopyPermissions:
     case Role::kRead:
     case Role::kWrite:
-    case Role::kCloseInput:
-    case Role::kCloseOutput:
     case Role::kSeek:
-    case Role::kCommit:
       return access_error(f);
     case Role::kFindTarget:
       return kFileNotFound;
@@ -261,7 +264,7 @@ int expected_error(Role role, const Fault& f) {
 
 std::vector<int> closing_errors(const Fault& f) {
   if (f.type == FaultType::kCritical) return {critical_expected(f)};
-  if (f.type == FaultType::kShortWrite) return {kDiskFull};
+  if (f.type == FaultType::kShortWrite || f.error == DosError::kDiskFull) return {kDiskFull};
   return {access_error(f)};
 }
 

@@ -1,0 +1,230 @@
+#include "reliability/kernel_run.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+
+#include "runtime/run_time_error.h"
+
+namespace huecoat::reliability {
+
+namespace {
+
+const char kSentinelBytes[] = "not to be touched\r\n";
+
+std::string slurp(const std::string& path, bool* exists = nullptr) {
+  std::ifstream f(path, std::ios::binary);
+  if (exists != nullptr) *exists = bool(f);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+void spill(const std::string& path, const std::string& bytes) {
+  std::ofstream f(path, std::ios::binary);
+  f << bytes;
+}
+
+std::vector<std::string> entries_of(const std::string& dir) {
+  std::vector<std::string> names;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* e = readdir(d))
+      if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
+    closedir(d);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+[[noreturn]] void exec_traced(const Files& files, const KernelRun& run, const std::string& dir) {
+  if (chdir(dir.c_str()) != 0) _exit(120);
+  int in = ::open("/dev/null", O_RDONLY);
+  int out = ::open((dir + ".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  int err = ::open((dir + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (in < 0 || out < 0 || err < 0) _exit(121);
+  dup2(in, 0);
+  dup2(out, 1);
+  dup2(err, 2);
+  setsid();   // no controlling terminal
+  alarm(30);  // a hung run ends here, strace and all
+  std::vector<std::string> args = {"strace", "-f", "-o", dir + ".trace"};
+  args.insert(args.end(), run.strace_options.begin(), run.strace_options.end());
+  args.push_back("--");
+  args.push_back(HUECOAT_BINARY);
+  if (files.extra_args.empty()) {
+    args.push_back("news.txt");
+    args.push_back(files.attribute);
+  } else {
+    args.insert(args.end(), files.extra_args.begin(), files.extra_args.end());
+  }
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  execvp("strace", argv.data());
+  _exit(127);
+}
+
+KernelOutcome collect(const std::string& dir, int status) {
+  KernelOutcome o;
+  o.finished = !(WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM);
+  o.trace = read_trace(dir + ".trace");
+  std::string trace = slurp(dir + ".trace");
+  o.killed = trace.find("+++ killed by SIGKILL") != std::string::npos;
+  std::smatch m;
+  static const std::regex kExited("\\+\\+\\+ exited with ([0-9]+) \\+\\+\\+");
+  if (std::regex_search(trace, m, kExited)) o.status = std::stoi(m[1]);
+  o.target = slurp(dir + "/news.txt", &o.target_exists);
+  o.temp = slurp(dir + "/temp", &o.temp_exists);
+  o.sentinel = slurp(dir + "/keep.dat");
+  o.entries = entries_of(dir);
+  o.out = slurp(dir + ".out");
+  return o;
+}
+
+}  // namespace
+
+std::vector<Syscall> read_trace(const std::string& path) {
+  std::vector<Syscall> calls;
+  std::map<std::string, size_t> seen;
+  std::ifstream f(path);
+  std::string line;
+  while (std::getline(f, line)) {
+    size_t space = line.find(' ');
+    if (space == std::string::npos) continue;
+    std::string text = line.substr(space + 1);
+    size_t paren = text.find('(');
+    if (paren == std::string::npos || text.compare(0, 3, "+++") == 0 ||
+        text.compare(0, 3, "---") == 0 || text.compare(0, 4, "<...") == 0)
+      continue;
+    Syscall s;
+    s.name = text.substr(0, paren);
+    s.occurrence = ++seen[s.name];
+    s.text = text;
+    calls.push_back(s);
+  }
+  return calls;
+}
+
+std::vector<Syscall> program_calls(const std::vector<Syscall>& trace) {
+  for (size_t i = 0; i < trace.size(); ++i)
+    if (trace[i].text.compare(0, 15, "ioctl(1, TCGETS") == 0)
+      return std::vector<Syscall>(trace.begin() + long(i), trace.end());
+  return {};
+}
+
+bool strace_works() {
+  return std::system("strace -f -o /dev/null true >/dev/null 2>&1") == 0;
+}
+
+void run_traced(const Files& files, const std::vector<KernelRun>& runs,
+                const std::function<void(size_t run, const KernelOutcome&)>& each) {
+  std::string base = "/tmp/hckern.XXXXXX";
+  if (mkdtemp(base.data()) == nullptr) return;
+  const size_t parallel = size_t(std::max(2L, std::min(8L, sysconf(_SC_NPROCESSORS_ONLN))));
+  std::map<pid_t, size_t> running;
+  size_t next = 0;
+  while (next < runs.size() || !running.empty()) {
+    while (next < runs.size() && running.size() < parallel) {
+      std::string dir = base + "/" + std::to_string(next);
+      mkdir(dir.c_str(), 0755);
+      spill(dir + "/news.txt", files.target);
+      spill(dir + "/keep.dat", kSentinelBytes);
+      pid_t pid = fork();
+      if (pid == 0) exec_traced(files, runs[next], dir);
+      running[pid] = next++;
+    }
+    int status = 0;
+    pid_t done = waitpid(-1, &status, 0);
+    auto it = running.find(done);
+    if (it == running.end()) continue;
+    std::string dir = base + "/" + std::to_string(it->second);
+    each(it->second, collect(dir, status));
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+    for (const char* ext : {".out", ".err", ".trace"}) unlink((dir + ext).c_str());
+    running.erase(it);
+  }
+  std::error_code ignored;
+  std::filesystem::remove_all(base, ignored);
+}
+
+KernelOutcome run_traced(const Files& files, const KernelRun& run) {
+  KernelOutcome outcome;
+  run_traced(files, {run}, [&](size_t, const KernelOutcome& o) { outcome = o; });
+  return outcome;
+}
+
+std::vector<int> reported_errors(const std::string& out) {
+  static const std::string kMark = " in module HUECOAT  at address ";
+  std::vector<int> numbers;
+  for (size_t at = out.find(kMark); at != std::string::npos; at = out.find(kMark, at + 1)) {
+    size_t start = out.rfind("\r\n", at);
+    start = start == std::string::npos ? 0 : start + 2;
+    std::string message = out.substr(start, at - start);
+    int number = -1;
+    for (int n = 1; n <= 255 && number < 0; ++n) {
+      ByteString text = error_message(uint8_t(n));
+      if (std::string(reinterpret_cast<const char*>(text.data), text.length) == message) number = n;
+    }
+    numbers.push_back(number);
+  }
+  return numbers;
+}
+
+std::string decorate_plain(const std::string& target, const std::string& attribute) {
+  std::string out;
+  size_t p = 0;
+  while (p < target.size()) {
+    size_t end = target.find("\r\n", p);
+    std::string line = target.substr(p, end == std::string::npos ? std::string::npos : end - p);
+    std::string pad = attribute.size() >= 3 ? std::string(80 - line.size(), ' ') : "";
+    out += "\x1b[1;" + attribute + "m" + line + pad + "\x1b[0m\r\n";
+    p = end == std::string::npos ? target.size() : end + 2;
+  }
+  return out;
+}
+
+std::string check_kernel_promise(const Files& files, const std::string& decorated,
+                                 const KernelOutcome& o, bool kill) {
+  if (!o.finished) return "the run did not end";
+  if (kill != o.killed) return kill ? "not killed" : "ended by SIGKILL";
+  for (const std::string& e : o.entries)
+    if (e != "news.txt" && e != "temp" && e != "keep.dat") return "a new entry " + e;
+  if (o.sentinel != kSentinelBytes) return "another file changed";
+  if (!o.target_exists) return "the target is gone";
+  if (o.target != files.target && o.target != decorated) return "the target is partly rewritten";
+  if (o.temp_exists && decorated.compare(0, o.temp.size(), o.temp) != 0)
+    return "the scratch file is not a prefix of the result";
+  static const std::regex kStandardHandle(
+      "^(close|lseek|fsync|fdatasync|ftruncate|fchmod|fchown|read|pread64)\\([012][,)]");
+  for (const Syscall& s : o.trace)
+    if (std::regex_search(s.text, kStandardHandle)) return "a file call on a standard handle";
+  if (kill) return "";
+  std::vector<int> reports = reported_errors(o.out);
+  for (int n : reports)
+    if (n < 0) return "a report whose message no table has";
+  int last = reports.empty() ? 0 : reports.back();
+  if (o.status != last)
+    return "exit status " + std::to_string(o.status) + " after " + std::to_string(reports.size()) +
+           " reports";
+  if (o.out.find("Hit any key") != std::string::npos) return "a prompt with no console";
+  if (o.status == 0) {
+    if (o.target != decorated) return "a normal end without the result";
+    if (o.temp_exists) return "the scratch file is left after a normal end";
+  } else if (o.target != files.target) {
+    return "the target changed in a failed run";
+  }
+  return "";
+}
+
+}  // namespace huecoat::reliability

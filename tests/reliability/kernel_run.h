@@ -1,0 +1,64 @@
+// Runs of the real binary under strace, several at a time, and what they
+// leave behind.
+#pragma once
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace huecoat::reliability {
+
+// One system call of a trace: its name and how many calls of that name
+// the process had made when it came (from 1), as strace's when= counts.
+struct Syscall {
+  std::string name;
+  size_t occurrence = 0;
+  std::string text;  // the trace line, without the process id
+};
+
+// The calls of a `strace -f -o` trace, in order.
+std::vector<Syscall> read_trace(const std::string& path);
+// The calls from the program's own start on: the loader's come before.
+std::vector<Syscall> program_calls(const std::vector<Syscall>& trace);
+
+struct Files {
+  std::string target;  // the target's bytes before the run
+  std::string attribute = "31";
+  std::vector<std::string> extra_args;  // in place of the target name and attribute
+};
+
+struct KernelRun {
+  std::vector<std::string> strace_options;  // e.g. {"-e", "inject=read:error=EIO:when=3"}
+};
+
+struct KernelOutcome {
+  bool finished = false;  // ended before the time limit
+  bool killed = false;    // the program ended by SIGKILL
+  int status = -1;        // its exit code
+  bool target_exists = false, temp_exists = false;
+  std::string target, temp, sentinel;
+  std::vector<std::string> entries;
+  std::string out;
+  std::vector<Syscall> trace;
+};
+
+bool strace_works();
+// Every run on a fresh copy of the files, in the order they finish.
+void run_traced(const Files& files, const std::vector<KernelRun>& runs,
+                const std::function<void(size_t run, const KernelOutcome&)>& each);
+KernelOutcome run_traced(const Files& files, const KernelRun& run);
+
+// The program's standard output when it is a file: the error numbers of
+// the reports in it, or -1 for a message that no table has.
+std::vector<int> reported_errors(const std::string& out);
+
+// What the run must leave: the target as it was or wholly decorated, a
+// scratch file that is a prefix of the result, nothing else changed, the
+// exit status the last report's number, no file call on a standard
+// handle. Empty when that holds.
+std::string check_kernel_promise(const Files& files, const std::string& decorated,
+                                 const KernelOutcome& outcome, bool kill);
+
+// The decorated form of a target, by the line rules for plain lines.
+std::string decorate_plain(const std::string& target, const std::string& attribute);
+
+}  // namespace huecoat::reliability
