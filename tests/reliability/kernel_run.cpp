@@ -101,7 +101,10 @@ std::vector<Syscall> read_trace(const std::string& path) {
   while (std::getline(f, line)) {
     size_t space = line.find(' ');
     if (space == std::string::npos) continue;
-    std::string text = line.substr(space + 1);
+    // The process id is padded with blanks to a width.
+    size_t start = line.find_first_not_of(' ', space);
+    if (start == std::string::npos) continue;
+    std::string text = line.substr(start);
     size_t paren = text.find('(');
     if (paren == std::string::npos || text.compare(0, 3, "+++") == 0 ||
         text.compare(0, 3, "---") == 0 || text.compare(0, 4, "<...") == 0)
@@ -164,6 +167,59 @@ KernelOutcome run_traced(const Files& files, const KernelRun& run) {
   return outcome;
 }
 
+namespace {
+
+// The process that strace started, once it is there.
+pid_t tracee_of(pid_t strace) {
+  std::string path =
+      "/proc/" + std::to_string(strace) + "/task/" + std::to_string(strace) + "/children";
+  std::ifstream f(path);
+  pid_t child = 0;
+  f >> child;
+  return child;
+}
+
+// Whether the process is stopped at the entry of an open with O_CREAT and
+// O_EXCL (the exclusive create), as /proc shows a traced process's call.
+bool at_exclusive_create(pid_t pid) {
+  std::ifstream f("/proc/" + std::to_string(pid) + "/syscall");
+  std::string number, dirfd, path, flags;
+  if (!(f >> number >> dirfd >> path >> flags) || number != "257") return false;
+  unsigned long value = std::stoul(flags, nullptr, 16);
+  return (value & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL);
+}
+
+}  // namespace
+
+Held run_held(const Files& files, const std::string& call, size_t occurrence,
+              const std::function<bool(const std::string& dir)>& act) {
+  Held held;
+  std::string dir = "/tmp/hcheld.XXXXXX";
+  if (mkdtemp(dir.data()) == nullptr) return held;
+  spill(dir + "/news.txt", files.target);
+  spill(dir + "/keep.dat", kSentinelBytes);
+  KernelRun run{
+      {"-e", "inject=" + call + ":delay_enter=1000000:when=" + std::to_string(occurrence)}};
+  pid_t pid = fork();
+  if (pid == 0) exec_traced(files, run, dir);
+  int status = 0;
+  for (int tries = 0; tries < 10000 && !held.acted; ++tries) {
+    if (waitpid(pid, &status, WNOHANG) == pid) break;
+    pid_t tracee = tracee_of(pid);
+    if (tracee > 0 && at_exclusive_create(tracee)) {
+      held.acted = act(dir);
+      break;
+    }
+    usleep(1000);
+  }
+  if (waitpid(pid, &status, 0) != pid && !held.acted) status = 0;
+  held.outcome = collect(dir, status);
+  std::error_code ignored;
+  std::filesystem::remove_all(dir, ignored);
+  for (const char* ext : {".out", ".err", ".trace"}) unlink((dir + ext).c_str());
+  return held;
+}
+
 std::vector<int> reported_errors(const std::string& out) {
   static const std::string kMark = " in module HUECOAT  at address ";
   std::vector<int> numbers;
@@ -181,7 +237,9 @@ std::vector<int> reported_errors(const std::string& out) {
   return numbers;
 }
 
-std::string decorate_plain(const std::string& target, const std::string& attribute) {
+std::string decorate_plain(const std::string& target, std::string attribute) {
+  for (char& c : attribute)
+    if (c >= 'a' && c <= 'z') c = char(c - 0x20);
   std::string out;
   size_t p = 0;
   while (p < target.size()) {

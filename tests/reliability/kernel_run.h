@@ -47,6 +47,16 @@ void run_traced(const Files& files, const std::vector<KernelRun>& runs,
                 const std::function<void(size_t run, const KernelOutcome&)>& each);
 KernelOutcome run_traced(const Files& files, const KernelRun& run);
 
+// A run held for a while at the entry of one system call (the name and
+// its occurrence); `act` is called with the run's directory while it waits
+// there, before the call is made.
+struct Held {
+  bool acted = false;
+  KernelOutcome outcome;
+};
+Held run_held(const Files& files, const std::string& call, size_t occurrence,
+              const std::function<bool(const std::string& dir)>& act);
+
 // The program's standard output when it is a file: the error numbers of
 // the reports in it, or -1 for a message that no table has.
 std::vector<int> reported_errors(const std::string& out);
@@ -59,6 +69,6 @@ std::string check_kernel_promise(const Files& files, const std::string& decorate
                                  const KernelOutcome& outcome, bool kill);
 
 // The decorated form of a target, by the line rules for plain lines.
-std::string decorate_plain(const std::string& target, const std::string& attribute);
+std::string decorate_plain(const std::string& target, std::string attribute);
 
 }  // namespace huecoat::reliability

@@ -47,7 +47,7 @@ Figures fail_every_call(const Scenario& s, int baseline_status) {
   for (size_t n = 1; n <= base.record.calls.size(); ++n)
     for (const Fault& f : every_fault())
       if (can_fail(base.record.calls[n - 1].call, base.record.calls[n - 1].count, f))
-        for (bool persistent : {false, true}) plans.push_back(Plan{n, persistent, f});
+        for (bool persistent : {false, true}) plans.push_back(Plan{n, persistent, f, {}});
   int failures = 0;
   run_plans(s, plans, [&](size_t i, const Outcome& outcome) {
     std::string why = check_promise(s, base.record.calls, base_screen.reports, plans[i], outcome);

@@ -78,6 +78,7 @@ std::string scratch_base() {
   faulty->fault = p.fault;
   faulty->no_atomic_replace = s.no_atomic_replace;
   faulty->record_fd = record;
+  faulty->before = p.before;
   use_dos_services(faulty);
   start_program();
 }
@@ -88,6 +89,8 @@ Outcome collect(const std::string& dir, int status) {
   o.status = o.exited ? WEXITSTATUS(status) : WTERMSIG(status);
   o.target = slurp(dir + "/" + kTarget, &o.target_exists);
   o.temp = slurp(dir + "/temp", &o.temp_exists);
+  struct stat st;
+  o.temp_is_link = lstat((dir + "/temp").c_str(), &st) == 0 && S_ISLNK(st.st_mode);
   o.sentinel = slurp(dir + "/" + kSentinel);
   o.entries = entries_of(dir);
   o.out = slurp(dir + ".out");

@@ -27,12 +27,14 @@ struct Plan {
   size_t fail_at = 0;
   bool persistent = false;
   Fault fault;
+  // Called in the run before every counted call, in its directory.
+  std::function<void(Call, const char* name)> before;
 };
 
 struct Outcome {
   bool exited = false;
   int status = -1;  // exit code, or the signal when !exited
-  bool target_exists = false, temp_exists = false;
+  bool target_exists = false, temp_exists = false, temp_is_link = false;
   std::string target, temp, sentinel;
   std::vector<std::string> entries;  // the directory, sorted
   std::string out;                   // standard output

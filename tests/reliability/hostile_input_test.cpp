@@ -1,0 +1,357 @@
+// Hostile and odd input: entries named temp of every kind, one that
+// appears while the run looks, permissions, lines and tails at and past
+// the limits, every byte value, and text that must never reach a shell or
+// a format string.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "e2e/program.h"
+#include "reliability/kernel_run.h"
+#include "reliability/seam_run.h"
+
+namespace huecoat::reliability {
+namespace {
+
+using e2e::exists;
+using e2e::read_file;
+using e2e::run;
+using e2e::temp_directory;
+using e2e::write_file;
+
+std::string report(const std::string& message) {
+  return "\r\n" + message + " in module HUECOAT  at address ";
+}
+
+// The tail comes in capitals, the attribute text with it.
+std::string deco(std::string attribute, const std::string& line) {
+  for (char& c : attribute)
+    if (c >= 'a' && c <= 'z') c = char(c - 0x20);
+  std::string pad = attribute.size() >= 3 ? std::string(80 - line.size(), ' ') : "";
+  return "\x1b[1;" + attribute + "m" + line + pad + "\x1b[0m";
+}
+
+TEST(HostileTemp, NothingNamedTempIsFollowedOrTruncated) {
+  struct Case {
+    const char* what;
+    int status;
+    const char* message;
+  } cases[] = {
+      {"directory", 58, "File already exists"},
+      {"fifo", 58, "File already exists"},
+      {"socket", 58, "File already exists"},
+      {"hard link to a file elsewhere", 58, "File already exists"},
+      {"symlink to a directory", 58, "File already exists"},
+      {"symlink to a device", 58, "File already exists"},
+      {"file TEMP in capitals", 58, "File already exists"},
+      {"read-only file", 58, "File already exists"},
+      {"hard link to the target", 55, "File already open"},
+      {"symlink to the target", 55, "File already open"},
+  };
+  for (const Case& c : cases) {
+    std::string d = temp_directory(), elsewhere = temp_directory();
+    std::string what = c.what;
+    write_file(d + "/news.txt", "keep\r\n");
+    write_file(elsewhere + "/precious", "precious\r\n");
+    std::string temp = d + "/temp";
+    if (what == "directory") {
+      mkdir(temp.c_str(), 0755);
+    } else if (what == "fifo") {
+      mkfifo(temp.c_str(), 0644);
+    } else if (what == "socket") {
+      int s = socket(AF_UNIX, SOCK_STREAM, 0);
+      sockaddr_un a{};
+      a.sun_family = AF_UNIX;
+      snprintf(a.sun_path, sizeof a.sun_path, "%s", temp.c_str());
+      ASSERT_EQ(bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0) << temp;
+      close(s);
+    } else if (what == "hard link to a file elsewhere") {
+      ASSERT_EQ(link((elsewhere + "/precious").c_str(), temp.c_str()), 0);
+    } else if (what == "symlink to a directory") {
+      ASSERT_EQ(symlink(elsewhere.c_str(), temp.c_str()), 0);
+    } else if (what == "symlink to a device") {
+      ASSERT_EQ(symlink("/dev/zero", temp.c_str()), 0);
+    } else if (what == "file TEMP in capitals") {
+      write_file(d + "/TEMP", "mine\r\n");
+    } else if (what == "read-only file") {
+      write_file(temp, "mine\r\n");
+      chmod(temp.c_str(), 0444);
+    } else if (what == "hard link to the target") {
+      ASSERT_EQ(link((d + "/news.txt").c_str(), temp.c_str()), 0);
+    } else {
+      ASSERT_EQ(symlink("news.txt", temp.c_str()), 0);
+    }
+    e2e::Result r = run(d, {"news.txt", "31"});
+    EXPECT_EQ(r.status, c.status) << what;
+    EXPECT_NE(r.out.find(report(c.message)), std::string::npos) << what;
+    EXPECT_EQ(read_file(d + "/news.txt"), "keep\r\n") << what;
+    EXPECT_EQ(read_file(elsewhere + "/precious"), "precious\r\n") << what;
+    if (what == "file TEMP in capitals" || what == "read-only file") {
+      EXPECT_EQ(read_file(d + (what == "read-only file" ? "/temp" : "/TEMP")), "mine\r\n");
+    }
+  }
+}
+
+// The link appears after the run has looked for temp and before it makes
+// it: the exclusive create refuses it.
+TEST(HostileTemp, LinkThatAppearsBetweenTheCheckAndTheCreate) {
+  Scenario s;
+  s.name = "race";
+  s.lines = {"keep"};
+  s.attribute = "31";
+  s.decorated_count = 1;
+  Plan plan;
+  plan.before = [](Call call, const char*) {
+    if (call == Call::kCreateNew && symlink("keep.dat", "temp") != 0) _exit(99);
+  };
+  Outcome o = run_plan(s, plan);
+  EXPECT_TRUE(o.exited);
+  EXPECT_EQ(o.status, 58);
+  EXPECT_EQ(o.target, s.target());
+  EXPECT_EQ(o.sentinel, "not to be touched\r\n");
+  EXPECT_TRUE(o.temp_is_link);
+}
+
+// The same on the real binary: the run is held inside the very open that
+// creates temp while the link is made.
+TEST(HostileTemp, LinkThatAppearsWhileTheRealBinaryCreatesTemp) {
+  if (!strace_works()) GTEST_SKIP() << "strace cannot trace here";
+  Files files;
+  files.target = "keep\r\n";
+  KernelOutcome base = run_traced(files, KernelRun{});
+  size_t occurrence = 0;
+  for (const Syscall& c : base.trace)
+    if (c.name == "openat" && c.text.find("/temp\"") != std::string::npos &&
+        c.text.find("O_EXCL") != std::string::npos)
+      occurrence = c.occurrence;
+  ASSERT_NE(occurrence, 0u);
+  Held held = run_held(files, "openat", occurrence, [](const std::string& dir) {
+    return symlink("keep.dat", (dir + "/temp").c_str()) == 0;
+  });
+  ASSERT_TRUE(held.acted) << "the run was never held at the create";
+  EXPECT_EQ(held.outcome.status, 58);
+  EXPECT_EQ(held.outcome.target, "keep\r\n");
+  EXPECT_EQ(held.outcome.sentinel, "not to be touched\r\n");
+  EXPECT_NE(held.outcome.out.find(report("File already exists")), std::string::npos);
+}
+
+TEST(HostilePermissions, ModeAndOwnerCarryOverWhateverTheUmask) {
+  struct Case {
+    mode_t mode;
+    mode_t umask;
+  } cases[] = {{0600, 022}, {0600, 0}, {0640, 077}, {0604, 0}, {0755, 022}, {0664, 002}};
+  bool root = geteuid() == 0;
+  for (const Case& c : cases) {
+    std::string d = temp_directory();
+    write_file(d + "/news.txt", "x\r\n");
+    chmod((d + "/news.txt").c_str(), c.mode);
+    if (root) {
+      ASSERT_EQ(chown((d + "/news.txt").c_str(), 1234, 2345), 0);
+    }
+    mode_t saved = umask(c.umask);
+    e2e::Result r = run(d, {"news.txt", "31"});
+    umask(saved);
+    EXPECT_EQ(r.status, 0);
+    struct stat st;
+    ASSERT_EQ(stat((d + "/news.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.mode) << std::oct << c.mode << " umask " << c.umask;
+    if (root) {
+      EXPECT_EQ(st.st_uid, 1234u);
+      EXPECT_EQ(st.st_gid, 2345u);
+    }
+    EXPECT_EQ(read_file(d + "/news.txt"), deco("31", "x") + "\r\n");
+  }
+}
+
+TEST(HostileLines, LinesAtAndPastTheStringLimit) {
+  // The decorated line must fit a string: prefix (5 + attribute), line, reset (4).
+  struct Case {
+    size_t length;
+    std::string attribute;
+    int status;
+  } cases[] = {
+      {32756, "31", 0}, {32757, "31", 5}, {32757, "1", 0},   {32758, "1", 5},
+      {32767, "31", 5}, {32768, "31", 5}, {100000, "31", 5},
+  };
+  for (const Case& c : cases) {
+    std::string d = temp_directory();
+    std::string line(c.length, 'L');
+    std::string target = "first\r\n" + line + "\r\nlast\r\n";
+    write_file(d + "/news.txt", target);
+    e2e::Result r = run(d, {"news.txt", c.attribute});
+    EXPECT_EQ(r.status, c.status) << c.length;
+    if (c.status == 0) {
+      EXPECT_EQ(read_file(d + "/news.txt"), deco(c.attribute, "first") + "\r\n" +
+                                                deco(c.attribute, line) + "\r\n" +
+                                                deco(c.attribute, "last") + "\r\n");
+      EXPECT_FALSE(exists(d + "/temp"));
+    } else {
+      EXPECT_NE(r.out.find(report("Illegal function call")), std::string::npos) << c.length;
+      EXPECT_EQ(read_file(d + "/news.txt"), target);
+      EXPECT_EQ(read_file(d + "/temp"), deco(c.attribute, "first") + "\r\n") << c.length;
+    }
+  }
+}
+
+TEST(HostileLines, FilesWithoutAnyLineEnd) {
+  std::string d = temp_directory();
+  std::string one(20000, 'n');
+  write_file(d + "/news.txt", one);
+  EXPECT_EQ(run(d, {"news.txt", "31"}).status, 0);
+  EXPECT_EQ(read_file(d + "/news.txt"), deco("31", one) + "\r\n");
+
+  // Longer than a string, with nothing to end it: stopped, nothing lost.
+  std::string huge(40000, 'n');
+  write_file(d + "/news.txt", huge);
+  e2e::Result r = run(d, {"news.txt", "31"});
+  EXPECT_EQ(r.status, 5);
+  EXPECT_EQ(read_file(d + "/news.txt"), huge);
+  EXPECT_EQ(read_file(d + "/temp"), "");
+}
+
+TEST(HostileLines, EveryByteValue) {
+  // 0 to 255 in order, with byte 26 (the end mark) moved to the end, and
+  // more after it: 0 is dropped, 10 is data, 13 ends the first line.
+  std::string all;
+  for (int b = 0; b < 256; ++b)
+    if (b != 26) all += char(b);
+  std::string target = all + '\x1a' + "after the end mark\r\n";
+  std::string first, second;
+  for (int b = 1; b <= 12; ++b) first += char(b);
+  for (int b = 14; b < 256; ++b)
+    if (b != 26) second += char(b);
+  std::string d = temp_directory();
+  write_file(d + "/news.txt", target);
+  e2e::Result r = run(d, {"news.txt", "31"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(read_file(d + "/news.txt"), deco("31", first) + "\r\n" + deco("31", second) + "\r\n");
+  // The echo shows byte 255 as a blank: direct console output takes it as
+  // a key request.
+  std::string shown = second;
+  shown.back() = ' ';
+  EXPECT_NE(r.out.find(deco("31", first) + "\r\n" + deco("31", shown) + "\r\n"), std::string::npos);
+}
+
+TEST(HostileTail, LongAttributeTextsAndLongTails) {
+  std::string attribute120;
+  while (attribute120.size() < 120) attribute120 += "1;";
+  struct Case {
+    std::string attribute;
+    int status;
+  } cases[] = {
+      {attribute120, 0},
+      {std::string(126 - 9, '7'), 0},  // the longest DOS tail
+      {std::string(127 - 9, '7'), 0},  // longer than DOS could pass
+      {std::string(1000, '7'), 0},
+      {std::string(32767 - 9, '7'), 5},  // a tail that fits, a prefix that cannot be joined
+      {std::string(32768 - 9, '7'), 5},  // a tail too long to keep: never cut
+      {std::string(100000, '7'), 5},
+  };
+  for (const Case& c : cases) {
+    std::string d = temp_directory();
+    write_file(d + "/news.txt", "x\r\n");
+    e2e::Result r = run(d, {"news.txt", c.attribute});
+    EXPECT_EQ(r.status, c.status) << c.attribute.size();
+    if (c.status == 0) {
+      EXPECT_EQ(read_file(d + "/news.txt"), deco(c.attribute, "x") + "\r\n");
+    } else {
+      EXPECT_NE(r.out.find(report("Illegal function call")), std::string::npos);
+      EXPECT_EQ(read_file(d + "/news.txt"), "x\r\n");
+    }
+    // A tail that is not kept whole stops the run before anything is made.
+    if (c.attribute.size() + 9 > 32767) {
+      EXPECT_FALSE(exists(d + "/temp"));
+    }
+  }
+}
+
+// Text from the tail, the file and the environment is data only: no shell,
+// no new process, no format string.
+TEST(HostileText, NothingReachesAShellOrAFormatString) {
+  std::string attribute = "%n%s%x$(touch PWNED1)`touch PWNED2`;touch PWNED3|&";
+  std::string lines[] = {"%n%s%99999999d%p", "$(touch PWNED4)", "`id`;rm -rf .", "\\x41%%"};
+  std::string target, decorated;
+  for (const std::string& l : lines) {
+    target += l + "\r\n";
+    decorated += deco(attribute, l.substr(0, 80)) + "\r\n";
+  }
+  std::string d = temp_directory();
+  write_file(d + "/news.txt", target);
+  e2e::Result r = run(d, {"news.txt", attribute}, {"NO87=%n%s$(touch PWNED5)"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(read_file(d + "/news.txt"), decorated);
+  EXPECT_EQ(r.out.substr(0, 24), "%n%s$(touch PWNED5)\r\nWri");
+  for (const char* p : {"PWNED1", "PWNED2", "PWNED3", "PWNED4", "PWNED5"})
+    EXPECT_FALSE(exists(d + "/" + p) || exists(p)) << p;
+
+  if (!strace_works()) return;
+  Files files;
+  files.target = target;
+  files.attribute = attribute;
+  KernelOutcome o = run_traced(files, KernelRun{{"-e", "trace=process"}});
+  int execs = 0, forks = 0;
+  for (const Syscall& s : o.trace) {
+    if (s.name == "execve" || s.name == "execveat") ++execs;
+    if (s.name == "clone" || s.name == "clone3" || s.name == "fork" || s.name == "vfork") ++forks;
+  }
+  EXPECT_EQ(execs, 1);
+  EXPECT_EQ(forks, 0);
+  EXPECT_EQ(o.target, decorated);
+}
+
+// Peak memory does not grow with the file: one line and one block at a
+// time. A bound only, never a time.
+TEST(HostileSize, LargeFileRunsInTheMemoryOfASmallOne) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "peak memory under AddressSanitizer says nothing of the program";
+#endif
+  auto peak_kib = [](const std::string& dir) {
+    pid_t pid = fork();
+    if (pid == 0) {
+      if (chdir(dir.c_str()) != 0) _exit(120);
+      int null = open("/dev/null", O_RDWR);
+      dup2(null, 0);
+      dup2(null, 1);
+      setsid();
+      execl(HUECOAT_BINARY, HUECOAT_BINARY, "news.txt", "33;44", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    int status = 0;
+    struct rusage usage {};
+    wait4(pid, &status, 0, &usage);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    return long(usage.ru_maxrss);
+  };
+  std::string small = temp_directory();
+  write_file(small + "/news.txt", "one line\r\n");
+  long small_kib = peak_kib(small);
+
+  size_t mib = 128;
+  if (const char* e = getenv("HUECOAT_RSS_FILE_MIB")) mib = size_t(atol(e));
+  std::string big = temp_directory();
+  {
+    std::ofstream f(big + "/news.txt", std::ios::binary);
+    std::string line = "The quick brown fox jumps over the lazy dog 0123456789";
+    std::string block;
+    for (int i = 0; block.size() < (1u << 20); ++i)
+      block += line.substr(0, size_t(i % 55)) + "\r\n";
+    for (size_t written = 0; written < mib << 20; written += block.size()) f << block;
+  }
+  long big_kib = peak_kib(big);
+  std::printf("[ figures  ] peak RSS: %ld KiB for one line, %ld KiB for %zu MiB\n", small_kib,
+              big_kib, mib);
+  EXPECT_LT(big_kib, small_kib + 1024) << "memory grows with the file";
+  unlink((big + "/news.txt").c_str());
+}
+
+}  // namespace
+}  // namespace huecoat::reliability
