@@ -25,9 +25,7 @@ void echo_piece(const uint8_t* bytes, size_t count) {
     size_t room = kEchoBuffer - echo_count;
     size_t n = count < room ? count : room;
     uint8_t* to = echo_buffer + echo_count;
-    if (copy_run_seeing_ff(to, bytes, n))
-      for (size_t i = 0; i < n; ++i)
-        if (to[i] == 0xFF) to[i] = ' ';
+    if (copy_run_seeing_high(to, bytes, n)) replace_ff(to, n, ' ');
     echo_count += n;
     bytes += n;
     count -= n;
@@ -41,9 +39,9 @@ void echo_raw(const Text& text) {
   if (total <= kEchoBuffer - echo_count) {
     // The whole text in one piece, as most lines go.
     uint8_t* to = echo_buffer + echo_count;
-    bool ff = copy_run_seeing_ff(to, text.head.data, text.head.length);
+    bool high = copy_run_seeing_high(to, text.head.data, text.head.length);
     to += text.head.length;
-    ff |= copy_run_seeing_ff(to, text.body.data, text.body.length);
+    high |= copy_run_seeing_high(to, text.body.data, text.body.length);
     to += text.body.length;
     for (uint16_t left = text.blanks; left > 0;) {
       uint16_t n = left < sizeof kBlanks ? left : uint16_t(sizeof kBlanks);
@@ -51,10 +49,8 @@ void echo_raw(const Text& text) {
       to += n;
       left = uint16_t(left - n);
     }
-    ff |= copy_run_seeing_ff(to, text.tail.data, text.tail.length);
-    if (ff)
-      for (uint8_t* p = echo_buffer + echo_count; p < to + text.tail.length; ++p)
-        if (*p == 0xFF) *p = ' ';
+    high |= copy_run_seeing_high(to, text.tail.data, text.tail.length);
+    if (high) replace_ff(echo_buffer + echo_count, total, ' ');
     echo_count += total;
     send_echo();
     return;

@@ -97,19 +97,20 @@ inline void copy_run(uint8_t* to, const uint8_t* from, size_t count) {
   for (size_t i = 0; i < count; ++i) to[i] = from[i];
 }
 
-// copy_run, telling whether any byte copied is 0xFF.
-inline bool copy_run_seeing_ff(uint8_t* to, const uint8_t* from, size_t count) {
+// copy_run, telling whether any byte copied is 0x80 or above (so may be
+// 0xFF): one OR a word, where plain text has none.
+inline bool copy_run_seeing_high(uint8_t* to, const uint8_t* from, size_t count) {
   scan::Word seen = 0;
   if (count >= scan::kWordBytes) {
     size_t last = count - scan::kWordBytes;
     for (size_t i = 0; i < last; i += scan::kWordBytes) {
       scan::Word w = scan::load(from + i);
-      seen |= scan::bytes_ff(w);
+      seen |= w;
       scan::store(to + i, w);
     }
     scan::Word w = scan::load(from + last);
     scan::store(to + last, w);
-    return (seen | scan::bytes_ff(w)) != 0;
+    return ((seen | w) & scan::kHigh) != 0;
   }
   if (scan::kWordBytes > 4 && count >= 4) {
     uint32_t a, b;
@@ -117,15 +118,25 @@ inline bool copy_run_seeing_ff(uint8_t* to, const uint8_t* from, size_t count) {
     __builtin_memcpy(&b, from + count - 4, 4);
     __builtin_memcpy(to, &a, 4);
     __builtin_memcpy(to + count - 4, &b, 4);
-    // The bytes above the four loaded are 0, never 0xFF.
-    return (scan::bytes_ff(a) | scan::bytes_ff(b)) != 0;
+    return ((a | b) & 0x80808080u) != 0;
   }
-  bool ff = false;
+  uint8_t high = 0;
   for (size_t i = 0; i < count; ++i) {
     to[i] = from[i];
-    ff |= from[i] == 0xFF;
+    high |= from[i];
   }
-  return ff;
+  return (high & 0x80) != 0;
+}
+
+// Every byte 0xFF in [p, p + count) becomes `with`.
+inline void replace_ff(uint8_t* p, size_t count, uint8_t with) {
+  size_t i = 0;
+  for (; i + scan::kWordBytes <= count; i += scan::kWordBytes)
+    if (scan::bytes_ff(scan::load(p + i)) != 0)
+      for (size_t j = i; j < i + scan::kWordBytes; ++j)
+        if (p[j] == 0xFF) p[j] = with;
+  for (; i < count; ++i)
+    if (p[i] == 0xFF) p[i] = with;
 }
 
 }  // namespace huecoat

@@ -176,6 +176,8 @@ TEST(BlockEdges, EchoLongerThanItsPieces) {
   body.assign(3 * kEchoBuffer + 7, 'e');
   const size_t piece = kEchoBuffer;
   for (size_t at : {size_t(0), piece - 1, piece, 2 * piece + 1, body.size() - 1}) body[at] = '\xff';
+  body[5] = '\xfe';  // other high bytes pass unchanged
+  body[piece + 3] = '\x80';
   run_until_end(dos, [] {
     Text text;
     text.head = literal("\x1b[1;31m");
@@ -184,11 +186,12 @@ TEST(BlockEdges, EchoLongerThanItsPieces) {
     text.tail = literal("\x1b[0m");
     echo_raw(text);
     echo_raw(literal("\xff"));
+    echo_raw(literal("\x80\xfe\xff\x7f"));
   });
   std::string shown = body;
   for (char& c : shown)
     if (c == '\xff') c = ' ';
-  EXPECT_EQ(dos.console, "\x1b[1;31m" + shown + std::string(90, ' ') + "\x1b[0m ");
+  EXPECT_EQ(dos.console, "\x1b[1;31m" + shown + std::string(90, ' ') + "\x1b[0m \x80\xfe \x7f");
   EXPECT_EQ(body.find(' '), std::string::npos);  // the text itself is unchanged
 }
 
