@@ -51,7 +51,7 @@ void blank_bottom_row() {
   dos().write_repeated(uint8_t(screen.height), 1, ' ', size_t(screen.width), kTextAttribute);
 }
 
-void write_to_standard_output(const uint8_t* bytes, size_t count) {
+inline void write_to_standard_output(const uint8_t* bytes, size_t count) {
   size_t done;
   // Failures are not reported: the run goes on without the copy.
   for (size_t i = 0; i < count; ++i) dos().write(kStandardOutput, bytes + i, 1, &done);
