@@ -144,6 +144,36 @@ TEST(HostileTemp, LinkThatAppearsWhileTheRealBinaryCreatesTemp) {
   EXPECT_NE(held.outcome.out.find(report("File already exists")), std::string::npos);
 }
 
+// Targets that are not plain files are refused at once: nothing waits on
+// a pipe, reads a device without end, or follows a loop.
+TEST(HostileTarget, OnlyPlainFilesAreRewritten) {
+  struct Case {
+    const char* what;
+    int status;
+  } cases[] = {
+      {"fifo", 75},         {"directory", 75},        {"symlink to a device", 75},
+      {"symlink loop", 76}, {"dangling symlink", 53},
+  };
+  for (const Case& c : cases) {
+    std::string d = temp_directory();
+    std::string what = c.what, target = d + "/news.txt";
+    if (what == "fifo") {
+      mkfifo(target.c_str(), 0644);
+    } else if (what == "directory") {
+      mkdir(target.c_str(), 0755);
+    } else if (what == "symlink to a device") {
+      ASSERT_EQ(symlink("/dev/zero", target.c_str()), 0);
+    } else if (what == "symlink loop") {
+      ASSERT_EQ(symlink("news.txt", target.c_str()), 0);
+    } else {
+      ASSERT_EQ(symlink("nowhere", target.c_str()), 0);
+    }
+    e2e::Result r = run(d, {"news.txt", "31"});
+    EXPECT_EQ(r.status, c.status) << what;
+    EXPECT_FALSE(exists(d + "/temp")) << what;
+  }
+}
+
 TEST(HostilePermissions, ModeAndOwnerCarryOverWhateverTheUmask) {
   struct Case {
     mode_t mode;
