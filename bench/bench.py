@@ -162,6 +162,7 @@ def bench_case(directory, original, runs, huecoat, attribute, pad, disk):
     entries = tools(huecoat, attribute, pad) + [("cp", None)]
     times = {name: [] for name, _ in entries}
     users = {name: [] for name, _ in entries}
+    systems = {name: [] for name, _ in entries}
     expected = None
     mismatched = []
     for run in range(runs):
@@ -187,12 +188,13 @@ def bench_case(directory, original, runs, huecoat, attribute, pad, disk):
                         mismatched.append(name)
             times[name].append(wall)
             users[name].append(user)
+            systems[name].append(system)
     for name in mismatched:
         print("  WARNING: %s did not produce huecoat's bytes" % name)
     if os.path.exists(work):
         os.unlink(work)
     return {n: statistics.median(t) for n, t in times.items()}, {
-        n: statistics.median(u) for n, u in users.items()
+        n: (statistics.median(users[n]), statistics.median(systems[n])) for n in users
     }
 
 
@@ -271,7 +273,7 @@ def on_terminal(argv, cwd):
     import termios
 
     master, slave = pty.openpty()
-    drained = [0]
+    drained = []
 
     def drain():
         while True:
@@ -281,14 +283,14 @@ def on_terminal(argv, cwd):
                 return
             if not b:
                 return
-            drained[0] += len(b)
-
-    reader = threading.Thread(target=drain, daemon=True)
-    reader.start()
+            drained.append(b)
 
     def controlling():
         fcntl.ioctl(0, termios.TIOCSCTTY, 0)
 
+    # The reader starts after the fork: a thread running during it could
+    # leave the child stuck on a lock.
+    reader = threading.Thread(target=drain, daemon=True)
     start = time.perf_counter()
     p = subprocess.Popen(
         argv,
@@ -300,13 +302,49 @@ def on_terminal(argv, cwd):
         preexec_fn=controlling,
         env=dict(os.environ, LC_ALL="C", TERM="xterm"),
     )
+    reader.start()
+    # An error would wait for a key on this terminal: a run is given a minute.
+    guard = threading.Timer(60, p.kill)
+    guard.start()
     _, status, usage = os.wait4(p.pid, 0)
+    guard.cancel()
     wall = time.perf_counter() - start
     p.returncode = os.waitstatus_to_exitcode(status)
+    if p.returncode != 0:
+        raise RuntimeError("%s failed on the terminal (%d)" % (argv[0], p.returncode))
     os.close(slave)
     reader.join(timeout=10)
     os.close(master)
-    return wall, usage.ru_utime, usage.ru_stime, drained[0]
+    return wall, usage.ru_utime, usage.ru_stime, b"".join(drained)
+
+
+def vterm_cost(data):
+    """Seconds that libvterm (a terminal emulator's parser and screen, no
+    drawing) takes for `data` on an 80x25 screen; None without libvterm."""
+    import ctypes
+
+    try:
+        lib = ctypes.CDLL("libvterm.so.0")
+    except OSError:
+        return None
+    lib.vterm_new.restype = ctypes.c_void_p
+    lib.vterm_new.argtypes = [ctypes.c_int, ctypes.c_int]
+    lib.vterm_obtain_screen.restype = ctypes.c_void_p
+    lib.vterm_obtain_screen.argtypes = [ctypes.c_void_p]
+    lib.vterm_screen_reset.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    lib.vterm_input_write.restype = ctypes.c_size_t
+    lib.vterm_input_write.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_size_t]
+    lib.vterm_free.argtypes = [ctypes.c_void_p]
+    vt = lib.vterm_new(25, 80)
+    lib.vterm_screen_reset(lib.vterm_obtain_screen(vt), 1)
+    # In pieces as a terminal reads them (and as this libvterm copes with).
+    pieces = [data[i : i + 4096] for i in range(0, len(data), 4096)]
+    start = time.perf_counter()
+    for piece in pieces:
+        lib.vterm_input_write(vt, piece, len(piece))
+    spent = time.perf_counter() - start
+    lib.vterm_free(vt)
+    return spent
 
 
 def bulletin(directory, runs, huecoat, attribute):
@@ -330,16 +368,22 @@ def bulletin(directory, runs, huecoat, attribute):
     os.replace(work, echo)
     results = {"huecoat, terminal": [], "cat, terminal": [], "huecoat, /dev/null": []}
     cpu = []
+    emulator = []
     for _ in range(runs):
         fresh_copy(original, work)
-        wall, user, system, _ = on_terminal([huecoat, "bulletin.txt", attribute], directory)
+        wall, user, system, shown = on_terminal([huecoat, "bulletin.txt", attribute], directory)
         results["huecoat, terminal"].append(wall)
         cpu.append(user + system)
+        cost = vterm_cost(shown)
+        if cost is not None:
+            emulator.append(cost)
         results["cat, terminal"].append(on_terminal(["cat", "bulletin.echo"], directory)[0])
         fresh_copy(original, work)
         results["huecoat, /dev/null"].append(timed([huecoat, "bulletin.txt", attribute], directory)[0])
     for p in (original, work, echo):
         os.unlink(p)
+    if emulator:
+        results["libvterm, same bytes"] = emulator
     return {k: statistics.median(v) for k, v in results.items()}, statistics.median(cpu)
 
 
@@ -366,9 +410,13 @@ def main():
         places.append(("disk", args.disk_dir, True))
     for _, d, _ in places:
         os.makedirs(d, exist_ok=True)
+        # A run cut short leaves its scratch file, which huecoat will not
+        # overwrite.
+        if os.path.exists(os.path.join(d, "temp")):
+            os.unlink(os.path.join(d, "temp"))
 
     print("huecoat: %s" % huecoat)
-    print("machine: %d CPUs, %s" % (os.cpu_count(), os.uname().release))
+    print("machine: %d CPUs, %s, load %.2f %.2f %.2f" % ((os.cpu_count(), os.uname().release) + os.getloadavg()))
     cases = [("no padding", "31", False), ("padding", "31;44", True)]
     goals = []
     for label, directory, disk in places:
@@ -380,7 +428,10 @@ def main():
                 medians, users = bench_case(directory, original, args.runs, huecoat, attribute, pad, disk)
                 print("\n%d MiB, %s (attribute %s), median of %d runs:" % (size, case, attribute, args.runs))
                 for name in medians:
-                    print("  %-10s %7.3f s   (user %.3f s)" % (name, medians[name], users[name]))
+                    print(
+                        "  %-10s %7.3f s   (user %.3f s, system %.3f s)"
+                        % (name, medians[name], users[name][0], users[name][1])
+                    )
                 h = medians["huecoat"]
                 to_cp = h / medians["cp"]
                 from_sed = medians["sed -i"] / h
@@ -429,7 +480,10 @@ def main():
     for name, t in medians.items():
         print("  %-20s %7.4f s" % (name, t))
     print("  huecoat CPU time on the terminal run (user+system): %.4f s" % cpu)
+    print("  (libvterm: a terminal emulator's parsing and screen for the bytes huecoat sent,")
+    print("   without any drawing; a real terminal draws on top of that)")
 
+    print("\nload at the end: %.2f %.2f %.2f" % os.getloadavg())
     print("\n== goals on tmpfs ==")
     for size, case, to_cp, from_sed in goals:
         ok = to_cp <= 4 and from_sed >= 3.5
