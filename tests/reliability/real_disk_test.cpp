@@ -1,8 +1,11 @@
 // A really full disk and a really read-only file system, each mounted in a
 // private mount namespace of this test process.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "e2e/program.h"
@@ -99,6 +102,45 @@ TEST(RealDisk, ReadOnlyFileSystemIsWriteProtectedAndNothingChanges) {
   EXPECT_NE(r.out.find(report("Rename across disks")), std::string::npos);
   EXPECT_EQ(read_file(m.dir + "/news.txt"), "keep\r\n");
   EXPECT_EQ(read_file(here + "/temp"), decorate_plain("keep\r\n", "31"));
+}
+
+// A limit on the size of files (ulimit -f) is a full disk to the run: the
+// write that passes it is short, and the run reports it, rather than being
+// ended by the signal that the kernel sends with it.
+TEST(RealDisk, FileSizeLimitIsDiskFull) {
+  std::string d = temp_directory();
+  std::string target = text_of(150000);
+  std::string decorated = decorate_plain(target, "31");
+  write_file(d + "/news.txt", target);
+  int out[2];
+  ASSERT_EQ(pipe(out), 0);
+  pid_t pid = fork();
+  if (pid == 0) {
+    // Standard output is a pipe, which the limit does not touch.
+    struct rlimit limit = {65536 + 4096, 65536 + 4096};
+    if (chdir(d.c_str()) != 0 || setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(120);
+    int null = open("/dev/null", O_RDONLY);
+    dup2(null, 0);
+    dup2(out[1], 1);
+    close(out[0]);
+    setsid();
+    execl(HUECOAT_BINARY, HUECOAT_BINARY, "news.txt", "31", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(out[1]);
+  std::string shown;
+  char buffer[65536];
+  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) shown.append(buffer, size_t(n));
+  close(out[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 61);
+  EXPECT_NE(shown.find(report("Disk full")), std::string::npos);
+  EXPECT_EQ(read_file(d + "/news.txt"), target);
+  std::string temp = read_file(d + "/temp");
+  EXPECT_EQ(temp.size(), 65536u + 4096u);
+  EXPECT_EQ(decorated.compare(0, temp.size(), temp), 0);
 }
 
 }  // namespace

@@ -126,6 +126,9 @@ void PosixDos::take_over_handlers() {
   sigaction(SIGFPE, &fault, nullptr);
   // A closed standard output is not the run's concern.
   signal(SIGPIPE, SIG_IGN);
+  // A file that reaches the size limit is a full disk (a short write, 61),
+  // not the end of the process.
+  signal(SIGXFSZ, SIG_IGN);
   take_ending_signals();
 }
 
