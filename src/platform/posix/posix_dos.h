@@ -79,6 +79,14 @@ class PosixDos : public DosServices {
     return DosError::kNone;
   }
   DosError write_through(const uint8_t* bytes, size_t count);
+  static void display_sink(void* self, const char* bytes, size_t count) {
+    static_cast<PosixDos*>(self)->write_through(reinterpret_cast<const uint8_t*>(bytes), count);
+  }
+  // Standard output goes out before the display draws, unless the two are
+  // one terminal and go out together.
+  void before_display() {
+    if (!display_joined_) flush_output();
+  }
   // write() to a handle other than standard output.
   __attribute__((noinline)) DosError write_file(uint16_t handle, const void* buffer, size_t count,
                                                 size_t* done);
@@ -92,6 +100,7 @@ class PosixDos : public DosServices {
   static constexpr size_t kOutputBuffer = 64 * 1024;
   uint8_t output_[kOutputBuffer];
   size_t output_count_ = 0;
+  bool display_joined_ = false;  // the display draws through output_
   struct sigaction old_int_ {};
   bool break_taken_ = false;
   TerminalDisplay display_;

@@ -83,6 +83,12 @@ PosixDos::PosixDos(int argc, char** argv) {
   output_is_terminal_ = isatty(kStandardOutput) != 0;
   running = this;
   display_.open();
+  // Standard output on the display's own terminal: the display's sequences
+  // join the echo in one buffer, in order, and a line goes out in one write.
+  if (display_.is_terminal_of(kStandardOutput)) {
+    display_.send_through(&PosixDos::display_sink, this);
+    display_joined_ = true;
+  }
 }
 
 DosVersion PosixDos::version() {

@@ -1,14 +1,16 @@
 // The display on the controlling terminal, drawn with plain ECMA-48 and VT100
 // sequences. The echo shares this terminal, so nothing here takes the screen
 // over (no curses, no alternate screen). Each primitive goes out as one write
-// and, like the video BIOS and the video memory, leaves the terminal's own
-// cursor and rendition as it found them (DECSC ... DECRC), so that the echo
-// goes on where it was.
+// (or as one piece of standard output, when that is this terminal) and, like
+// the video BIOS and the video memory, leaves the terminal's own cursor and
+// rendition as it found them (DECSC ... DECRC), so that the echo goes on
+// where it was.
 #include "platform/posix/terminal_display.h"
 
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace huecoat {
@@ -156,8 +158,19 @@ void TerminalDisplay::csi(unsigned first, unsigned second, char final) {
 }
 
 void TerminalDisplay::send() {
-  write_all(fd_, out_.data(), out_.size());
+  if (sink_ != nullptr)
+    sink_(sink_context_, out_.data(), out_.size());
+  else
+    write_all(fd_, out_.data(), out_.size());
   out_.clear();
+}
+
+// The display is the controlling terminal; `fd` is that terminal when it
+// is the controlling terminal of this process's session.
+bool TerminalDisplay::is_terminal_of(int fd) const {
+  if (fd_ < 0 || !isatty(fd)) return false;
+  pid_t session = tcgetsid(fd);
+  return session != pid_t(-1) && session == getsid(0);
 }
 
 }  // namespace huecoat

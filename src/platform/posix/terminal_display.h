@@ -26,6 +26,16 @@ class TerminalDisplay {
   // Safe to call from a signal handler.
   void leave();
 
+  // Whether `fd` is this display's terminal.
+  bool is_terminal_of(int fd) const;
+  // From now on each primitive's sequences go to `sink` instead of being
+  // written at once (to join another output to the same terminal in order).
+  using Sink = void (*)(void* context, const char* bytes, size_t count);
+  void send_through(Sink sink, void* context) {
+    sink_ = sink;
+    sink_context_ = context;
+  }
+
  private:
   bool start_cells(uint8_t row, uint8_t column, size_t* count);
   void place(unsigned row, unsigned column);
@@ -36,6 +46,8 @@ class TerminalDisplay {
   uint8_t width_ = 80;
   uint8_t height_ = 25;
   std::string out_;  // the sequences of one primitive, sent in one write
+  Sink sink_ = nullptr;
+  void* sink_context_ = nullptr;
 };
 
 }  // namespace huecoat
