@@ -119,9 +119,14 @@ std::vector<Syscall> read_trace(const std::string& path) {
 }
 
 std::vector<Syscall> program_calls(const std::vector<Syscall>& trace) {
-  for (size_t i = 0; i < trace.size(); ++i)
-    if (trace[i].text.compare(0, 15, "ioctl(1, TCGETS") == 0)
+  // The first look at standard output or the terminal, or at the latest
+  // the first look at the current directory, which every run makes.
+  for (size_t i = 0; i < trace.size(); ++i) {
+    const std::string& t = trace[i].text;
+    if (t.compare(0, 9, "ioctl(1, ") == 0 || t.find("\"/dev/tty\"") != std::string::npos ||
+        t.compare(0, 7, "getcwd(") == 0)
       return std::vector<Syscall>(trace.begin() + long(i), trace.end());
+  }
   return {};
 }
 
