@@ -39,30 +39,17 @@ void echo_raw(const Text& text) {
   if (total <= kEchoBuffer - echo_count) {
     // The whole text in one piece, as most lines go.
     uint8_t* to = echo_buffer + echo_count;
-    bool high = copy_run_seeing_high(to, text.head.data, text.head.length);
-    to += text.head.length;
-    high |= copy_run_seeing_high(to, text.body.data, text.body.length);
-    to += text.body.length;
-    for (uint16_t left = text.blanks; left > 0;) {
-      uint16_t n = left < sizeof kBlanks ? left : uint16_t(sizeof kBlanks);
-      copy_run(to, kBlanks, n);
-      to += n;
-      left = uint16_t(left - n);
-    }
-    high |= copy_run_seeing_high(to, text.tail.data, text.tail.length);
+    bool high = false;
+    for_each_piece(text, [&to, &high](const uint8_t* bytes, size_t count) {
+      high |= copy_run_seeing_high(to, bytes, count);
+      to += count;
+    });
     if (high) replace_ff(echo_buffer + echo_count, total, ' ');
     echo_count += total;
     send_echo();
     return;
   }
-  echo_piece(text.head.data, text.head.length);
-  echo_piece(text.body.data, text.body.length);
-  for (uint16_t left = text.blanks; left > 0;) {
-    uint16_t n = left < sizeof kBlanks ? left : uint16_t(sizeof kBlanks);
-    echo_piece(kBlanks, n);
-    left = uint16_t(left - n);
-  }
-  echo_piece(text.tail.data, text.tail.length);
+  for_each_piece(text, echo_piece);
   send_echo();
 }
 

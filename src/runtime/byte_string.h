@@ -50,4 +50,18 @@ inline uint8_t to_capital(uint8_t c) {
 // The blanks of a padded line come from here.
 extern const uint8_t kBlanks[80];
 
+// Hands each piece of a text to `visit(bytes, count)` in order, its blanks
+// in runs taken from kBlanks.
+template <typename Visit>
+inline void for_each_piece(const Text& text, Visit visit) {
+  visit(text.head.data, size_t(text.head.length));
+  visit(text.body.data, size_t(text.body.length));
+  for (uint16_t left = text.blanks; left > 0;) {
+    uint16_t n = left < sizeof kBlanks ? left : uint16_t(sizeof kBlanks);
+    visit(kBlanks, size_t(n));
+    left = uint16_t(left - n);
+  }
+  visit(text.tail.data, size_t(text.tail.length));
+}
+
 }  // namespace huecoat

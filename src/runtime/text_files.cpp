@@ -380,31 +380,17 @@ void write_line(Channel channel, const Text& text) {
   if (r->device == Device::kNone && !r->character_device && r->capacity - r->count >= total) {
     // The whole line fits in the block: its pieces go in side by side.
     uint8_t* to = r->buffer + r->count;
-    copy_run(to, text.head.data, text.head.length);
-    to += text.head.length;
-    copy_run(to, text.body.data, text.body.length);
-    to += text.body.length;
-    for (uint16_t left = text.blanks; left > 0;) {
-      uint16_t n = left < sizeof kBlanks ? left : uint16_t(sizeof kBlanks);
-      copy_run(to, kBlanks, n);
-      to += n;
-      left = uint16_t(left - n);
-    }
-    copy_run(to, text.tail.data, text.tail.length);
-    to += text.tail.length;
+    for_each_piece(text, [&to](const uint8_t* bytes, size_t count) {
+      copy_run(to, bytes, count);
+      to += count;
+    });
     to[0] = kCr;
     to[1] = kLf;
     r->count += total;
     return;
   }
-  put_bytes(r, text.head.data, text.head.length);
-  put_bytes(r, text.body.data, text.body.length);
-  for (uint16_t left = text.blanks; left > 0;) {
-    uint16_t n = left < sizeof kBlanks ? left : uint16_t(sizeof kBlanks);
-    put_bytes(r, kBlanks, n);
-    left = uint16_t(left - n);
-  }
-  put_bytes(r, text.tail.data, text.tail.length);
+  for_each_piece(text,
+                 [r](const uint8_t* bytes, size_t count) { put_bytes(r, bytes, uint32_t(count)); });
   put_bytes(r, kLineEnd, 2);
 }
 
