@@ -84,10 +84,6 @@ void key_prompt() {
 
 const void* step_call_site = nullptr;
 
-__attribute__((noinline)) void note_call_site() {
-  step_call_site = __builtin_return_address(0);
-}
-
 void raise_error(uint8_t number) {
   ending.pending_error = number;
   write_report(number);

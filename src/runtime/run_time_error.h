@@ -50,10 +50,6 @@ ByteString error_message(uint8_t number);
 // the DOS call that failed.
 [[noreturn]] void critical_error(CriticalError error, bool on_disk);
 
-// Remembers the caller's return address as the call site that an error
-// report names.
-void note_call_site();
-
 // The call site that an error report names, and a way to set it without a
 // call: the command flow gives each of its steps the address of its own code.
 extern const void* step_call_site;

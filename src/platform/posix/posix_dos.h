@@ -95,7 +95,6 @@ class PosixDos : public DosServices {
   std::vector<std::pair<std::string, uint8_t>> found_;  // the current search
   size_t next_found_ = 0;
   uint16_t extended_ = 0;
-  bool output_is_terminal_ = false;
   // Standard output not yet written.
   static constexpr size_t kOutputBuffer = 64 * 1024;
   uint8_t output_[kOutputBuffer];

@@ -80,7 +80,6 @@ PosixDos::PosixDos(int argc, char** argv) {
     for (const char* p = argv[i]; *p != 0; ++p) tail_.push_back(uint8_t(*p));
   }
   tail_.push_back(0x0D);
-  output_is_terminal_ = isatty(kStandardOutput) != 0;
   running = this;
   display_.open();
   // Standard output on the display's own terminal: the display's sequences
