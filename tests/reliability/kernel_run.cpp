@@ -14,6 +14,7 @@
 #include <regex>
 #include <sstream>
 
+#include "reliability/scenario_files.h"
 #include "runtime/run_time_error.h"
 
 namespace huecoat::reliability {
@@ -21,30 +22,6 @@ namespace huecoat::reliability {
 namespace {
 
 const char kSentinelBytes[] = "not to be touched\r\n";
-
-std::string slurp(const std::string& path, bool* exists = nullptr) {
-  std::ifstream f(path, std::ios::binary);
-  if (exists != nullptr) *exists = bool(f);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-void spill(const std::string& path, const std::string& bytes) {
-  std::ofstream f(path, std::ios::binary);
-  f << bytes;
-}
-
-std::vector<std::string> entries_of(const std::string& dir) {
-  std::vector<std::string> names;
-  if (DIR* d = opendir(dir.c_str())) {
-    while (dirent* e = readdir(d))
-      if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
-    closedir(d);
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 [[noreturn]] void exec_traced(const Files& files, const KernelRun& run, const std::string& dir) {
   if (chdir(dir.c_str()) != 0) _exit(120);

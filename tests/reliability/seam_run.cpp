@@ -15,6 +15,7 @@
 
 #include "platform/posix/posix_dos.h"
 #include "runtime/program_end.h"
+#include "reliability/scenario_files.h"
 #include "runtime/run_time_error.h"
 
 namespace huecoat::reliability {
@@ -24,30 +25,6 @@ namespace {
 const char kSentinel[] = "keep.dat";
 const char kSentinelBytes[] = "not to be touched\r\n";
 const char kTarget[] = "news.txt";
-
-std::string slurp(const std::string& path, bool* exists = nullptr) {
-  std::ifstream f(path, std::ios::binary);
-  if (exists != nullptr) *exists = bool(f);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-void spill(const std::string& path, const std::string& bytes) {
-  std::ofstream f(path, std::ios::binary);
-  f << bytes;
-}
-
-std::vector<std::string> entries_of(const std::string& dir) {
-  std::vector<std::string> names;
-  if (DIR* d = opendir(dir.c_str())) {
-    while (dirent* e = readdir(d))
-      if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
-    closedir(d);
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 // Somewhere quick to make many small directories: fsync costs nothing on
 // a tmpfs.
