@@ -200,7 +200,7 @@ class FaultDos : public DosServices {
   std::string console_tail_;  // the end of the console text, to spot reports
 };
 
-// The run-time error that the spec's tables give for `fault` in a call of
+// The run-time error that the error tables give for `fault` in a call of
 // `role`; 0 when the core takes such a failure as an ordinary answer.
 int expected_error(Role role, const Fault& fault);
 // The errors that closing a channel at the end can add after `fault`.
