@@ -21,8 +21,6 @@ namespace huecoat::reliability {
 
 namespace {
 
-const char kSentinelBytes[] = "not to be touched\r\n";
-
 [[noreturn]] void exec_traced(const Files& files, const KernelRun& run, const std::string& dir) {
   if (chdir(dir.c_str()) != 0) _exit(120);
   int in = ::open("/dev/null", O_RDONLY);
@@ -115,32 +113,11 @@ void run_traced(const Files& files, const std::vector<KernelRun>& runs,
                 const std::function<void(size_t run, const KernelOutcome&)>& each) {
   std::string base = "/tmp/hckern.XXXXXX";
   if (mkdtemp(base.data()) == nullptr) return;
-  const size_t parallel = size_t(std::max(2L, std::min(8L, sysconf(_SC_NPROCESSORS_ONLN))));
-  std::map<pid_t, size_t> running;
-  size_t next = 0;
-  while (next < runs.size() || !running.empty()) {
-    while (next < runs.size() && running.size() < parallel) {
-      std::string dir = base + "/" + std::to_string(next);
-      mkdir(dir.c_str(), 0755);
-      spill(dir + "/news.txt", files.target);
-      spill(dir + "/keep.dat", kSentinelBytes);
-      pid_t pid = fork();
-      if (pid == 0) exec_traced(files, runs[next], dir);
-      running[pid] = next++;
-    }
-    int status = 0;
-    pid_t done = waitpid(-1, &status, 0);
-    auto it = running.find(done);
-    if (it == running.end()) continue;
-    std::string dir = base + "/" + std::to_string(it->second);
-    each(it->second, collect(dir, status));
-    std::error_code ignored;
-    std::filesystem::remove_all(dir, ignored);
-    for (const char* ext : {".out", ".err", ".trace"}) unlink((dir + ext).c_str());
-    running.erase(it);
-  }
-  std::error_code ignored;
-  std::filesystem::remove_all(base, ignored);
+  run_children(
+      base, runs.size(), files.target,
+      [&](size_t run, const std::string& dir) { exec_traced(files, runs[run], dir); },
+      [&](size_t run, const std::string& dir, int status) { each(run, collect(dir, status)); },
+      {".out", ".err", ".trace"});
 }
 
 KernelOutcome run_traced(const Files& files, const KernelRun& run) {
@@ -178,8 +155,7 @@ Held run_held(const Files& files, const std::string& call, size_t occurrence,
   Held held;
   std::string dir = "/tmp/hcheld.XXXXXX";
   if (mkdtemp(dir.data()) == nullptr) return held;
-  spill(dir + "/news.txt", files.target);
-  spill(dir + "/keep.dat", kSentinelBytes);
+  lay_out_run(dir, files.target);
   KernelRun run{
       {"-e", "inject=" + call + ":delay_enter=1000000:when=" + std::to_string(occurrence)}};
   pid_t pid = fork();

@@ -1,10 +1,15 @@
 #include "reliability/scenario_files.h"
 
 #include <dirent.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 namespace huecoat::reliability {
@@ -31,6 +36,43 @@ std::vector<std::string> entries_of(const std::string& dir) {
   }
   std::sort(names.begin(), names.end());
   return names;
+}
+
+void lay_out_run(const std::string& dir, const std::string& target) {
+  spill(dir + "/" + kTargetName, target);
+  spill(dir + "/" + kSentinelName, kSentinelBytes);
+}
+
+void run_children(
+    const std::string& base, size_t count, const std::string& target,
+    const std::function<void(size_t run, const std::string& dir)>& child,
+    const std::function<void(size_t run, const std::string& dir, int status)>& finished,
+    const std::vector<std::string>& leftovers) {
+  const size_t parallel = size_t(std::max(2L, std::min(8L, sysconf(_SC_NPROCESSORS_ONLN))));
+  std::map<pid_t, size_t> running;
+  size_t next = 0;
+  while (next < count || !running.empty()) {
+    while (next < count && running.size() < parallel) {
+      std::string dir = base + "/" + std::to_string(next);
+      mkdir(dir.c_str(), 0755);
+      lay_out_run(dir, target);
+      pid_t pid = fork();
+      if (pid == 0) child(next, dir);
+      running[pid] = next++;
+    }
+    int status = 0;
+    pid_t done = waitpid(-1, &status, 0);
+    auto it = running.find(done);
+    if (it == running.end()) continue;
+    std::string dir = base + "/" + std::to_string(it->second);
+    finished(it->second, dir, status);
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+    for (const std::string& suffix : leftovers) unlink((dir + suffix).c_str());
+    running.erase(it);
+  }
+  std::error_code ignored;
+  std::filesystem::remove_all(base, ignored);
 }
 
 }  // namespace huecoat::reliability

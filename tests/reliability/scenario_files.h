@@ -1,5 +1,7 @@
 // Whole files and directory listings, for checking what a run left behind.
 #pragma once
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -10,5 +12,22 @@ std::string slurp(const std::string& path, bool* exists = nullptr);
 void spill(const std::string& path, const std::string& bytes);
 // The names in a directory, sorted, without "." and "..".
 std::vector<std::string> entries_of(const std::string& dir);
+
+// Every run's directory holds the target and a file that must not change.
+constexpr char kTargetName[] = "news.txt";
+constexpr char kSentinelName[] = "keep.dat";
+constexpr char kSentinelBytes[] = "not to be touched\r\n";
+void lay_out_run(const std::string& dir, const std::string& target);
+
+// Runs `count` children, a few at a time, each in a directory of its own
+// under `base` laid out with `target`. `child` runs in the child and never
+// returns; `finished` sees each one's directory and wait status as it ends.
+// Afterwards the directories, the files named by `leftovers` (suffixes of a
+// run's directory name) and `base` itself are gone.
+void run_children(
+    const std::string& base, size_t count, const std::string& target,
+    const std::function<void(size_t run, const std::string& dir)>& child,
+    const std::function<void(size_t run, const std::string& dir, int status)>& finished,
+    const std::vector<std::string>& leftovers);
 
 }  // namespace huecoat::reliability

@@ -14,17 +14,16 @@
 #include <sstream>
 
 #include "platform/posix/posix_dos.h"
-#include "runtime/program_end.h"
 #include "reliability/scenario_files.h"
+#include "runtime/program_end.h"
 #include "runtime/run_time_error.h"
 
 namespace huecoat::reliability {
 
 namespace {
 
-const char kSentinel[] = "keep.dat";
-const char kSentinelBytes[] = "not to be touched\r\n";
-const char kTarget[] = "news.txt";
+constexpr const char* kTarget = kTargetName;
+constexpr const char* kSentinel = kSentinelName;
 
 // Somewhere quick to make many small directories: fsync costs nothing on
 // a tmpfs.
@@ -116,34 +115,11 @@ void run_plans(const Scenario& scenario, const std::vector<Plan>& plans,
                const std::function<void(size_t plan, const Outcome&)>& each) {
   std::string base = scratch_base();
   if (base.empty()) return;
-  const size_t parallel = size_t(std::max(2L, std::min(8L, sysconf(_SC_NPROCESSORS_ONLN))));
-  std::map<pid_t, size_t> running;
-  size_t next = 0;
-  std::string target = scenario.target();
-  while (next < plans.size() || !running.empty()) {
-    while (next < plans.size() && running.size() < parallel) {
-      std::string dir = base + "/" + std::to_string(next);
-      mkdir(dir.c_str(), 0755);
-      spill(dir + "/" + kTarget, target);
-      spill(dir + "/" + kSentinel, kSentinelBytes);
-      pid_t pid = fork();
-      if (pid == 0) child_run(scenario, plans[next], dir);
-      running[pid] = next++;
-    }
-    int status = 0;
-    pid_t done = waitpid(-1, &status, 0);
-    auto it = running.find(done);
-    if (it == running.end()) continue;
-    std::string dir = base + "/" + std::to_string(it->second);
-    each(it->second, collect(dir, status));
-    std::error_code ignored;
-    std::filesystem::remove_all(dir, ignored);
-    unlink((dir + ".out").c_str());
-    unlink((dir + ".rec").c_str());
-    running.erase(it);
-  }
-  std::error_code ignored;
-  std::filesystem::remove_all(base, ignored);
+  run_children(
+      base, plans.size(), scenario.target(),
+      [&](size_t plan, const std::string& dir) { child_run(scenario, plans[plan], dir); },
+      [&](size_t plan, const std::string& dir, int status) { each(plan, collect(dir, status)); },
+      {".out", ".rec"});
 }
 
 Outcome run_plan(const Scenario& scenario, const Plan& plan) {
