@@ -30,6 +30,24 @@ uint16_t offset_of(const void* p) {
 // DOS moves at most 64 KiB - 1 in one call; a larger count goes in pieces.
 constexpr size_t kLargestTransfer = 0xFE00;
 
+// Reads (3Fh) or writes (40h) in calls of at most kLargestTransfer bytes,
+// to the full count unless DOS takes or gives less.
+DosError transfer(uint16_t function, uint16_t handle, const void* buffer, size_t count,
+                  size_t* done) {
+  *done = 0;
+  uint16_t at = offset_of(buffer);
+  do {
+    uint16_t n = uint16_t(count < kLargestTransfer ? count : kLargestTransfer);
+    Registers r = call(function, handle, n, at);
+    if (r.carry()) return DosError(r.ax);
+    *done += r.ax;
+    at = uint16_t(at + r.ax);
+    count -= r.ax;
+    if (r.ax < n) break;
+  } while (count > 0);
+  return DosError::kNone;
+}
+
 // What find first / next leave in the transfer area: the search state
 // (kept with the found file, so that find next carries on from it), the
 // attribute at 15h and the NUL-ended name at 1Eh.
@@ -101,34 +119,12 @@ DosError RealDos::close(uint16_t handle) {
 }
 
 DosError RealDos::read(uint16_t handle, void* buffer, size_t count, size_t* done) {
-  *done = 0;
-  uint8_t* to = static_cast<uint8_t*>(buffer);
-  do {
-    uint16_t n = uint16_t(count < kLargestTransfer ? count : kLargestTransfer);
-    Registers r = call(0x3F00, handle, n, offset_of(to));
-    if (r.carry()) return DosError(r.ax);
-    *done += r.ax;
-    to += r.ax;
-    count -= r.ax;
-    if (r.ax < n) break;
-  } while (count > 0);
-  return DosError::kNone;
+  return transfer(0x3F00, handle, buffer, count, done);
 }
 
 // A count of 0 is one call too: it cuts the file at the current position.
 DosError RealDos::write(uint16_t handle, const void* buffer, size_t count, size_t* done) {
-  *done = 0;
-  const uint8_t* from = static_cast<const uint8_t*>(buffer);
-  do {
-    uint16_t n = uint16_t(count < kLargestTransfer ? count : kLargestTransfer);
-    Registers r = call(0x4000, handle, n, offset_of(from));
-    if (r.carry()) return DosError(r.ax);
-    *done += r.ax;
-    from += r.ax;
-    count -= r.ax;
-    if (r.ax < n) break;
-  } while (count > 0);
-  return DosError::kNone;
+  return transfer(0x4000, handle, buffer, count, done);
 }
 
 DosError RealDos::seek(uint16_t handle, int32_t offset, uint8_t method, uint32_t* position) {
