@@ -9,18 +9,17 @@
 #include <set>
 
 #include "dosbox/dosbox_run.h"
+#include "support/expected_output.h"
 
 namespace {
 
 using dosbox::Machine;
 using dosbox::Screen;
 
-const std::string kCredit =
-    "Written by Quenmar for the Pellory BBS\r\n\r\n                  555-555-0142\r\n";
+using expected::kCredit;
 
 std::string deco(const std::string& attribute, const std::string& line) {
-  std::string pad = attribute.size() >= 3 ? std::string(80 - line.size(), ' ') : "";
-  return "\x1b[1;" + attribute + "m" + line + pad + "\x1b[0m";
+  return expected::decorated(attribute, line);
 }
 
 std::string decorated_file(const std::string& attribute, const std::vector<std::string>& lines) {

@@ -5,11 +5,11 @@
 #include <regex>
 
 #include "e2e/program.h"
+#include "support/expected_output.h"
 
 namespace {
 
-const std::string kCredit =
-    "Written by Quenmar for the Pellory BBS\r\n\r\n                  555-555-0142\r\n";
+using expected::kCredit;
 
 TEST(ErrorStop, ReportBytesAndAddressesFromSeveralCallSites) {
   std::string d = e2e::temp_directory();

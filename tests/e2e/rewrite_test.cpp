@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "e2e/program.h"
+#include "support/expected_output.h"
 
 namespace {
 
@@ -13,12 +14,10 @@ using e2e::run;
 using e2e::temp_directory;
 using e2e::write_file;
 
-const std::string kCredit =
-    "Written by Quenmar for the Pellory BBS\r\n\r\n                  555-555-0142\r\n";
+using expected::kCredit;
 
 std::string deco(const std::string& attribute, const std::string& line) {
-  std::string pad = attribute.size() >= 3 ? std::string(80 - line.size(), ' ') : "";
-  return "\x1b[1;" + attribute + "m" + line + pad + "\x1b[0m";
+  return expected::decorated(attribute, line);
 }
 
 // Names in a directory, to see that nothing else was left or made.

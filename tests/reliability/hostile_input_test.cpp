@@ -18,6 +18,7 @@
 #include "e2e/program.h"
 #include "reliability/kernel_run.h"
 #include "reliability/seam_run.h"
+#include "support/expected_output.h"
 
 namespace huecoat::reliability {
 namespace {
@@ -36,8 +37,7 @@ std::string report(const std::string& message) {
 std::string deco(std::string attribute, const std::string& line) {
   for (char& c : attribute)
     if (c >= 'a' && c <= 'z') c = char(c - 0x20);
-  std::string pad = attribute.size() >= 3 ? std::string(80 - line.size(), ' ') : "";
-  return "\x1b[1;" + attribute + "m" + line + pad + "\x1b[0m";
+  return expected::decorated(attribute, line);
 }
 
 TEST(HostileTemp, NothingNamedTempIsFollowedOrTruncated) {

@@ -16,6 +16,7 @@
 
 #include "reliability/scenario_files.h"
 #include "runtime/run_time_error.h"
+#include "support/expected_output.h"
 
 namespace huecoat::reliability {
 
@@ -203,8 +204,7 @@ std::string decorate_plain(const std::string& target, std::string attribute) {
   while (p < target.size()) {
     size_t end = target.find("\r\n", p);
     std::string line = target.substr(p, end == std::string::npos ? std::string::npos : end - p);
-    std::string pad = attribute.size() >= 3 ? std::string(80 - line.size(), ' ') : "";
-    out += "\x1b[1;" + attribute + "m" + line + pad + "\x1b[0m\r\n";
+    out += expected::decorated(attribute, line) + "\r\n";
     p = end == std::string::npos ? target.size() : end + 2;
   }
   return out;

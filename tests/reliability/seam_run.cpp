@@ -17,6 +17,7 @@
 #include "reliability/scenario_files.h"
 #include "runtime/program_end.h"
 #include "runtime/run_time_error.h"
+#include "support/expected_output.h"
 
 namespace huecoat::reliability {
 
@@ -100,8 +101,7 @@ std::string Scenario::target() const {
 std::vector<std::string> Scenario::decorated() const {
   std::vector<std::string> out;
   for (size_t i = 0; i < decorated_count && i < lines.size(); ++i) {
-    std::string pad = attribute.size() >= 3 ? std::string(80 - lines[i].size(), ' ') : "";
-    out.push_back("\x1b[1;" + attribute + "m" + lines[i] + pad + "\x1b[0m");
+    out.push_back(expected::decorated(attribute, lines[i]));
   }
   return out;
 }

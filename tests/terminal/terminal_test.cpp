@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "e2e/program.h"
+#include "support/expected_output.h"
 #include "terminal/pty_terminal.h"
 
 namespace {
@@ -24,10 +25,7 @@ std::string lines_file(const std::vector<std::string>& lines) {
   return s;
 }
 
-std::string decorated(const std::string& attribute, std::string line) {
-  if (attribute.size() >= 3) line.resize(80, ' ');
-  return "\x1b[1;" + attribute + "m" + line + "\x1b[0m";
-}
+using expected::decorated;
 
 std::vector<std::string> numbered(const std::string& stem, int count) {
   std::vector<std::string> v;
@@ -191,10 +189,9 @@ TEST_P(OnTerminal, RedirectedStandardOutputGetsCreditAndLinesTheScreenIsOnlyClea
   run.standard_output = dir_ + "/out.txt";
   term::Outcome o = term::run(run);
   ASSERT_TRUE(o.exited && !o.timed_out);
-  std::string expected =
-      "Written by Quenmar for the Pellory BBS\r\n\r\n                  555-555-0142\r\n";
-  for (const auto& l : lines) expected += decorated("31", l == "x\xffy" ? "x y" : l) + "\r\n";
-  EXPECT_EQ(e2e::read_file(run.standard_output), expected);
+  std::string file = expected::kCredit;
+  for (const auto& l : lines) file += decorated("31", l == "x\xffy" ? "x y" : l) + "\r\n";
+  EXPECT_EQ(e2e::read_file(run.standard_output), file);
   for (int r = 1; r <= R(); ++r) EXPECT_TRUE(o.screen.blank_from(r)) << r;
   expect_cursor(o.screen, 1, 1);
   std::string rewritten;
