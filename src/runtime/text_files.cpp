@@ -72,7 +72,7 @@ void open_device(Device device, Channel channel, ChannelMode mode) {
 // Closes a handle whose channel is given up, for the failure paths.
 [[noreturn]] void drop_channel_and_raise(ChannelRecord* r, uint8_t error) {
   uint16_t handle = r->handle;
-  bool has_handle = r->device == Device::kNone;
+  bool has_handle = r->has_handle;
   free_channel(r);
   if (has_handle) dos().close(handle);
   raise_error(error);
