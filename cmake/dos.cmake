@@ -3,14 +3,45 @@
 # better), linked to an ELF with a map for size checks, then cut to a flat
 # .COM image. huecoat_dos_program() builds the test helpers the same way.
 
-if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-  set(HUECOAT_DOS_CXX ${CMAKE_CXX_COMPILER})
-else()
-  find_program(HUECOAT_DOS_CXX NAMES g++ REQUIRED)
+# The DOS toolchain: a g++ that compiles -m16 freestanding code (the host
+# compiler only when it is a native g++: a cross compiler's assembler does
+# not take start.S), and the binutils that link and cut the image.
+if(NOT HUECOAT_DOS_CXX)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT CMAKE_CROSSCOMPILING)
+    set(HUECOAT_DOS_CXX ${CMAKE_CXX_COMPILER} CACHE FILEPATH "g++ for the DOS program")
+  else()
+    find_program(HUECOAT_DOS_CXX NAMES g++)
+  endif()
 endif()
-find_program(HUECOAT_DOS_LD NAMES ld.bfd ld REQUIRED)
-find_program(HUECOAT_DOS_OBJCOPY NAMES objcopy REQUIRED)
-find_program(HUECOAT_DOS_NM NAMES nm REQUIRED)
+find_program(HUECOAT_DOS_LD NAMES ld.bfd ld)
+find_program(HUECOAT_DOS_OBJCOPY NAMES objcopy)
+find_program(HUECOAT_DOS_NM NAMES nm)
+
+set(huecoat_dos_usable OFF)
+if(HUECOAT_DOS_CXX AND HUECOAT_DOS_LD AND HUECOAT_DOS_OBJCOPY AND HUECOAT_DOS_NM)
+  set(probe ${CMAKE_BINARY_DIR}/CMakeFiles/dos_probe)
+  file(WRITE ${probe}.cpp "int probe(int x) { return x + 1; }\n")
+  execute_process(COMMAND ${HUECOAT_DOS_CXX} -m16 -march=i386 -ffreestanding -c ${probe}.cpp
+      -o ${probe}.o
+    RESULT_VARIABLE probe_result OUTPUT_QUIET ERROR_QUIET)
+  if(probe_result EQUAL 0)
+    set(huecoat_dos_usable ON)
+  endif()
+endif()
+option(HUECOAT_DOS "Build HUECOAT.COM and its DOSBox tests" ${huecoat_dos_usable})
+if(huecoat_dos_usable)
+  message(STATUS "HUECOAT DOS toolchain: ${HUECOAT_DOS_CXX} -m16, ${HUECOAT_DOS_LD}")
+else()
+  message(STATUS "HUECOAT DOS toolchain: none found (no g++ that takes -m16, or no ld/objcopy/nm)")
+endif()
+if(NOT HUECOAT_DOS)
+  message(STATUS "HUECOAT.COM: not built")
+  return()
+endif()
+if(NOT huecoat_dos_usable)
+  message(FATAL_ERROR "HUECOAT_DOS is ON but no usable DOS toolchain was found")
+endif()
+message(STATUS "HUECOAT.COM: built")
 
 # Without -march, -m16 on this g++ emits SSE; gcc 12 warns on accesses to
 # low constant addresses (the PSP fields) unless min-pagesize is 0.
@@ -63,8 +94,8 @@ function(huecoat_dos_program target)
   add_custom_target(${target} ALL DEPENDS ${ARG_OUTPUT})
 endfunction()
 
-file(GLOB HUECOAT_DOS_PLATFORM_SOURCES CONFIGURE_DEPENDS ${HUECOAT_DOS_DIR}/*.cpp)
-list(REMOVE_ITEM HUECOAT_DOS_PLATFORM_SOURCES ${HUECOAT_DOS_DIR}/freestanding.cpp)
+set(HUECOAT_DOS_PLATFORM_SOURCES ${HUECOAT_DOS_DIR}/dos_display.cpp ${HUECOAT_DOS_DIR}/dos_files.cpp
+  ${HUECOAT_DOS_DIR}/dos_process.cpp ${HUECOAT_DOS_DIR}/main.cpp)
 set(HUECOAT_COM ${CMAKE_BINARY_DIR}/dos/HUECOAT.COM)
 # The classic sizes: 512-byte blocks and the 126-byte DOS command tail.
 huecoat_dos_program(huecoat_com OUTPUT ${HUECOAT_COM}

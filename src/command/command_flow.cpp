@@ -1,7 +1,8 @@
 // The whole run: credit, split, copy with decoration and echo, replace.
+#include "command/command_flow.h"
+
 #include "command/text_rules.h"
 #include "console/screen.h"
-#include "runtime/program_end.h"
 #include "runtime/run_time_error.h"
 #include "runtime/text_files.h"
 

@@ -1,5 +1,7 @@
 // The checks and settings made before the command flow begins.
+#include "command/command_flow.h"
 #include "console/screen.h"
+#include "platform/core_entry.h"
 #include "platform/dos_services.h"
 #include "runtime/program_end.h"
 

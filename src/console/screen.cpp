@@ -1,6 +1,7 @@
 #include "console/screen.h"
 
 #include "platform/dos_services.h"
+#include "runtime/program_end.h"
 #include "runtime/run_time_error.h"
 
 namespace huecoat {
@@ -57,12 +58,11 @@ inline void write_to_standard_output(const uint8_t* bytes, size_t count) {
   for (size_t i = 0; i < count; ++i) dos().write(kStandardOutput, bytes + i, 1, &done);
 }
 
-}  // namespace
+// The ending of the run reaches the screen layer through these.
+constexpr ScreenHooks kScreenHooks = {advance_screen_cursor, standard_output_is_console,
+                                      restore_screen};
 
-bool is_console_device(uint16_t info) {
-  return (info & kDeviceIsCharacter) != 0 &&
-         (info & (kDeviceIsConsoleInput | kDeviceIsConsoleOutput)) != 0;
-}
+}  // namespace
 
 bool standard_output_is_console() {
   return screen.output_is_console;
@@ -79,6 +79,7 @@ void start_screen() {
   uint16_t device = 0;
   screen.output_is_console =
       dos().device_info(kStandardOutput, &device) == DosError::kNone && is_console_device(device);
+  use_screen_hooks(&kScreenHooks);
 }
 
 void clear_screen() {

@@ -21,6 +21,5 @@ void echo_raw(const Text& text);
 
 // What start_screen found out about standard output.
 bool standard_output_is_console();
-bool is_console_device(uint16_t device_info);
 
 }  // namespace huecoat

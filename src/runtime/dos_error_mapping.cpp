@@ -11,14 +11,14 @@ bool has_extended_error() {
   return dos().version().major >= 3;
 }
 
+}  // namespace
+
 bool sharing_or_lock_violation() {
   if (!has_extended_error()) return false;
   uint16_t extended = dos().extended_error();
   return extended == uint16_t(DosError::kSharingViolation) ||
          extended == uint16_t(DosError::kLockViolation);
 }
-
-}  // namespace
 
 uint8_t access_denied_error() {
   return sharing_or_lock_violation() ? kPermissionDenied : kPathFileAccessError;
@@ -79,32 +79,4 @@ uint8_t rename_error(DosError error) {
 uint8_t delete_error(DosError error) {
   return error == DosError::kAccessDenied ? kPathFileAccessError : kFileNotFound;
 }
-
-void critical_error(CriticalError error, bool on_disk) {
-  if (has_extended_error()) {
-    uint16_t extended = dos().extended_error();
-    if (extended == uint16_t(DosError::kSharingViolation) ||
-        extended == uint16_t(DosError::kLockViolation))
-      raise_error(kPermissionDenied);
-  }
-  switch (error) {
-    case CriticalError::kWriteProtected:
-      dos().disk_reset();
-      raise_error(kPermissionDenied);
-    case CriticalError::kUnknownUnit:
-      raise_error(kDeviceUnavailable);
-    case CriticalError::kOutOfPaper:
-      raise_error(kOutOfPaper);
-    case CriticalError::kWriteFault:
-      raise_error(kDeviceFault);
-    case CriticalError::kNotReady:
-      raise_error(on_disk ? kDiskNotReady : kDeviceTimeout);
-    case CriticalError::kUnknownMedia:
-      if (on_disk) raise_error(kDiskMediaError);
-      raise_error(kDeviceIoError);
-    default:
-      raise_error(kDeviceIoError);
-  }
-}
-
 }  // namespace huecoat

@@ -6,6 +6,9 @@
 
 namespace huecoat {
 
+// Whether the last failure was a sharing or lock violation (DOS 3.0 and
+// later tell it through 59h).
+bool sharing_or_lock_violation();
 // Access denied: 70 for a sharing or lock violation (DOS 3.0 and later), else 75.
 uint8_t access_denied_error();
 // A failed read, write or close.

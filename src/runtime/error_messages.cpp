@@ -64,7 +64,7 @@ ByteString from_c_string(const char* text) {
 
 }  // namespace
 
-ByteString error_message(uint8_t number) {
+ByteString error_message(RunTimeError number) {
   for (const MessageRow& row : kMessages)
     if (row.number == number) return from_c_string(row.text);
   return literal("Unprintable error");

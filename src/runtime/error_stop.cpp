@@ -1,5 +1,4 @@
 // The error stop and the normal end of the run.
-#include "console/screen.h"
 #include "platform/dos_services.h"
 #include "runtime/program_end.h"
 #include "runtime/run_time_error.h"
@@ -19,13 +18,23 @@ struct EndingState {
 
 EndingState ending;
 
+// Until the screen layer registers its own, the ending behaves as if there
+// were a console screen that nothing has drawn on yet.
+void no_line_break() {}
+bool console_screen() {
+  return true;
+}
+void nothing_to_restore() {}
+constexpr ScreenHooks kNoScreen = {no_line_break, console_screen, nothing_to_restore};
+const ScreenHooks* screen_hooks = &kNoScreen;
+
 void console_text(ByteString text) {
   dos().console_output(text.data, text.length);
 }
 
 void console_line_break() {
   console_text(literal("\r\n"));
-  advance_screen_cursor();
+  screen_hooks->advance_cursor();
 }
 
 void write_hex(uint16_t value) {
@@ -37,7 +46,7 @@ void write_hex(uint16_t value) {
   dos().console_output(digits, 4);
 }
 
-void write_report(uint8_t number) {
+void write_report(RunTimeError number) {
   console_line_break();
   console_text(error_message(number));
   console_text(literal(" in "));
@@ -66,11 +75,11 @@ void key_prompt() {
 [[noreturn]] void finish_run() {
   close_all_channels();
   if (ending.pending_error != 0 && !ending.prompted && ending.input_is_console &&
-      standard_output_is_console()) {
+      screen_hooks->output_is_console()) {
     ending.prompted = true;
     key_prompt();
   }
-  restore_screen();
+  screen_hooks->restore();
   if (ending.started) {
     dos().set_break_checking(ending.break_checking);
     dos().restore_handlers();
@@ -84,7 +93,11 @@ void key_prompt() {
 
 const void* step_call_site = nullptr;
 
-void raise_error(uint8_t number) {
+void use_screen_hooks(const ScreenHooks* hooks) {
+  screen_hooks = hooks;
+}
+
+void raise_error(RunTimeError number) {
   ending.pending_error = number;
   write_report(number);
   finish_run();

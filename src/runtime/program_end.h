@@ -1,4 +1,4 @@
-// What the start-up hands to the ending of the run.
+// What the start-up and the screen layer hand to the ending of the run.
 #pragma once
 
 namespace huecoat {
@@ -7,10 +7,15 @@ namespace huecoat {
 // consulted and put back when the run ends.
 void record_start_state(bool input_is_console, bool break_checking);
 
-// The start-up checks, then the command flow; never returns.
-[[noreturn]] void start_program();
-
-// The command flow: the whole run.
-[[noreturn]] void run_command_flow();
+// What the ending needs of the screen layer above it, registered by the
+// screen layer when it starts: keep its cursor in step with a line break
+// written through direct console output, tell whether standard output is
+// the console, and end its run.
+struct ScreenHooks {
+  void (*advance_cursor)();
+  bool (*output_is_console)();
+  void (*restore)();
+};
+void use_screen_hooks(const ScreenHooks* hooks);
 
 }  // namespace huecoat

@@ -18,6 +18,7 @@ constexpr RunTimeError kOutOfStringSpace = 14;
 constexpr RunTimeError kDeviceTimeout = 24;
 constexpr RunTimeError kDeviceFault = 25;
 constexpr RunTimeError kOutOfPaper = 27;
+constexpr RunTimeError kInternalError = 51;
 constexpr RunTimeError kBadFileNameOrNumber = 52;
 constexpr RunTimeError kFileNotFound = 53;
 constexpr RunTimeError kBadFileMode = 54;
@@ -38,17 +39,13 @@ constexpr RunTimeError kPathNotFound = 76;
 constexpr RunTimeError kUnprintableError = 255;
 
 // The message of an error number; "Unprintable error" for numbers without one.
-ByteString error_message(uint8_t number);
+ByteString error_message(RunTimeError number);
 
 // Reports the error and ends the run; never returns.
-[[noreturn]] void raise_error(uint8_t number);
+[[noreturn]] void raise_error(RunTimeError number);
 
 // The normal end of the run.
 [[noreturn]] void end_program();
-
-// The critical-error handler's way out: a platform calls this from inside
-// the DOS call that failed.
-[[noreturn]] void critical_error(CriticalError error, bool on_disk);
 
 // The call site that an error report names, and a way to set it without a
 // call: the command flow gives each of its steps the address of its own code.

@@ -4,9 +4,9 @@
 // calls INT 24h itself), or writes screen text, which the run of HUECOAT
 // clears before anyone can see it. Before that, "data" is written to
 // PROBE.OUT on channel 2, which the ending must close.
+#include "command/command_flow.h"
 #include "console/screen.h"
 #include "platform/dos/bios_calls.h"
-#include "runtime/program_end.h"
 #include "runtime/run_time_error.h"
 #include "runtime/text_files.h"
 

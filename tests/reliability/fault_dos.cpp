@@ -6,6 +6,7 @@
 #include <cstring>
 #include <sstream>
 
+#include "platform/fault_reports.h"
 #include "runtime/run_time_error.h"
 
 namespace huecoat::reliability {

@@ -13,9 +13,9 @@
 #include <map>
 #include <sstream>
 
+#include "platform/core_entry.h"
 #include "platform/posix/posix_dos.h"
 #include "reliability/scenario_files.h"
-#include "runtime/program_end.h"
 #include "runtime/run_time_error.h"
 #include "support/expected_output.h"
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "runtime/program_end.h"
+#include "platform/core_entry.h"
 #include "runtime/run_time_error.h"
 #include "support/run_capture.h"
 

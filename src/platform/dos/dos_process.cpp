@@ -2,7 +2,7 @@
 // environment, Ctrl-Break, handlers, end of process, the console.
 #include "platform/dos/bios_calls.h"
 #include "platform/dos/real_dos.h"
-#include "runtime/run_time_error.h"
+#include "platform/fault_reports.h"
 
 extern "C" {
 void huecoat_critical_entry();
@@ -146,5 +146,7 @@ extern "C" [[noreturn]] void huecoat_on_critical_error(uint32_t ax, uint32_t di,
 }
 
 extern "C" [[noreturn]] void huecoat_on_arithmetic_fault(uint32_t error) {
-  huecoat::raise_error(uint8_t(error));
+  // The entries pass the interrupt's number: 0 divide error, 4 overflow.
+  huecoat::processor_fault(error == 4 ? huecoat::ProcessorFault::kOverflow
+                                      : huecoat::ProcessorFault::kDivideError);
 }

@@ -3,7 +3,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "runtime/run_time_error.h"
+#include "platform/fault_reports.h"
 
 extern "C" {
 
@@ -40,7 +40,7 @@ int memcmp(const void* a, const void* b, size_t count) {
 
 // A pure virtual function called: a fault of the program itself.
 void __cxa_pure_virtual() {
-  huecoat::raise_error(51);
+  huecoat::internal_fault();
 }
 
 }  // extern "C"

@@ -103,10 +103,10 @@ huecoat_critical_entry:
         .globl  huecoat_divide_entry
         .globl  huecoat_overflow_entry
 huecoat_divide_entry:
-        movl    $11, %edx
+        movl    $0, %edx
         jmp     1f
 huecoat_overflow_entry:
-        movl    $6, %edx
+        movl    $4, %edx
 1:      TAKE_OWN_STACK
         pushl   %edx
         calll   huecoat_on_arithmetic_fault

@@ -1,6 +1,6 @@
 // The .COM program: the start code calls com_main once memory is ready.
+#include "platform/core_entry.h"
 #include "platform/dos/real_dos.h"
-#include "runtime/program_end.h"
 
 extern "C" [[noreturn]] void com_main() {
   static huecoat::RealDos services;

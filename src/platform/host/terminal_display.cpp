@@ -5,13 +5,9 @@
 // the video BIOS and the video memory, leaves the terminal's own cursor and
 // rendition as it found them (DECSC ... DECRC), so that the echo goes on
 // where it was.
-#include "platform/posix/terminal_display.h"
-
-#include <errno.h>
-#include <fcntl.h>
-#include <sys/ioctl.h>
-#include <termios.h>
-#include <unistd.h>
+// The sequences are the same on every host; the terminal itself (open,
+// size, write) is the host's own (native_terminal.h).
+#include "platform/host/terminal_display.h"
 
 namespace huecoat {
 
@@ -26,17 +22,7 @@ constexpr char kSave[] = "\0337";     // DECSC: ESC 7
 constexpr char kRestore[] = "\0338";  // DECRC: ESC 8
 constexpr char kDefaultRendition[] = "\x1b[0m";
 
-void write_all(int fd, const char* bytes, size_t count) {
-  while (count > 0) {
-    ssize_t n = ::write(fd, bytes, count);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;  // a terminal that went away draws nothing more
-    bytes += n;
-    count -= size_t(n);
-  }
-}
-
-uint8_t clamp_size(unsigned short value, uint8_t fallback) {
+uint8_t clamp_size(unsigned value, uint8_t fallback) {
   if (value == 0) return fallback;
   return value > 255 ? uint8_t(255) : uint8_t(value);
 }
@@ -44,36 +30,36 @@ uint8_t clamp_size(unsigned short value, uint8_t fallback) {
 }  // namespace
 
 void TerminalDisplay::open() {
-  fd_ = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  terminal_ = open_native_terminal();
 }
 
 DisplayInfo TerminalDisplay::info() {
   width_ = kFallbackWidth;
   height_ = kFallbackHeight;
-  struct winsize size {};
-  if (fd_ >= 0 && ioctl(fd_, TIOCGWINSZ, &size) == 0) {
-    width_ = clamp_size(size.ws_col, kFallbackWidth);
-    height_ = clamp_size(size.ws_row, kFallbackHeight);
+  unsigned columns = 0, rows = 0;
+  if (terminal_ >= 0 && native_terminal_size(terminal_, &columns, &rows)) {
+    width_ = clamp_size(columns, kFallbackWidth);
+    height_ = clamp_size(rows, kFallbackHeight);
   }
   // The terminal's cursor cannot be asked without reading from it; the run
   // places it before anything depends on it.
-  return DisplayInfo{fd_ >= 0, width_, height_, 0, 1, 1, kShownShape};
+  return DisplayInfo{terminal_ >= 0, width_, height_, 0, 1, 1, kShownShape};
 }
 
 void TerminalDisplay::set_cursor(uint8_t row, uint8_t column) {
-  if (fd_ < 0) return;
+  if (terminal_ < 0) return;
   place(row, column);
   send();
 }
 
 void TerminalDisplay::set_cursor_shape(uint16_t shape) {
-  if (fd_ < 0) return;
+  if (terminal_ < 0) return;
   out_ += shape == kCursorHidden ? "\x1b[?25l" : "\x1b[?25h";
   send();
 }
 
 void TerminalDisplay::scroll_up(uint8_t top, uint8_t bottom, uint8_t lines, uint8_t) {
-  if (fd_ < 0) return;
+  if (terminal_ < 0) return;
   if (bottom > height_) bottom = height_;
   if (top < 1 || top > bottom) return;
   out_ += kSave;
@@ -122,18 +108,18 @@ void TerminalDisplay::write_repeated(uint8_t row, uint8_t column, uint8_t ch, si
 }
 
 void TerminalDisplay::leave() {
-  if (fd_ < 0) return;
+  if (terminal_ < 0) return;
   // CAN ends any sequence cut short by a signal; the scroll region is reset
   // without losing the cursor; the cursor is shown after DECRC, which may
   // bring back a saved visibility.
   static const char kLeave[] = "\x18\0337\x1b[r\0338\x1b[0m\x1b[?25h";
-  write_all(fd_, kLeave, sizeof kLeave - 1);
+  write_native_terminal(terminal_, kLeave, sizeof kLeave - 1);
 }
 
 // Cells from (row, column) on, no further than the right edge: the terminal
 // must neither wrap nor scroll because of them.
 bool TerminalDisplay::start_cells(uint8_t row, uint8_t column, size_t* count) {
-  if (fd_ < 0 || row < 1 || row > height_ || column < 1 || column > width_) return false;
+  if (terminal_ < 0 || row < 1 || row > height_ || column < 1 || column > width_) return false;
   size_t room = size_t(width_ - column + 1);
   if (*count > room) *count = room;
   if (*count == 0) return false;  // ECH 0 would still blank one cell
@@ -161,16 +147,12 @@ void TerminalDisplay::send() {
   if (sink_ != nullptr)
     sink_(sink_context_, out_.data(), out_.size());
   else
-    write_all(fd_, out_.data(), out_.size());
+    write_native_terminal(terminal_, out_.data(), out_.size());
   out_.clear();
 }
 
-// The display is the controlling terminal; `fd` is that terminal when it
-// is the controlling terminal of this process's session.
-bool TerminalDisplay::is_terminal_of(int fd) const {
-  if (fd_ < 0 || !isatty(fd)) return false;
-  pid_t session = tcgetsid(fd);
-  return session != pid_t(-1) && session == getsid(0);
+bool TerminalDisplay::is_terminal_of(intptr_t handle) const {
+  return terminal_ >= 0 && native_terminal_is(terminal_, handle);
 }
 
 }  // namespace huecoat

@@ -1,12 +1,13 @@
-// The display on a POSIX system: the controlling terminal, driven with
-// plain ECMA-48 sequences.
+// The display on a host's terminal, driven with plain ECMA-48 sequences;
+// the host gives only the terminal's native calls (native_terminal.h).
 #pragma once
 #include <stddef.h>
 #include <stdint.h>
 
 #include <string>
 
-#include "platform/dos_services.h"
+#include "platform/display_services.h"
+#include "platform/host/native_terminal.h"
 
 namespace huecoat {
 
@@ -26,8 +27,8 @@ class TerminalDisplay {
   // Safe to call from a signal handler.
   void leave();
 
-  // Whether `fd` is this display's terminal.
-  bool is_terminal_of(int fd) const;
+  // Whether the host's handle `handle` is this display's terminal.
+  bool is_terminal_of(intptr_t handle) const;
   // From now on each primitive's sequences go to `sink` instead of being
   // written at once (to join another output to the same terminal in order).
   using Sink = void (*)(void* context, const char* bytes, size_t count);
@@ -42,7 +43,7 @@ class TerminalDisplay {
   void csi(unsigned first, unsigned second, char final);
   void send();
 
-  int fd_ = -1;
+  intptr_t terminal_ = -1;  // the host's handle of the terminal; -1: none
   uint8_t width_ = 80;
   uint8_t height_ = 25;
   std::string out_;  // the sequences of one primitive, sent in one write

@@ -2,8 +2,8 @@
 #include <string.h>
 #include <unistd.h>
 
+#include "platform/core_entry.h"
 #include "platform/posix/posix_dos.h"
-#include "runtime/program_end.h"
 
 namespace {
 

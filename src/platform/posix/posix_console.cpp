@@ -1,6 +1,5 @@
 // Standard output, the echo and the key read on POSIX.
 #include <errno.h>
-#include <string.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -8,35 +7,14 @@
 
 namespace huecoat {
 
-namespace {
-void write_all(int fd, const uint8_t* bytes, size_t count) {
+void write_native_standard_output(const uint8_t* bytes, size_t count) {
   while (count > 0) {
-    ssize_t n = ::write(fd, bytes, count);
+    ssize_t n = ::write(kStandardOutput, bytes, count);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;  // a broken standard output is not the run's concern
+    if (n <= 0) return;
     bytes += n;
     count -= size_t(n);
   }
-}
-}  // namespace
-
-void PosixDos::flush_output() {
-  if (output_count_ == 0) return;
-  write_all(kStandardOutput, output_, output_count_);
-  output_count_ = 0;
-}
-
-DosError PosixDos::write_through(const uint8_t* bytes, size_t count) {
-  if (count > kOutputBuffer - output_count_) {
-    flush_output();
-    if (count >= kOutputBuffer) {
-      write_all(kStandardOutput, bytes, count);
-      return DosError::kNone;
-    }
-  }
-  memcpy(output_ + output_count_, bytes, count);
-  output_count_ += count;
-  return DosError::kNone;
 }
 
 void PosixDos::console_output(const uint8_t* bytes, size_t count) {

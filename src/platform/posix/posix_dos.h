@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "platform/dos_services.h"
-#include "platform/posix/terminal_display.h"
+#include "platform/host/standard_output.h"
+#include "platform/host/terminal_display.h"
 
 namespace huecoat {
 
@@ -64,23 +65,19 @@ class PosixDos : public DosServices {
                       uint8_t attribute) override;
 
   // Everything still held for standard output goes out.
-  void flush_output();
+  void flush_output() { output_.flush(); }
   // The terminal left usable; safe in a signal handler.
   void leave_display() { display_.leave(); }
 
  private:
   // A DOS error for errno, after the critical errors have ended the run.
   DosError fail(int error_number, bool on_disk = true);
-  // Standard output is gathered; it goes out before anything is drawn on
-  // the display and at the end, so the order of everything on it is kept.
   DosError write_standard_output(const uint8_t* bytes, size_t count) {
-    if (count != 1 || output_count_ == kOutputBuffer) return write_through(bytes, count);
-    output_[output_count_++] = *bytes;  // one byte a call, as the line ends go
+    output_.write(bytes, count);
     return DosError::kNone;
   }
-  DosError write_through(const uint8_t* bytes, size_t count);
   static void display_sink(void* self, const char* bytes, size_t count) {
-    static_cast<PosixDos*>(self)->write_through(reinterpret_cast<const uint8_t*>(bytes), count);
+    static_cast<PosixDos*>(self)->output_.gather(reinterpret_cast<const uint8_t*>(bytes), count);
   }
   // Standard output goes out before the display draws, unless the two are
   // one terminal and go out together.
@@ -95,10 +92,7 @@ class PosixDos : public DosServices {
   std::vector<std::pair<std::string, uint8_t>> found_;  // the current search
   size_t next_found_ = 0;
   uint16_t extended_ = 0;
-  // Standard output not yet written.
-  static constexpr size_t kOutputBuffer = 64 * 1024;
-  uint8_t output_[kOutputBuffer];
-  size_t output_count_ = 0;
+  StandardOutput output_;
   bool display_joined_ = false;  // the display draws through output_
   struct sigaction old_int_ {};
   bool break_taken_ = false;

@@ -8,9 +8,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/host/critical_errors.h"
 #include "platform/posix/host_names.h"
 #include "platform/posix/posix_dos.h"
-#include "runtime/run_time_error.h"
 
 namespace huecoat {
 
@@ -62,11 +62,9 @@ DosError PosixDos::fail(int error_number, bool on_disk) {
   extended_ = 0;
   switch (error_number) {
     case EROFS:
-      extended_ = 19;
-      critical_error(CriticalError::kWriteProtected, true);
+      host_critical_error(HostFailure::kReadOnlyMedium, true, &extended_);
     case EIO:
-      extended_ = 31;
-      critical_error(CriticalError::kGeneralFailure, on_disk);
+      host_critical_error(HostFailure::kDeviceFailure, on_disk, &extended_);
     case ENOENT:
     case ENODEV:
     case ENXIO:

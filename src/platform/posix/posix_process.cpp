@@ -6,8 +6,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "platform/fault_reports.h"
 #include "platform/posix/posix_dos.h"
-#include "runtime/run_time_error.h"
 
 extern char** environ;
 extern "C" char __executable_start;
@@ -19,7 +19,8 @@ namespace {
 PosixDos* running = nullptr;
 
 void on_arithmetic_fault(int, siginfo_t* info, void*) {
-  raise_error(info->si_code == FPE_INTOVF ? kOverflow : kDivisionByZero);
+  processor_fault(info->si_code == FPE_INTOVF ? ProcessorFault::kOverflow
+                                              : ProcessorFault::kDivideError);
 }
 
 // Signals that end the run from outside: the terminal is put right, then

@@ -1,0 +1,22 @@
+// The seam, console part: direct console output and the key read. Neither
+// fails: a console that has gone away takes the bytes and gives a 0 key.
+#pragma once
+#include <stddef.h>
+#include <stdint.h>
+
+namespace huecoat {
+
+class ConsoleServices {
+ public:
+  // 06h direct console output of each byte, all of them out before the call
+  // returns (after anything written to standard output before it).
+  virtual void console_output(const uint8_t* bytes, size_t count) = 0;
+  // 0Ch with 07h: discard typed keys, then read one key without echo or
+  // Ctrl-C check.
+  virtual uint8_t read_key() = 0;
+
+ protected:
+  ~ConsoleServices() = default;
+};
+
+}  // namespace huecoat

@@ -1,0 +1,19 @@
+// What a host gives the terminal display: its own calls on the terminal.
+// One file per host implements them (posix/posix_terminal.cpp).
+#pragma once
+#include <stddef.h>
+#include <stdint.h>
+
+namespace huecoat {
+
+// The process's own terminal opened for the display; -1 without one.
+intptr_t open_native_terminal();
+// The terminal's size in columns and rows; false when it cannot be told.
+bool native_terminal_size(intptr_t terminal, unsigned* columns, unsigned* rows);
+// All of the bytes to the terminal, as far as it takes them; a terminal that
+// went away draws nothing more. Safe in a signal handler.
+void write_native_terminal(intptr_t terminal, const char* bytes, size_t count);
+// Whether the host's handle `handle` writes to this same terminal.
+bool native_terminal_is(intptr_t terminal, intptr_t handle);
+
+}  // namespace huecoat

@@ -1,0 +1,25 @@
+#include "platform/host/standard_output.h"
+
+#include <string.h>
+
+namespace huecoat {
+
+void StandardOutput::flush() {
+  if (count_ == 0) return;
+  write_native_standard_output(buffer_, count_);
+  count_ = 0;
+}
+
+void StandardOutput::gather(const uint8_t* bytes, size_t count) {
+  if (count > kCapacity - count_) {
+    flush();
+    if (count >= kCapacity) {
+      write_native_standard_output(bytes, count);
+      return;
+    }
+  }
+  memcpy(buffer_ + count_, bytes, count);
+  count_ += count;
+}
+
+}  // namespace huecoat

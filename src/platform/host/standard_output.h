@@ -1,0 +1,33 @@
+// Standard output on a host, gathered: it goes out before anything is drawn
+// on the display and at the end, so the order of everything on it is kept,
+// and a line goes out in one write instead of one a byte.
+#pragma once
+#include <stddef.h>
+#include <stdint.h>
+
+namespace huecoat {
+
+// All of the bytes to the host's standard output, as far as it takes them:
+// a broken standard output is not the run's concern. One per host.
+void write_native_standard_output(const uint8_t* bytes, size_t count);
+
+class StandardOutput {
+ public:
+  // Single bytes (as the line ends go) are gathered; longer pieces join
+  // them through `gather`.
+  void write(const uint8_t* bytes, size_t count) {
+    if (count != 1 || count_ == kCapacity) return gather(bytes, count);
+    buffer_[count_++] = *bytes;
+  }
+  // The bytes after everything gathered, at once when they would not fit.
+  void gather(const uint8_t* bytes, size_t count);
+  // Everything gathered goes out.
+  void flush();
+
+ private:
+  static constexpr size_t kCapacity = 64 * 1024;
+  uint8_t buffer_[kCapacity];
+  size_t count_ = 0;
+};
+
+}  // namespace huecoat
