@@ -7,7 +7,8 @@ namespace huecoat {
 
 namespace {
 
-// The echo goes to DOS in pieces of a line or more, not byte by byte.
+// The echo is gathered and handed to direct console output in pieces of a
+// line or more (which DOS then takes one call a byte).
 uint8_t echo_buffer[kEchoBuffer];
 size_t echo_count = 0;
 

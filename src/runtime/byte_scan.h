@@ -9,8 +9,8 @@ namespace huecoat {
 namespace scan {
 
 // The widest whole number the target's registers hold: 8 bytes on a
-// 64-bit host, 4 on the 386.
-using Word = unsigned long;
+// 64-bit host (Win64 too, where a long has 4), 4 on the 386.
+using Word = uintptr_t;
 constexpr size_t kWordBytes = sizeof(Word);
 constexpr Word kEvery = Word(~Word(0)) / 0xFF;  // 0x01 in every byte
 constexpr Word kLow7 = kEvery * 0x7F;
@@ -40,7 +40,10 @@ inline Word bytes_ff(Word w) {
 
 // Index, in memory order, of the first byte marked in `marks` (not 0).
 inline unsigned first_marked(Word marks) {
-  return unsigned(kLittleEndian ? __builtin_ctzl(marks) : __builtin_clzl(marks)) / 8;
+  if constexpr (sizeof(Word) == sizeof(unsigned long long))
+    return unsigned(kLittleEndian ? __builtin_ctzll(marks) : __builtin_clzll(marks)) / 8;
+  else
+    return unsigned(kLittleEndian ? __builtin_ctz(marks) : __builtin_clz(marks)) / 8;
 }
 
 // Marks of the bytes of a word loaded `skip` bytes before where a search

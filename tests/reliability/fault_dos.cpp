@@ -40,57 +40,6 @@ bool sharing(uint16_t extended) {
   return extended == kSharing || extended == kLock;
 }
 
-// The DOS errors each call can return.
-std::vector<std::pair<DosError, uint16_t>> errors_of(Call call) {
-  using E = DosError;
-  switch (call) {
-    case Call::kCurrentDirectory:
-      return {{E::kInvalidDrive, 0}};
-    case Call::kOpen:
-      return {{E::kFileNotFound, 0}, {E::kPathNotFound, 0},        {E::kTooManyOpenFiles, 0},
-              {E::kAccessDenied, 0}, {E::kAccessDenied, kSharing}, {E::kAccessDenied, kLock},
-              {E::kInvalidAccess, 0}};
-    case Call::kCreate:
-      return {{E::kPathNotFound, 0},
-              {E::kTooManyOpenFiles, 0},
-              {E::kAccessDenied, 0},
-              {E::kAccessDenied, kCannotMake}};
-    case Call::kCreateNew:
-      return {{E::kPathNotFound, 0},
-              {E::kTooManyOpenFiles, 0},
-              {E::kAccessDenied, 0},
-              {E::kAccessDenied, kCannotMake},
-              {E::kFileExists, 0}};
-    case Call::kClose:
-      return {{E::kInvalidHandle, 0}, {E::kDiskFull, 0}};
-    case Call::kRead:
-    case Call::kWrite:
-      return {{E::kAccessDenied, 0}, {E::kAccessDenied, kLock}, {E::kInvalidHandle, 0}};
-    case Call::kSeek:
-    case Call::kDeviceInfo:
-    case Call::kSetDeviceInfo:
-      return {{E::kInvalidFunction, 0}, {E::kInvalidHandle, 0}};
-    case Call::kCommit:
-      return {{E::kAccessDenied, 0}, {E::kInvalidHandle, 0}, {E::kDiskFull, 0}};
-    case Call::kFindFirst:
-      return {{E::kFileNotFound, 0}, {E::kPathNotFound, 0}, {E::kNoMoreFiles, 0}};
-    case Call::kFindNext:
-      return {{E::kNoMoreFiles, 0}};
-    case Call::kRemove:
-      return {{E::kFileNotFound, 0}, {E::kPathNotFound, 0}, {E::kAccessDenied, 0}};
-    case Call::kRename:
-    case Call::kCheckReplace:
-    case Call::kReplace:
-      return {{E::kFileNotFound, 0},
-              {E::kPathNotFound, 0},
-              {E::kAccessDenied, 0},
-              {E::kNotSameDevice, 0}};
-    case Call::kCopyPermissions:
-      return {{E::kAccessDenied, 0}, {E::kAccessDenied, kSharing}};
-  }
-  return {};
-}
-
 int critical_expected(const Fault& f) {
   if (sharing(f.extended)) return kPermissionDenied;
   switch (f.critical) {
@@ -185,9 +134,13 @@ bool can_fail(Call call, size_t count, const Fault& fault) {
     case FaultType::kDosError:
       break;
   }
-  for (const auto& [error, extended] : errors_of(call))
-    if (error == fault.error && (extended == 0 ? uint16_t(error) : extended) == fault.extended)
+  PossibleErrors errors = possible_errors(call);
+  for (size_t i = 0; i < errors.count; ++i) {
+    const PossibleError& e = errors.list[i];
+    if (e.error == fault.error &&
+        (e.extended == 0 ? uint16_t(e.error) : e.extended) == fault.extended)
       return true;
+  }
   return false;
 }
 

@@ -9,27 +9,9 @@
 
 namespace huecoat::reliability {
 
-// The file services that can fail, one kind of DOS call each.
-enum class Call {
-  kCurrentDirectory,
-  kOpen,
-  kCreate,
-  kCreateNew,
-  kClose,
-  kRead,
-  kWrite,
-  kSeek,
-  kDeviceInfo,
-  kSetDeviceInfo,
-  kCommit,
-  kFindFirst,
-  kFindNext,
-  kRemove,
-  kRename,
-  kCopyPermissions,
-  kCheckReplace,
-  kReplace,
-};
+// The file services that can fail, one kind of DOS call each, as the seam
+// names them.
+using Call = FileCall;
 
 enum class FaultType { kDosError, kShortWrite, kCritical };
 

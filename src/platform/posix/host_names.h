@@ -13,7 +13,7 @@ struct HostPath {
   std::string found;  // the last entry's host name, when it exists
 };
 
-// `creating`: a last entry that does not exist is spelt in lower case.
+// A last entry that does not exist is spelt in lower case.
 HostPath host_path(const char* full_name);
 
 // The DOS form of a component: trailing blanks dropped, base name and
