@@ -26,7 +26,7 @@ TEST(CommandTail, SkipsLeadingBlanksStopsAtCrOrNulAndCapitalises) {
       {"news.txt 31\r", "NEWS.TXT 31"},
       {"   NEWS.TXT 31  \r", "NEWS.TXT 31  "},
       {"\tnews 31\r", "\tNEWS 31"},
-      {"ab\0cd\r", "AB"},
+      {std::string("ab\0cd\r", 6), "AB"},
       {"\r", ""},
       {"x\xe4\xff y\r", "X\xe4\xff Y"},
       {"  \r garbage", ""},
