@@ -4,14 +4,11 @@
 
 #include "platform/core_entry.h"
 #include "runtime/run_time_error.h"
+#include "support/byte_strings.h"
 #include "support/run_capture.h"
 
 namespace huecoat::testing {
 namespace {
-
-std::vector<uint8_t> bytes(const std::string& s) {
-  return {s.begin(), s.end()};
-}
 
 // A whole run on the fake, from the start-up on.
 int run_program(FakeDos& dos) {

@@ -4,14 +4,11 @@
 
 #include <string>
 
+#include "support/byte_strings.h"
 #include "support/run_capture.h"
 
 namespace huecoat::testing {
 namespace {
-
-ByteString bs(const std::string& s) {
-  return ByteString{reinterpret_cast<const uint8_t*>(s.data()), uint16_t(s.size())};
-}
 
 // C:\BBS current on drive C, the root current on drive A, no drive B.
 FakeDos machine() {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "runtime/program_end.h"
+#include "support/byte_strings.h"
 #include "support/run_capture.h"
 
 namespace huecoat::testing {
@@ -65,10 +66,6 @@ class ScreenDos : public FakeDos {
   }
 };
 
-ByteString view(const std::string& s) {
-  return ByteString{reinterpret_cast<const uint8_t*>(s.data()), uint16_t(s.size())};
-}
-
 // Letters in order, so that a misplaced or repeated byte shows.
 std::string letters(size_t from, size_t count) {
   std::string s;
@@ -114,7 +111,7 @@ TEST(PrintTextLine, WrapsOnlyWhenTheNextByteComes) {
                                 clear_screen();
                                 locate(1, c.column);
                                 dos.cell_writes.clear();
-                                print_text_line(view(text));
+                                print_text_line(bs(text));
                               }),
                 -1);
       for (size_t r = 0; r < c.rows.size(); ++r)
@@ -159,7 +156,7 @@ TEST(PrintTextLine, ManyLinesNeverScrollTheBottomRow) {
     start_screen();
     clear_screen();
     dos.mark_rows();
-    for (const std::string& line : lines) print_text_line(view(line));
+    for (const std::string& line : lines) print_text_line(bs(line));
   });
   // The last break scrolled too: rows 1..R-2 hold the last R-2 lines.
   for (int r = 1; r <= 23; ++r) EXPECT_EQ(dos.row_text(r), lines[size_t(60 - 23 + r - 1)]);
@@ -319,10 +316,10 @@ TEST(EchoRaw, SendsEveryByteInOrderWithFFAsABlank) {
               tail = "\x1b[0m";
   const std::string body_before = body;
   Text text;
-  text.head = view(head);
-  text.body = view(body);
+  text.head = bs(head);
+  text.body = bs(body);
   text.blanks = 83;  // more than one block of blanks
-  text.tail = view(tail);
+  text.tail = bs(tail);
   run_until_end(dos, [&] {
     start_screen();
     echo_raw(text);

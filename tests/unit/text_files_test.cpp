@@ -6,18 +6,11 @@
 #include <vector>
 
 #include "runtime/run_time_error.h"
+#include "support/byte_strings.h"
 #include "support/run_capture.h"
 
 namespace huecoat::testing {
 namespace {
-
-ByteString bs(const std::string& s) {
-  return ByteString{reinterpret_cast<const uint8_t*>(s.data()), uint16_t(s.size())};
-}
-
-std::vector<uint8_t> bytes(const std::string& s) {
-  return {s.begin(), s.end()};
-}
 
 // Reads every line of a file the way the command flow does.
 std::vector<std::string> read_all(const std::string& contents, int* code = nullptr) {

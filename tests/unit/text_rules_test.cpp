@@ -4,17 +4,12 @@
 
 #include <string>
 
+#include "support/byte_strings.h"
 #include "support/run_capture.h"
 
 namespace huecoat::testing {
 namespace {
 
-std::string str(ByteString s) {
-  return std::string(reinterpret_cast<const char*>(s.data), s.length);
-}
-ByteString bs(const std::string& s) {
-  return ByteString{reinterpret_cast<const uint8_t*>(s.data()), uint16_t(s.size())};
-}
 std::string flat(const Text& t) {
   return str(t.head) + str(t.body) + std::string(t.blanks, ' ') + str(t.tail);
 }
