@@ -87,6 +87,23 @@ void expect_usable(term::Outcome& o, int rows) {
   }
 }
 
+// A long run ended by `number` once 40,000 bytes are on the screen; the
+// program must end by that signal with the terminal usable.
+term::Outcome signalled_mid_run(term::Run run, int number) {
+  bool sent = false;
+  run.watch = [&](term::Control& c) {
+    if (!sent && c.output().size() > 40000) {
+      c.signal(number);
+      sent = true;
+    }
+  };
+  term::Outcome o = term::run(run);
+  EXPECT_TRUE(sent && !o.timed_out);
+  EXPECT_EQ(o.signal, number);
+  expect_usable(o, run.rows);
+  return o;
+}
+
 TEST_P(OnTerminal, MoreLinesThanRowsScrollTheTextAreaAlone) {
   const int n = R() + 5;
   term::Run run = news(numbered("line ", n), "31");
@@ -203,18 +220,7 @@ TEST_P(OnTerminal, SigtermInALongRunLeavesTheTerminalUsableAndTheTargetWhole) {
   std::vector<std::string> lines = numbered("line ", 20000);
   term::Run run = news(lines, "31");
   std::string original = target();
-  bool sent = false;
-  run.watch = [&](term::Control& c) {
-    if (!sent && c.output().size() > 40000) {
-      c.signal(SIGTERM);
-      sent = true;
-    }
-  };
-  term::Outcome o = term::run(run);
-  ASSERT_TRUE(sent);
-  ASSERT_FALSE(o.timed_out);
-  EXPECT_EQ(o.signal, SIGTERM);
-  expect_usable(o, R());
+  signalled_mid_run(run, SIGTERM);
   std::string now = target();
   std::string whole;
   for (const auto& l : lines) whole += decorated("31", l) + "\r\n";
@@ -237,17 +243,7 @@ TEST(OnTerminalEnd, HangupAndQuitLeaveTheTerminalUsableToo) {
     term::Run run;
     run.directory = dir;
     run.args = {"NEWS.TXT", "31"};
-    bool sent = false;
-    run.watch = [&](term::Control& c) {
-      if (!sent && c.output().size() > 40000) {
-        c.signal(number);
-        sent = true;
-      }
-    };
-    term::Outcome o = term::run(run);
-    ASSERT_TRUE(sent && !o.timed_out);
-    EXPECT_EQ(o.signal, number);
-    expect_usable(o, run.rows);
+    signalled_mid_run(run, number);
     EXPECT_EQ(e2e::read_file(dir + "/NEWS.TXT"), original);
   }
 }
