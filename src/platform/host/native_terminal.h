@@ -13,7 +13,7 @@ bool native_terminal_size(intptr_t terminal, unsigned* columns, unsigned* rows);
 // All of the bytes to the terminal, as far as it takes them; a terminal that
 // went away draws nothing more. Safe in a signal handler.
 void write_native_terminal(intptr_t terminal, const char* bytes, size_t count);
-// Whether the host's handle `handle` writes to this same terminal.
-bool native_terminal_is(intptr_t terminal, intptr_t handle);
+// Whether standard output writes to this same terminal.
+bool native_terminal_is_standard_output(intptr_t terminal);
 
 }  // namespace huecoat

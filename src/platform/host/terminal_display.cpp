@@ -151,8 +151,8 @@ void TerminalDisplay::send() {
   out_.clear();
 }
 
-bool TerminalDisplay::is_terminal_of(intptr_t handle) const {
-  return terminal_ >= 0 && native_terminal_is(terminal_, handle);
+bool TerminalDisplay::is_standard_output() const {
+  return terminal_ >= 0 && native_terminal_is_standard_output(terminal_);
 }
 
 }  // namespace huecoat

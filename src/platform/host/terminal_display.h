@@ -27,8 +27,8 @@ class TerminalDisplay {
   // Safe to call from a signal handler.
   void leave();
 
-  // Whether the host's handle `handle` is this display's terminal.
-  bool is_terminal_of(intptr_t handle) const;
+  // Whether standard output is this display's terminal.
+  bool is_standard_output() const;
   // From now on each primitive's sequences go to `sink` instead of being
   // written at once (to join another output to the same terminal in order).
   using Sink = void (*)(void* context, const char* bytes, size_t count);

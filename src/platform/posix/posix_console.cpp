@@ -42,38 +42,29 @@ uint8_t PosixDos::read_key() {
 }
 
 DisplayInfo PosixDos::display_info() {
-  return display_.info();
+  return screen_.display_info();
 }
 
-// Every operation of the screen layer ends by placing the cursor: on a
-// joined terminal, that is when everything gathered goes out.
 void PosixDos::set_cursor(uint8_t row, uint8_t column) {
-  before_display();
-  display_.set_cursor(row, column);
-  if (display_joined_) flush_output();
+  screen_.set_cursor(row, column);
 }
 
 void PosixDos::set_cursor_shape(uint16_t shape) {
-  before_display();
-  display_.set_cursor_shape(shape);
-  if (display_joined_) flush_output();
+  screen_.set_cursor_shape(shape);
 }
 
 void PosixDos::scroll_up(uint8_t top, uint8_t bottom, uint8_t lines, uint8_t attribute) {
-  before_display();
-  display_.scroll_up(top, bottom, lines, attribute);
+  screen_.scroll_up(top, bottom, lines, attribute);
 }
 
 void PosixDos::write_cells(uint8_t row, uint8_t column, const uint8_t* chars, size_t count,
                            uint8_t attribute) {
-  before_display();
-  display_.write_cells(row, column, chars, count, attribute);
+  screen_.write_cells(row, column, chars, count, attribute);
 }
 
 void PosixDos::write_repeated(uint8_t row, uint8_t column, uint8_t ch, size_t count,
                               uint8_t attribute) {
-  before_display();
-  display_.write_repeated(row, column, ch, count, attribute);
+  screen_.write_repeated(row, column, ch, count, attribute);
 }
 
 }  // namespace huecoat

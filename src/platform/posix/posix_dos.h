@@ -9,8 +9,7 @@
 #include <vector>
 
 #include "platform/dos_services.h"
-#include "platform/host/standard_output.h"
-#include "platform/host/terminal_display.h"
+#include "platform/host/host_screen.h"
 
 namespace huecoat {
 
@@ -65,24 +64,16 @@ class PosixDos : public DosServices {
                       uint8_t attribute) override;
 
   // Everything still held for standard output goes out.
-  void flush_output() { output_.flush(); }
+  void flush_output() { screen_.flush(); }
   // The terminal left usable; safe in a signal handler.
-  void leave_display() { display_.leave(); }
+  void leave_display() { screen_.leave_display(); }
 
  private:
   // A DOS error for errno, after the critical errors have ended the run.
   DosError fail(int error_number, bool on_disk = true);
   DosError write_standard_output(const uint8_t* bytes, size_t count) {
-    output_.write(bytes, count);
+    screen_.write_standard_output(bytes, count);
     return DosError::kNone;
-  }
-  static void display_sink(void* self, const char* bytes, size_t count) {
-    static_cast<PosixDos*>(self)->output_.gather(reinterpret_cast<const uint8_t*>(bytes), count);
-  }
-  // Standard output goes out before the display draws, unless the two are
-  // one terminal and go out together.
-  void before_display() {
-    if (!display_joined_) flush_output();
   }
   // write() to a handle other than standard output.
   __attribute__((noinline)) DosError write_file(uint16_t handle, const void* buffer, size_t count,
@@ -92,11 +83,9 @@ class PosixDos : public DosServices {
   std::vector<std::pair<std::string, uint8_t>> found_;  // the current search
   size_t next_found_ = 0;
   uint16_t extended_ = 0;
-  StandardOutput output_;
-  bool display_joined_ = false;  // the display draws through output_
   struct sigaction old_int_ {};
   bool break_taken_ = false;
-  TerminalDisplay display_;
+  HostScreen screen_;
 };
 
 }  // namespace huecoat

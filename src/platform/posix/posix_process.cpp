@@ -82,13 +82,7 @@ PosixDos::PosixDos(int argc, char** argv) {
   }
   tail_.push_back(0x0D);
   running = this;
-  display_.open();
-  // Standard output on the display's own terminal: the display's sequences
-  // join the echo in one buffer, in order, and a line goes out in one write.
-  if (display_.is_terminal_of(kStandardOutput)) {
-    display_.send_through(&PosixDos::display_sink, this);
-    display_joined_ = true;
-  }
+  screen_.open();
 }
 
 DosVersion PosixDos::version() {
@@ -144,14 +138,12 @@ void PosixDos::restore_handlers() {
 }
 
 void PosixDos::end_process(uint8_t exit_code) {
-  flush_output();
-  display_.leave();
+  screen_.end();
   _exit(exit_code);
 }
 
 void PosixDos::end_process_dos1() {
-  flush_output();
-  display_.leave();
+  screen_.end();
   _exit(0);
 }
 

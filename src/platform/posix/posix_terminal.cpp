@@ -31,12 +31,11 @@ void write_native_terminal(intptr_t terminal, const char* bytes, size_t count) {
   }
 }
 
-// The display is the controlling terminal; `handle` is that terminal when
-// it is the controlling terminal of this process's session.
-bool native_terminal_is(intptr_t, intptr_t handle) {
-  int fd = int(handle);
-  if (!isatty(fd)) return false;
-  pid_t session = tcgetsid(fd);
+// The display is the controlling terminal; standard output is that terminal
+// when it is the controlling terminal of this process's session.
+bool native_terminal_is_standard_output(intptr_t) {
+  if (!isatty(STDOUT_FILENO)) return false;
+  pid_t session = tcgetsid(STDOUT_FILENO);
   return session != pid_t(-1) && session == getsid(0);
 }
 

@@ -1,0 +1,44 @@
+#include "platform/host/host_screen.h"
+
+namespace huecoat {
+
+void HostScreen::open() {
+  display_.open();
+  if (display_.is_standard_output()) {
+    display_.send_through(&HostScreen::display_sink, this);
+    joined_ = true;
+  }
+}
+
+// Every operation of the screen layer ends by placing the cursor: on a
+// joined terminal, that is when everything gathered goes out.
+void HostScreen::set_cursor(uint8_t row, uint8_t column) {
+  before_display();
+  display_.set_cursor(row, column);
+  if (joined_) output_.flush();
+}
+
+void HostScreen::set_cursor_shape(uint16_t shape) {
+  before_display();
+  display_.set_cursor_shape(shape);
+  if (joined_) output_.flush();
+}
+
+void HostScreen::scroll_up(uint8_t top, uint8_t bottom, uint8_t lines, uint8_t attribute) {
+  before_display();
+  display_.scroll_up(top, bottom, lines, attribute);
+}
+
+void HostScreen::write_cells(uint8_t row, uint8_t column, const uint8_t* chars, size_t count,
+                             uint8_t attribute) {
+  before_display();
+  display_.write_cells(row, column, chars, count, attribute);
+}
+
+void HostScreen::write_repeated(uint8_t row, uint8_t column, uint8_t ch, size_t count,
+                                uint8_t attribute) {
+  before_display();
+  display_.write_repeated(row, column, ch, count, attribute);
+}
+
+}  // namespace huecoat
