@@ -1,0 +1,24 @@
+// DOS's rules for names, which a host applies to its own entries: 8.3
+// components, patterns with * and ?, the reserved device names, letters
+// without case.
+#pragma once
+#include <string>
+
+namespace huecoat {
+
+// Letters a to z in capitals, or A to Z in small letters; other bytes stay.
+std::string dos_upper(std::string s);
+std::string dos_lower(std::string s);
+std::string without_trailing_blanks(std::string s);
+
+// The DOS form of a component: trailing blanks dropped, base name and
+// extension cut to 8 and 3 characters.
+std::string dos_component(const std::string& component);
+
+// Whether a host entry name is one that a DOS pattern (with * and ?) matches.
+bool dos_pattern_matches(const std::string& pattern, const std::string& entry);
+
+// DOS's own device names (CON, NUL, PRN, ...), which are not present here.
+bool is_reserved_device_name(const std::string& component);
+
+}  // namespace huecoat
