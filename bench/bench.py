@@ -1,35 +1,82 @@
 #!/usr/bin/env python3
-"""Side-by-side benchmark of huecoat against the usual in-place tools.
+"""Side-by-side benchmark of huecoat against a reference loop, cp and the usual in-place tools.
 
-Generates text files of random-length lines on tmpfs and on a disk-backed
-directory, then runs huecoat, cp, sed -i, awk + mv (mawk, gawk) and perl -pi
-on the same inputs, interleaved, several times each. Prints medians, the
-ratios that the goals are stated in, peak memory (/usr/bin/time -v), the cost
-of the flush to stable storage on the disk-backed directory, and the time of
-a bulletin echoed to a terminal (a pseudo-terminal read as fast as it comes).
+Generates text files of random-length lines (0 to 79 printable bytes, CR LF)
+on tmpfs and on a disk-backed directory and runs, on the same inputs and in
+interleaved rounds: huecoat; the reference loop (bench/reference_loop.cpp,
+built here: the same bytes in 1 MiB blocks with memchr, the floor); cp; and
+the fastest sed -i, mawk + mv and perl -pi scripts found for the same job.
+Every tool's file is checked byte for byte against huecoat's, and the
+reference loop's echo against huecoat's echo.
 
-Every other tool's result is checked against huecoat's, byte for byte, so
-that each of them really does the same job.
+Also: peak RSS of every tool (the kernel's count, from wait4 in bench/timed_run.c); the flush to
+stable storage on the disk; a 20,000-line bulletin redirected against cp and
+on a pseudo-terminal against cat of the same decorated text; the start-up
+(strace -c, ld.so statistics); and the goals, each met or its distance.
+
+Every figure is the median of its rounds with the minimum and maximum beside
+it; a ratio is taken round by round (the two runs of a pair are neighbours)
+and its median, minimum and maximum given. With --write-results the figures
+replace the measured part of bench/RESULTS.md.
 
 Not part of the tests: nothing here passes or fails a build.
 """
 
 import argparse
+import ctypes
 import hashlib
 import os
 import pty
 import random
+import re
 import shutil
 import statistics
 import subprocess
 import sys
-import tempfile
 import threading
 import time
 
 REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+BENCH = os.path.join(REPO, "bench")
 ESC = "\x1b"
 MIB = 1 << 20
+BEGIN_MARK = "<!-- bench.py: measured figures begin -->"
+END_MARK = "<!-- bench.py: measured figures end -->"
+
+# Goals of the work, as stated for the benchmark.
+GOAL_TO_REFERENCE = 1.10  # huecoat / reference loop, tmpfs, each size and attribute
+GOAL_TO_CP_UNPADDED = 3.0  # huecoat / cp, tmpfs, no padding
+GOAL_BULLETIN_TO_CP = 1.4  # 20,000-line bulletin, redirected, huecoat / cp
+GOAL_TERMINAL_TO_CAT = 1.5  # bulletin on a pseudo-terminal, huecoat / cat
+GOAL_RSS_KIB = 4096
+
+OUT = []  # the report, in markdown, as printed
+
+
+def say(text=""):
+    print(text, flush=True)
+    OUT.append(text)
+
+
+# --------------------------------------------------------------------------
+# Figures with their spread
+
+
+def spread(values, unit="s", digits=3):
+    if not values:
+        return "-"
+    f = "%%.%df" % digits
+    lo, med, hi = min(values), statistics.median(values), max(values)
+    return (f + " (" + f + "-" + f + ")%s") % (med, lo, hi, (" " + unit) if unit else "")
+
+
+def ratio_spread(values):
+    return spread(values, unit="", digits=2)
+
+
+def median(values):
+    return statistics.median(values) if values else float("nan")
+
 
 # --------------------------------------------------------------------------
 # Inputs
@@ -69,54 +116,74 @@ def generate(path, size, seed, line_length=None):
 def fs_type(path):
     try:
         return subprocess.run(
-            ["stat", "-f", "-c", "%T", path], capture_output=True, text=True, check=True
-        ).stdout.strip()
+            ["df", "--output=fstype", path], capture_output=True, text=True, check=True
+        ).stdout.split()[-1]
     except (OSError, subprocess.CalledProcessError):
         return "?"
+
+
+def build_helpers(directory):
+    """The reference loop and the fsync-free preload, built for this run."""
+    global LAUNCHER
+    LAUNCHER = os.path.join(directory, "timed_run")
+    source = os.path.join(BENCH, "timed_run.c")
+    # Static where the C library allows it: the launcher's own pages then
+    # add nothing to a child's peak RSS.
+    if subprocess.run(["cc", "-O2", "-static", "-o", LAUNCHER, source], capture_output=True).returncode != 0:
+        subprocess.run(["cc", "-O2", "-o", LAUNCHER, source], check=True)
+    reference = os.path.join(directory, "reference_loop")
+    subprocess.run(
+        ["g++", "-O2", "-o", reference, os.path.join(BENCH, "reference_loop.cpp")], check=True
+    )
+    no_fsync = os.path.join(directory, "no_fsync.so")
+    subprocess.run(
+        ["cc", "-O2", "-shared", "-fPIC", "-o", no_fsync, os.path.join(BENCH, "no_fsync.c")], check=True
+    )
+    return reference, no_fsync
 
 
 # --------------------------------------------------------------------------
 # The tools, each doing the same job on FILE in place
 
 
-def tools(huecoat, attribute, pad):
-    """(name, argv builder) pairs; each argv works in the file's directory."""
+def tools(huecoat, reference, attribute, pad):
+    """(name, slow, argv builder); each argv works in the file's directory.
+
+    The scripts are the fastest found for each tool (LC_ALL=C, so bytes):
+    sed edits the line that it reads, with no back reference; mawk and perl
+    read CR LF records, so nothing is stripped, and build each line with one
+    print or one format."""
     prefix = ESC + "[1;" + attribute + "m"
     reset = ESC + "[0m"
     blanks = " " * 80
-    result = [("huecoat", lambda f: [huecoat, f, attribute])]
+    result = [
+        ("huecoat", False, lambda f: [huecoat, f, attribute]),
+        ("reference", False, lambda f: [reference, f, attribute]),
+    ]
     if pad:
-        # Blanks to 80 columns without back references, which GNU sed is
-        # slow at: 80 blanks in place of the CR, a cut after the 80th byte.
+        # GNU sed has no padding: 80 blanks in place of the CR, a cut after
+        # the 80th byte (back references would be slower still).
         sed_script = "s/\\r$/" + blanks + "/;s/^.\\{80\\}/" + prefix + "&" + reset + "\\r\\n/;s/\\n.*//"
-        awk_program = '{sub(/\\r$/,""); printf "%s%-80s%s\\r\\n", p, $0, r}'
-        perl_program = 's/\\r?\\n\\z//; $_ = sprintf("%s%-80s%s\\r\\n", $p, $_, $r)'
+        awk_args = ["-v", "f=" + prefix + "%-80s" + reset + "\r\n", 'BEGIN { RS = "\\r\\n" } { printf f, $0 }']
+        perl_args = ["BEGIN { $f = shift; $/ = \"\\r\\n\" } chomp; $_ = sprintf($f, $_)", prefix + "%-80s" + reset + "\r\n"]
     else:
-        sed_script = (
-            "s/\\r$/" + reset + "\\r/;s/^/" + prefix + "/"
-        )
-        awk_program = '{sub(/\\r$/,""); printf "%s%s%s\\r\\n", p, $0, r}'
-        perl_program = 's/\\r?\\n\\z//; $_ = "$p$_$r\\r\\n"'
-    result.append(("sed -i", lambda f: ["sed", "-i", sed_script, f]))
-    for awk in ("mawk", "gawk"):
-        if shutil.which(awk):
-            result.append(
-                (
-                    awk + "+mv",
-                    lambda f, awk=awk: [
-                        "sh",
-                        "-c",
-                        awk + ' -v p="$1" -v r="$2" \'' + awk_program + '\' "$3" > "$3.awk"'
-                        ' && mv "$3.awk" "$3"',
-                        "sh",
-                        prefix,
-                        reset,
-                        f,
-                    ],
-                )
+        sed_script = "s/^/" + prefix + "/;s/\\r$/" + reset + "\\r/"
+        awk_args = ["-v", "p=" + prefix, "-v", "r=" + reset, 'BEGIN { RS = "\\r\\n"; ORS = r "\\r\\n" } { print p $0 }']
+        perl_args = [
+            'BEGIN { $p = shift; $r = shift; $/ = "\\r\\n" } substr($_, -2, 0) = $r; substr($_, 0, 0) = $p',
+            prefix,
+            reset,
+        ]
+    result.append(("sed -i", True, lambda f: ["sed", "-i", sed_script, f]))
+    if shutil.which("mawk"):
+        result.append(
+            (
+                "mawk + mv",
+                True,
+                lambda f: ["sh", "-c", 'mawk "$@" > "$0.awk" && mv "$0.awk" "$0"', f] + awk_args + [f],
             )
-    perl_begin = "BEGIN { $p = shift; $r = shift } "
-    result.append(("perl -pi", lambda f: ["perl", "-pi", "-e", perl_begin + perl_program, prefix, reset, f]))
+        )
+    result.append(("perl -pi", True, lambda f: ["perl", "-pi", "-e", perl_args[0]] + perl_args[1:] + [f]))
     return result
 
 
@@ -124,19 +191,40 @@ def tools(huecoat, attribute, pad):
 # Running and timing
 
 
-def timed(argv, cwd, stdout=subprocess.DEVNULL):
-    """Wall time, user and system time of one run; raises on failure."""
+class Failed(RuntimeError):
+    pass
+
+
+LAUNCHER = None  # timed_run, built by build_helpers
+
+
+def launched(argv, cwd):
+    """argv under the launcher, and the file where it leaves its figures."""
+    result = os.path.join(cwd, ".timed")
+    return [LAUNCHER, result] + argv, result
+
+
+def read_launched(result, argv, err=""):
+    with open(result) as f:
+        wall, user, system, rss, code = f.read().split()
+    os.unlink(result)
+    if int(code) != 0:
+        raise Failed("%s failed (%s): %s" % (" ".join(argv[:3]), code, err[-500:]))
+    return float(wall), float(user), float(system), int(rss)
+
+
+def timed(argv, cwd, stdout="/dev/null", env_extra=None):
+    """Wall, user and system seconds and peak RSS (KiB) of one run, as the
+    launcher measured them (fork to reaped); raises on failure."""
     env = dict(os.environ, LC_ALL="C")
-    start = time.perf_counter()
-    p = subprocess.Popen(argv, cwd=cwd, stdout=stdout, stderr=subprocess.PIPE, env=env)
-    _, status, usage = os.wait4(p.pid, 0)
-    wall = time.perf_counter() - start
-    p.returncode = os.waitstatus_to_exitcode(status)
-    err = p.stderr.read().decode(errors="replace")
-    p.stderr.close()
+    if env_extra:
+        env.update(env_extra)
+    full, result = launched(argv, cwd)
+    with open(stdout, "wb") as out:
+        p = subprocess.run(full, cwd=cwd, env=env, stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.PIPE)
     if p.returncode != 0:
-        raise RuntimeError("%s failed (%d): %s" % (" ".join(argv[:3]), p.returncode, err))
-    return wall, usage.ru_utime, usage.ru_stime
+        raise Failed("launcher failed for %s: %s" % (argv[0], p.stderr.decode(errors="replace")))
+    return read_launched(result, argv, p.stderr.decode(errors="replace"))
 
 
 def digest(path):
@@ -155,120 +243,176 @@ def fresh_copy(original, work):
     shutil.copyfile(original, work)
 
 
-def bench_case(directory, original, runs, huecoat, attribute, pad, disk):
-    """Interleaved runs of every tool on one input; medians per tool."""
+class Series:
+    def __init__(self):
+        self.wall, self.user, self.system, self.rss = [], [], [], []
+
+    def add(self, r):
+        self.wall.append(r[0])
+        self.user.append(r[1])
+        self.system.append(r[2])
+        self.rss.append(r[3])
+
+
+def check_echo(directory, original, huecoat, reference, attribute):
+    """The reference loop's echo must be huecoat's, byte for byte."""
+    work = os.path.join(directory, "work.txt")
+    echoes = []
+    for program in (huecoat, reference):
+        fresh_copy(original, work)
+        echo = os.path.join(directory, "echo.out")
+        timed([program, "work.txt", attribute], directory, stdout=echo)
+        echoes.append(digest(echo))
+        os.unlink(echo)
+    os.unlink(work)
+    return echoes[0] == echoes[1]
+
+
+def bench_case(directory, original, runs, slow_runs, entries, disk):
+    """Interleaved rounds of every tool on one input."""
     work = os.path.join(directory, "work.txt")
     copy_target = os.path.join(directory, "copy.txt")
-    entries = tools(huecoat, attribute, pad) + [("cp", None)]
-    times = {name: [] for name, _ in entries}
-    users = {name: [] for name, _ in entries}
-    systems = {name: [] for name, _ in entries}
-    expected = None
-    mismatched = []
+    entries = entries + [("cp", False, None)]
+    series = {name: Series() for name, _, _ in entries}
+    expected, mismatched = None, []
     for run in range(runs):
         order = entries[:] if run % 2 == 0 else entries[::-1]
-        for name, argv in order:
+        for name, slow, argv in order:
+            if slow and run >= slow_runs:
+                continue
             if name == "cp":
                 if os.path.exists(copy_target):
                     os.unlink(copy_target)
                 if disk:
                     os.sync()
-                wall, user, system = timed(["cp", original, copy_target], directory)
+                r = timed(["cp", original, copy_target], directory)
                 os.unlink(copy_target)
             else:
                 fresh_copy(original, work)
                 if disk:
                     os.sync()
-                wall, user, system = timed(argv("work.txt"), directory)
+                r = timed(argv("work.txt"), directory)
                 if run == 0:
                     d = digest(work)
                     if name == "huecoat":
                         expected = d
-                    elif expected is not None and d != expected:
+                    elif d != expected:
                         mismatched.append(name)
-            times[name].append(wall)
-            users[name].append(user)
-            systems[name].append(system)
-    for name in mismatched:
-        print("  WARNING: %s did not produce huecoat's bytes" % name)
+            series[name].add(r)
     if os.path.exists(work):
         os.unlink(work)
-    return {n: statistics.median(t) for n, t in times.items()}, {
-        n: (statistics.median(users[n]), statistics.median(systems[n])) for n in users
-    }
+    return series, mismatched
 
 
-# --------------------------------------------------------------------------
-# Peak memory
+def pair_ratios(a, b):
+    """a / b round by round, over the rounds that both ran in."""
+    n = min(len(a), len(b))
+    return [a[i] / b[i] for i in range(n)]
 
 
-def ensure_gnu_time():
-    if os.path.exists("/usr/bin/time"):
-        return "/usr/bin/time"
-    sudo = [] if os.geteuid() == 0 else ["sudo"]
-    env = dict(os.environ, DEBIAN_FRONTEND="noninteractive")
-    subprocess.run(sudo + ["apt-get", "update", "-qq"], check=True, env=env, stdin=subprocess.DEVNULL)
-    subprocess.run(
-        sudo + ["apt-get", "install", "-y", "-qq", "time"], check=True, env=env, stdin=subprocess.DEVNULL
-    )
-    return "/usr/bin/time"
-
-
-def peak_rss_kib(gnu_time, argv, cwd):
-    p = subprocess.run(
-        [gnu_time, "-v"] + argv, cwd=cwd, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True
-    )
-    if p.returncode != 0:
-        raise RuntimeError("%s failed: %s" % (argv, p.stderr[-500:]))
-    for line in p.stderr.splitlines():
-        if "Maximum resident set size" in line:
-            return int(line.split(":")[1])
-    raise RuntimeError("no RSS in /usr/bin/time output")
+def case_table(title, series, mismatched):
+    h = series["huecoat"].wall
+    say("\n" + title + "\n")
+    say("| tool | wall | user | system | peak RSS | / huecoat | huecoat / it |")
+    say("|---|---|---|---|---|---|---|")
+    for name, s in series.items():
+        own = "huecoat" if name == "huecoat" else name
+        note = " (NOT huecoat's bytes)" if name in mismatched else ""
+        say(
+            "| %s%s | %s | %s | %s | %d KiB | %s | %s |"
+            % (
+                own,
+                note,
+                spread(s.wall),
+                spread(s.user),
+                spread(s.system),
+                max(s.rss),
+                "1" if name == "huecoat" else ratio_spread(pair_ratios(s.wall, h)),
+                "1" if name == "huecoat" else ratio_spread(pair_ratios(h, s.wall)),
+            )
+        )
 
 
 # --------------------------------------------------------------------------
 # The flush to stable storage
 
 
-def fsync_cost(directory, original, runs, huecoat, attribute):
-    """Time spent in fsync/fdatasync per run (strace -T, only those calls
-    traced), beside the wall time of the same run without strace."""
-    if not shutil.which("strace"):
-        return None
-    work = os.path.join(directory, "work.txt")
+def strace_calls(directory, argv, names, env_extra=None):
+    """Per system call in `names`: (calls, seconds in them), from strace -T
+    tracing only those calls (seccomp filtered, so the rest runs at speed)."""
     log = os.path.join(directory, "strace.log")
-    spent, walls = [], []
-    for _ in range(runs):
-        fresh_copy(original, work)
-        os.sync()
-        walls.append(timed([huecoat, "work.txt", attribute], directory)[0])
-        fresh_copy(original, work)
-        os.sync()
-        timed(
-            ["strace", "-f", "--seccomp-bpf", "-T", "-e", "trace=fsync,fdatasync", "-o", log]
-            + [huecoat, "work.txt", attribute],
-            directory,
-        )
-        total = 0.0
-        calls = 0
-        with open(log) as f:
-            for line in f:
-                if "<" in line and ("fsync(" in line or "fdatasync(" in line):
-                    total += float(line.rsplit("<", 1)[1].rstrip(">\n"))
-                    calls += 1
-        spent.append(total)
+    timed(
+        ["strace", "-f", "--seccomp-bpf", "-T", "-e", "trace=" + ",".join(names), "-o", log] + argv,
+        directory,
+        env_extra=env_extra,
+    )
+    found = {n: [0, 0.0] for n in names}
+    with open(log) as f:
+        for line in f:
+            m = re.search(r"\b(\w+)\(.*<([0-9.]+)>\s*$", line)
+            if m and m.group(1) in found:
+                found[m.group(1)][0] += 1
+                found[m.group(1)][1] += float(m.group(2))
     os.unlink(log)
+    return found
+
+
+def flush_cost(directory, original, runs, huecoat, no_fsync, attribute):
+    """The share of the flush: huecoat as it is against huecoat with fsync
+    made a no-op (preloaded), interleaved, each from a clean page cache
+    (sync first); and strace -T's time inside the calls themselves."""
+    work = os.path.join(directory, "work.txt")
+    normal, without = Series(), Series()
+    for run in range(runs):
+        for kind in ((0, 1) if run % 2 == 0 else (1, 0)):
+            fresh_copy(original, work)
+            os.sync()
+            env = {"LD_PRELOAD": no_fsync} if kind else None
+            (without if kind else normal).add(timed([huecoat, "work.txt", attribute], directory, env_extra=env))
+    os.sync()
+    names = ["fsync", "fdatasync", "sync_file_range"]
+    inside = []
+    counts = None
+    for _ in range(min(runs, 3)):
+        fresh_copy(original, work)
+        os.sync()
+        found = strace_calls(directory, [huecoat, "work.txt", attribute], names)
+        counts = {n: c for n, (c, _) in found.items()}
+        inside.append(found["fsync"][1] + found["fdatasync"][1])
+    fresh_copy(original, work)
+    os.sync()
+    shim = strace_calls(directory, [huecoat, "work.txt", attribute], ["fsync", "fdatasync"], {"LD_PRELOAD": no_fsync})
+    shim_works = shim["fsync"][0] + shim["fdatasync"][0] == 0
     os.unlink(work)
-    return statistics.median(walls), statistics.median(spent), calls
+    os.sync()
+    shares = [(n - w) / n for n, w in zip(normal.wall, without.wall)]
+    return normal, without, shares, inside, counts, shim_works
 
 
 # --------------------------------------------------------------------------
-# A bulletin on a terminal
+# A bulletin, redirected and on a terminal
+
+
+def make_bulletin(path):
+    lines = []
+    rnd = random.Random(20000)
+    words = [
+        w.encode() for w in "the board will be down for the upgrade on friday night; new files in the ANSI area".split()
+    ]
+    for _ in range(20000):
+        line = b""
+        target = rnd.randrange(80)
+        while len(line) + 1 < target:
+            line += rnd.choice(words) + b" "
+        lines.append(line[:79] + b"\r\n")
+    with open(path, "wb") as f:
+        f.write(b"".join(lines))
+    return len(lines)
 
 
 def on_terminal(argv, cwd):
-    """Wall, user and system time of a run whose standard output (and
-    controlling terminal) is a pseudo-terminal drained as fast as it fills."""
+    """Wall time of a run whose standard output (and controlling terminal)
+    is a pseudo-terminal drained as fast as it fills; the bytes it sent."""
     import fcntl
     import termios
 
@@ -291,9 +435,9 @@ def on_terminal(argv, cwd):
     # The reader starts after the fork: a thread running during it could
     # leave the child stuck on a lock.
     reader = threading.Thread(target=drain, daemon=True)
-    start = time.perf_counter()
+    full, result = launched(argv, cwd)
     p = subprocess.Popen(
-        argv,
+        full,
         cwd=cwd,
         stdin=slave,
         stdout=slave,
@@ -306,23 +450,18 @@ def on_terminal(argv, cwd):
     # An error would wait for a key on this terminal: a run is given a minute.
     guard = threading.Timer(60, p.kill)
     guard.start()
-    _, status, usage = os.wait4(p.pid, 0)
+    p.wait()
     guard.cancel()
-    wall = time.perf_counter() - start
-    p.returncode = os.waitstatus_to_exitcode(status)
-    if p.returncode != 0:
-        raise RuntimeError("%s failed on the terminal (%d)" % (argv[0], p.returncode))
     os.close(slave)
     reader.join(timeout=10)
     os.close(master)
-    return wall, usage.ru_utime, usage.ru_stime, b"".join(drained)
+    wall = read_launched(result, argv)[0]
+    return wall, b"".join(drained)
 
 
 def vterm_cost(data):
     """Seconds that libvterm (a terminal emulator's parser and screen, no
     drawing) takes for `data` on an 80x25 screen; None without libvterm."""
-    import ctypes
-
     try:
         lib = ctypes.CDLL("libvterm.so.0")
     except OSError:
@@ -337,7 +476,6 @@ def vterm_cost(data):
     lib.vterm_free.argtypes = [ctypes.c_void_p]
     vt = lib.vterm_new(25, 80)
     lib.vterm_screen_reset(lib.vterm_obtain_screen(vt), 1)
-    # In pieces as a terminal reads them (and as this libvterm copes with).
     pieces = [data[i : i + 4096] for i in range(0, len(data), 4096)]
     start = time.perf_counter()
     for piece in pieces:
@@ -347,63 +485,141 @@ def vterm_cost(data):
     return spent
 
 
-def bulletin(directory, runs, huecoat, attribute):
+def start_up(directory, argv, prepare):
+    """System calls (strace -c) and the dynamic loader's own statistics and
+    libraries (LD_DEBUG) of one run."""
+    log = os.path.join(directory, "startup.log")
+    prepare()
+    timed(["strace", "-f", "-c", "-o", log] + argv, directory)
+    with open(log) as f:
+        text = f.read()
+    os.unlink(log)
+    total = re.search(r"^\S+\s+\S+\s+\S+\s+(\d+)\s+(?:\d+\s+)?total\s*$", text, re.M)
+    calls = int(total.group(1)) if total else None
+    prepare()
+    timed(argv, directory, env_extra={"LD_DEBUG": "statistics,libs", "LD_DEBUG_OUTPUT": log})
+    stats = ""
+    for name in os.listdir(directory):
+        if name.startswith("startup.log"):
+            with open(os.path.join(directory, name), errors="replace") as f:
+                stats += f.read()
+            os.unlink(os.path.join(directory, name))
+    libraries = sorted(set(re.findall(r"calling init: (\S+)", stats)))
+    cycles = re.search(r"total startup time in dynamic loader:\s*(\d+)", stats)
+    relocations = re.search(r"number of relocations:\s*(\d+)", stats)
+    return (
+        calls,
+        [os.path.basename(l) for l in libraries],
+        int(cycles.group(1)) if cycles else None,
+        int(relocations.group(1)) if relocations else None,
+    )
+
+
+def bulletin(directory, runs, terminal_runs, huecoat, reference, attribute):
     original = os.path.join(directory, "bulletin.orig")
-    lines = []
-    rnd = random.Random(20000)
-    words = [w.encode() for w in "the board will be down for the upgrade on friday night; new files in the ANSI area".split()]
-    for _ in range(20000):
-        line = b""
-        target = rnd.randrange(80)
-        while len(line) + 1 < target:
-            line += rnd.choice(words) + b" "
-        lines.append(line[:79] + b"\r\n")
-    with open(original, "wb") as f:
-        f.write(b"".join(lines))
+    lines = make_bulletin(original)
     work = os.path.join(directory, "bulletin.txt")
-    # What the terminal alone costs: the decorated lines, written by cat.
+    copy_target = os.path.join(directory, "bulletin.copy")
+    # The decorated text that cat writes to the terminal: huecoat's result.
     echo = os.path.join(directory, "bulletin.echo")
     fresh_copy(original, work)
     timed([huecoat, "bulletin.txt", attribute], directory)
     os.replace(work, echo)
-    results = {"huecoat, terminal": [], "cat, terminal": [], "huecoat, /dev/null": []}
-    cpu = []
-    emulator = []
-    for _ in range(runs):
-        fresh_copy(original, work)
-        wall, user, system, shown = on_terminal([huecoat, "bulletin.txt", attribute], directory)
-        results["huecoat, terminal"].append(wall)
-        cpu.append(user + system)
-        cost = vterm_cost(shown)
-        if cost is not None:
-            emulator.append(cost)
-        results["cat, terminal"].append(on_terminal(["cat", "bulletin.echo"], directory)[0])
-        fresh_copy(original, work)
-        results["huecoat, /dev/null"].append(timed([huecoat, "bulletin.txt", attribute], directory)[0])
+    decorated = os.path.getsize(echo)
+
+    redirected = {"huecoat": Series(), "reference": Series(), "cp": Series()}
+    for run in range(runs):
+        order = ["huecoat", "reference", "cp"]
+        for name in order if run % 2 == 0 else order[::-1]:
+            if name == "cp":
+                if os.path.exists(copy_target):
+                    os.unlink(copy_target)
+                redirected[name].add(timed(["cp", "bulletin.orig", "bulletin.copy"], directory))
+            else:
+                fresh_copy(original, work)
+                program = huecoat if name == "huecoat" else reference
+                redirected[name].add(timed([program, "bulletin.txt", attribute], directory))
+    os.unlink(copy_target)
+
+    terminal = {"huecoat": [], "cat": []}
+    emulator, sent = [], None
+    for run in range(terminal_runs):
+        for name in ("huecoat", "cat") if run % 2 == 0 else ("cat", "huecoat"):
+            if name == "cat":
+                terminal["cat"].append(on_terminal(["cat", "bulletin.echo"], directory)[0])
+            else:
+                fresh_copy(original, work)
+                wall, shown = on_terminal([huecoat, "bulletin.txt", attribute], directory)
+                terminal["huecoat"].append(wall)
+                sent = shown
+    cost = vterm_cost(sent)
+    if cost is not None:
+        emulator.append(cost)
+    fresh_copy(original, work)
+    writes = None
+    log = os.path.join(directory, "writes.log")
+    try:
+        # The write calls of one terminal run (strace -c of write alone).
+        wall, _ = on_terminal(["strace", "-f", "-c", "-e", "trace=write,writev", "-o", log, huecoat, "bulletin.txt", attribute], directory)
+        with open(log) as f:
+            writes = sum(int(m.group(1)) for m in re.finditer(r"^\s*\S+\s+\S+\s+\S+\s+(\d+)\s+(?:\d+\s+)?(?:write|writev)\s*$", f.read(), re.M))
+        os.unlink(log)
+    except (Failed, OSError):
+        pass
+
+    startup = start_up(directory, [huecoat, "bulletin.txt", attribute], lambda: fresh_copy(original, work))
+    cp_startup = start_up(
+        directory,
+        ["cp", "bulletin.orig", "bulletin.copy"],
+        lambda: os.path.exists(copy_target) and os.unlink(copy_target),
+    )
+    os.unlink(copy_target)
     for p in (original, work, echo):
         os.unlink(p)
-    if emulator:
-        results["libvterm, same bytes"] = emulator
-    return {k: statistics.median(v) for k, v in results.items()}, statistics.median(cpu)
+    return lines, decorated, redirected, terminal, emulator, sent, writes, startup, cp_startup
 
 
 # --------------------------------------------------------------------------
 
 
+def write_results(path):
+    with open(path) as f:
+        text = f.read()
+    if BEGIN_MARK not in text or END_MARK not in text:
+        sys.exit("%s lacks the marks of the measured part" % path)
+    head = text.split(BEGIN_MARK)[0]
+    tail = text.split(END_MARK, 1)[1]
+    with open(path + ".new", "w") as f:
+        f.write(head + BEGIN_MARK + "\n" + "\n".join(OUT) + "\n" + END_MARK + tail)
+    os.replace(path + ".new", path)
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     ap.add_argument("--huecoat", default=os.path.join(REPO, "build", "huecoat"))
-    ap.add_argument("--sizes", default="256", help="input sizes in MiB, comma-separated (e.g. 256,1024)")
-    ap.add_argument("--runs", type=int, default=5)
+    ap.add_argument("--sizes", default="256", help="tmpfs input sizes in MiB, comma-separated (e.g. 256,1024)")
+    ap.add_argument("--runs", type=int, default=5, help="rounds of huecoat, the reference loop and cp")
+    ap.add_argument("--slow-runs", type=int, default=3, help="rounds that sed, mawk and perl take part in")
+    ap.add_argument("--disk-size", type=int, default=256, help="MiB, on the disk-backed directory")
+    ap.add_argument("--bulletin-runs", type=int, default=100, help="rounds of the redirected bulletin")
+    ap.add_argument("--terminal-runs", type=int, default=10, help="rounds of the bulletin on a terminal")
     ap.add_argument("--tmpfs-dir", default="/dev/shm/huecoat-bench")
     ap.add_argument("--disk-dir", default="/var/tmp/huecoat-bench", help="a disk-backed directory")
     ap.add_argument("--no-disk", action="store_true", help="tmpfs only")
     ap.add_argument("--keep", action="store_true", help="keep the generated inputs")
+    ap.add_argument(
+        "--write-results",
+        action="store_true",
+        help="put this run's figures into bench/RESULTS.md (between its marks)",
+    )
     args = ap.parse_args()
 
     huecoat = os.path.abspath(args.huecoat)
     if not os.access(huecoat, os.X_OK):
         sys.exit("no huecoat binary at %s (build it, or pass --huecoat)" % huecoat)
+    for tool in ("g++", "cc", "strace", "cp", "sed", "perl"):
+        if not shutil.which(tool):
+            sys.exit("%s is needed" % tool)
     sizes = [int(s) for s in args.sizes.split(",")]
     places = [("tmpfs", args.tmpfs_dir, False)]
     if not args.no_disk:
@@ -414,83 +630,148 @@ def main():
         # overwrite.
         if os.path.exists(os.path.join(d, "temp")):
             os.unlink(os.path.join(d, "temp"))
+    reference, no_fsync = build_helpers(args.tmpfs_dir)
+    started = time.time()
 
-    print("huecoat: %s" % huecoat)
-    print("machine: %d CPUs, %s, load %.2f %.2f %.2f" % ((os.cpu_count(), os.uname().release) + os.getloadavg()))
-    cases = [("no padding", "31", False), ("padding", "31;44", True)]
+    commit = subprocess.run(
+        ["git", "-C", REPO, "describe", "--always", "--dirty"], capture_output=True, text=True
+    ).stdout.strip()
+    say("`bench/bench.py %s` on %s (commit %s), %s" % (
+        " ".join(a for a in sys.argv[1:] if a != "--write-results"),
+        time.strftime("%Y-%m-%d %H:%M UTC", time.gmtime()),
+        commit or "?",
+        os.path.relpath(huecoat, REPO) if huecoat.startswith(REPO) else huecoat,
+    ))
+    say()
+    say("Machine: %d CPUs, Linux %s; load at the start %.2f %.2f %.2f." % ((os.cpu_count(), os.uname().release) + os.getloadavg()))
+    say("Figures: median (min-max) of the rounds; ratios taken round by round. Echo to /dev/null.")
+    cases = [("no padding", "31", False), ("padding", "33;44", True)]
     goals = []
+    rss_seen = []
+
     for label, directory, disk in places:
-        print("\n== %s: %s (%s) ==" % (label, directory, fs_type(directory)))
-        for size in sizes:
+        say("\n## %s: %s (%s)" % (label, directory, fs_type(directory)))
+        for size in (sizes if not disk else [args.disk_size]):
             original = os.path.join(directory, "input-%dM.txt" % size)
             generate(original, size * MIB, seed=size)
             for case, attribute, pad in cases:
-                medians, users = bench_case(directory, original, args.runs, huecoat, attribute, pad, disk)
-                print("\n%d MiB, %s (attribute %s), median of %d runs:" % (size, case, attribute, args.runs))
-                for name in medians:
-                    print(
-                        "  %-10s %7.3f s   (user %.3f s, system %.3f s)"
-                        % (name, medians[name], users[name][0], users[name][1])
-                    )
-                h = medians["huecoat"]
-                to_cp = h / medians["cp"]
-                from_sed = medians["sed -i"] / h
-                print("  huecoat / cp    = %.2f   (goal <= 4 on tmpfs)" % to_cp)
-                print("  sed -i / huecoat = %.2f   (goal >= 3.5 on tmpfs)" % from_sed)
-                for name in medians:
-                    if name not in ("huecoat", "cp", "sed -i"):
-                        print("  %s / huecoat = %.2f" % (name, medians[name] / h))
+                if disk and pad:
+                    continue
+                entries = tools(huecoat, reference, attribute, pad)
+                if disk:
+                    entries = [e for e in entries if not e[1]]
+                same_echo = check_echo(directory, original, huecoat, reference, attribute) if not disk else True
+                series, mismatched = bench_case(directory, original, args.runs, args.slow_runs, entries, disk)
+                if not same_echo:
+                    mismatched.append("reference")
+                title = "%d MiB, %s (attribute `%s`), %d rounds (sed, mawk, perl: %d)" % (
+                    size, case, attribute, args.runs, min(args.runs, args.slow_runs))
+                case_table(title, series, mismatched)
+                h = series["huecoat"]
+                rss_seen.append(max(h.rss))
                 if not disk:
-                    goals.append((size, case, to_cp, from_sed))
+                    goals.append(("%d MiB %s: huecoat / reference loop" % (size, case),
+                                  pair_ratios(h.wall, series["reference"].wall), GOAL_TO_REFERENCE))
+                    if not pad:
+                        goals.append(("%d MiB %s: huecoat / cp" % (size, case),
+                                      pair_ratios(h.wall, series["cp"].wall), GOAL_TO_CP_UNPADDED))
+                if mismatched:
+                    say("\nWARNING: not huecoat's bytes: %s" % ", ".join(mismatched))
+            if disk:
+                normal, without, shares, inside, counts, shim_works = flush_cost(
+                    directory, original, args.runs, huecoat, no_fsync, "31")
+                say("\nThe flush, %d MiB, no padding, %d rounds, each from a clean page cache:\n" % (size, args.runs))
+                say("| run | wall | system |")
+                say("|---|---|---|")
+                say("| huecoat | %s | %s |" % (spread(normal.wall), spread(normal.system)))
+                say("| huecoat, fsync a no-op (preloaded) | %s | %s |" % (spread(without.wall), spread(without.system)))
+                say("\nShare of the run that the flush costs (1 - without/with, round by round): %s %%." % spread(
+                    [100 * s for s in shares], unit="", digits=1))
+                say("Inside fsync itself (strace -T): %s; calls per run: %s." % (
+                    spread(inside), ", ".join("%s %d" % kv for kv in counts.items())))
+                if not shim_works:
+                    say("(The preload did not take: the no-op figures are not the flush's.)")
+                goals.append(("disk: final fsync kept", None, counts["fsync"] + counts["fdatasync"] >= 2))
+                goals.append(("disk: write-back started while copying (sync_file_range)", None,
+                              counts["sync_file_range"] > 0))
             if not args.keep:
                 os.unlink(original)
-        if disk:
-            original = os.path.join(directory, "input-fsync.txt")
-            generate(original, sizes[0] * MIB, seed=sizes[0])
-            r = fsync_cost(directory, original, args.runs, huecoat, "31")
-            if r is not None:
-                wall, spent, calls = r
-                print(
-                    "\nflush to stable storage, %d MiB, no padding: run %.3f s, of which "
-                    "%.3f s in %d fsync calls (%.0f%%)" % (sizes[0], wall, spent, calls, 100 * spent / wall)
-                )
-            os.unlink(original)
 
-    # Peak memory, on tmpfs.
-    gnu_time = ensure_gnu_time()
     directory = args.tmpfs_dir
-    print("\n== peak RSS (/usr/bin/time -v), tmpfs ==")
-    rss_inputs = [("1 MiB", 1 * MIB, None)] + [("%d MiB" % s, s * MIB, None) for s in sizes]
-    rss_inputs.append(("64 MiB of 30,000-byte lines", 64 * MIB, 30000))
-    for label, size, length in rss_inputs:
-        original = os.path.join(directory, "rss-%d-%s.orig" % (size, length))
+    say("\n## Peak RSS of huecoat, tmpfs (the kernel's maximum resident set)\n")
+    say("| input | no padding | padding |")
+    say("|---|---|---|")
+    for label, size, length in [("1 MiB", MIB, None), ("64 MiB of 30,000-byte lines", 64 * MIB, 30000)]:
+        original = os.path.join(directory, "rss.orig")
         generate(original, size, seed=7, line_length=length)
         row = []
         for case, attribute, pad in cases:
             if pad and length is not None:
-                continue  # such lines cannot be padded (error 5)
+                row.append("(error 5 by rule)")
+                continue
             fresh_copy(original, os.path.join(directory, "rss.txt"))
-            row.append("%s %d KiB" % (case, peak_rss_kib(gnu_time, [huecoat, "rss.txt", attribute], directory)))
-        print("  %-28s %s" % (label, ", ".join(row)))
+            try:
+                rss = timed([huecoat, "rss.txt", attribute], directory)[3]
+            except Failed:
+                rss = 0
+            rss_seen.append(rss)
+            row.append("%d KiB" % rss)
+        say("| %s | %s |" % (label, " | ".join(row)))
         os.unlink(original)
         os.unlink(os.path.join(directory, "rss.txt"))
+    say("\n(For the benchmark sizes, the peak RSS of every tool is in the tables above.)")
+    goals.append(("peak RSS < 4 MiB (largest seen: %d KiB)" % max(rss_seen), None, max(rss_seen) < GOAL_RSS_KIB))
 
-    print("\n== a 20,000-line bulletin, attribute 33;44 (padding), tmpfs ==")
-    medians, cpu = bulletin(directory, args.runs, huecoat, "33;44")
-    for name, t in medians.items():
-        print("  %-20s %7.4f s" % (name, t))
-    print("  huecoat CPU time on the terminal run (user+system): %.4f s" % cpu)
-    print("  (libvterm: a terminal emulator's parsing and screen for the bytes huecoat sent,")
-    print("   without any drawing; a real terminal draws on top of that)")
+    say("\n## A 20,000-line bulletin, attribute `33;44` (padding), tmpfs\n")
+    lines, decorated, redirected, terminal, emulator, sent, writes, startup, cp_startup = bulletin(
+        directory, args.bulletin_runs, args.terminal_runs, huecoat, reference, "33;44")
+    say("Redirected (echo to /dev/null), %d rounds, each started and timed by bench/timed_run.c (fork to reaped):\n" % args.bulletin_runs)
+    say("| program | wall | user + system | peak RSS | huecoat / it |")
+    say("|---|---|---|---|---|")
+    h = redirected["huecoat"]
+    for name, s in redirected.items():
+        say("| %s | %s | %s | %d KiB | %s |" % (
+            name if name != "cp" else "cp of the bulletin",
+            spread(s.wall, digits=4),
+            spread([u + y for u, y in zip(s.user, s.system)], digits=4),
+            max(s.rss),
+            "1" if s is h else ratio_spread(pair_ratios(h.wall, s.wall))))
+    goals.append(("bulletin redirected: huecoat / cp", pair_ratios(h.wall, redirected["cp"].wall), GOAL_BULLETIN_TO_CP))
 
-    print("\nload at the end: %.2f %.2f %.2f" % os.getloadavg())
-    print("\n== goals on tmpfs ==")
-    for size, case, to_cp, from_sed in goals:
-        ok = to_cp <= 4 and from_sed >= 3.5
-        print(
-            "  %5d MiB %-11s huecoat/cp %.2f, sed/huecoat %.2f  %s"
-            % (size, case, to_cp, from_sed, "met" if ok else "NOT met")
-        )
+    extra = len(sent) - decorated if sent is not None else 0
+    say("\nOn a pseudo-terminal drained as fast as it fills, %d rounds:\n" % args.terminal_runs)
+    say("| run | wall | huecoat / it |")
+    say("|---|---|---|")
+    say("| huecoat | %s | 1 |" % spread(terminal["huecoat"], digits=4))
+    say("| cat of the decorated text (%d bytes) | %s | %s |" % (
+        decorated, spread(terminal["cat"], digits=4), ratio_spread(pair_ratios(terminal["huecoat"], terminal["cat"]))))
+    if emulator:
+        say("| libvterm parsing the bytes huecoat sent (no drawing) | %s | |" % spread(emulator, digits=4))
+    say("\nhuecoat sent %d bytes to the terminal: %d beyond the decorated text, %.1f a line break; %s write calls." % (
+        len(sent or b""), extra, extra / lines, writes if writes is not None else "?"))
+    goals.append(("terminal: huecoat / cat", pair_ratios(terminal["huecoat"], terminal["cat"]), GOAL_TERMINAL_TO_CAT))
+
+    say("\nStart-up (one run of the bulletin; cp of it beside):\n")
+    say("| | system calls (strace -c) | libraries initialised (LD_DEBUG=libs) | ld.so start-up cycles | relocations |")
+    say("|---|---|---|---|---|")
+    for name, (calls, libs, cycles, relocs) in (("huecoat", startup), ("cp", cp_startup)):
+        say("| %s | %s | %s | %s | %s |" % (name, calls, ", ".join(libs) or "-", cycles, relocs))
+
+    say("\n## Goals\n")
+    say("| goal | measured | verdict |")
+    say("|---|---|---|")
+    for label, values, goal in goals:
+        if values is None:
+            say("| %s | | %s |" % (label, "met" if goal else "NOT met"))
+            continue
+        m = median(values)
+        verdict = "met" if m <= goal else "NOT met: %.2f over (%.0f %%)" % (m - goal, 100 * (m / goal - 1))
+        say("| %s <= %.2f | %s | %s |" % (label, goal, ratio_spread(values), verdict))
+    say("\nLoad at the end %.2f %.2f %.2f; the run took %.0f s." % (os.getloadavg() + (time.time() - started,)))
+
+    if args.write_results:
+        write_results(os.path.join(BENCH, "RESULTS.md"))
+        print("\nwritten into bench/RESULTS.md")
 
 
 if __name__ == "__main__":
