@@ -674,7 +674,8 @@ def main():
                                   pair_ratios(h.wall, series["reference"].wall), GOAL_TO_REFERENCE))
                     if not pad:
                         goals.append(("%d MiB %s: huecoat / cp" % (size, case),
-                                      pair_ratios(h.wall, series["cp"].wall), GOAL_TO_CP_UNPADDED))
+                                      pair_ratios(h.wall, series["cp"].wall), GOAL_TO_CP_UNPADDED,
+                                      pair_ratios(series["reference"].wall, series["cp"].wall)))
                 if mismatched:
                     say("\nWARNING: not huecoat's bytes: %s" % ", ".join(mismatched))
             if disk:
@@ -736,7 +737,8 @@ def main():
             spread([u + y for u, y in zip(s.user, s.system)], digits=4),
             max(s.rss),
             "1" if s is h else ratio_spread(pair_ratios(h.wall, s.wall))))
-    goals.append(("bulletin redirected: huecoat / cp", pair_ratios(h.wall, redirected["cp"].wall), GOAL_BULLETIN_TO_CP))
+    goals.append(("bulletin redirected: huecoat / cp", pair_ratios(h.wall, redirected["cp"].wall), GOAL_BULLETIN_TO_CP,
+                  pair_ratios(redirected["reference"].wall, redirected["cp"].wall)))
 
     extra = len(sent) - decorated if sent is not None else 0
     say("\nOn a pseudo-terminal drained as fast as it fills, %d rounds:\n" % args.terminal_runs)
@@ -758,15 +760,16 @@ def main():
         say("| %s | %s | %s | %s | %s |" % (name, calls, ", ".join(libs) or "-", cycles, relocs))
 
     say("\n## Goals\n")
-    say("| goal | measured | verdict |")
-    say("|---|---|---|")
-    for label, values, goal in goals:
+    say("| goal | measured | verdict | the reference loop's own ratio (the floor) |")
+    say("|---|---|---|---|")
+    for label, values, goal, *floor in goals:
         if values is None:
-            say("| %s | | %s |" % (label, "met" if goal else "NOT met"))
+            say("| %s | | %s | |" % (label, "met" if goal else "NOT met"))
             continue
         m = median(values)
         verdict = "met" if m <= goal else "NOT met: %.2f over (%.0f %%)" % (m - goal, 100 * (m / goal - 1))
-        say("| %s <= %.2f | %s | %s |" % (label, goal, ratio_spread(values), verdict))
+        say("| %s <= %.2f | %s | %s | %s |" % (label, goal, ratio_spread(values), verdict,
+                                               ratio_spread(floor[0]) if floor else ""))
     say("\nLoad at the end %.2f %.2f %.2f; the run took %.0f s." % (os.getloadavg() + (time.time() - started,)))
 
     if args.write_results:
