@@ -664,8 +664,9 @@ def main():
                 series, mismatched = bench_case(directory, original, args.runs, args.slow_runs, entries, disk)
                 if not same_echo:
                     mismatched.append("reference")
-                title = "%d MiB, %s (attribute `%s`), %d rounds (sed, mawk, perl: %d)" % (
-                    size, case, attribute, args.runs, min(args.runs, args.slow_runs))
+                title = "%d MiB, %s (attribute `%s`), %d rounds" % (size, case, attribute, args.runs)
+                if not disk:
+                    title += " (sed, mawk, perl: %d)" % min(args.runs, args.slow_runs)
                 case_table(title, series, mismatched)
                 h = series["huecoat"]
                 rss_seen.append(max(h.rss))
