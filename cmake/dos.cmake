@@ -92,6 +92,8 @@ function(huecoat_dos_program target)
     DEPENDS ${objects} ${script} ${CMAKE_SOURCE_DIR}/cmake/dos_size.cmake
     COMMENT "Linking ${ARG_OUTPUT}" VERBATIM)
   add_custom_target(${target} ALL DEPENDS ${ARG_OUTPUT})
+  # The linked ELF keeps the symbols, for tests that read the machine code.
+  set(${target}_ELF ${elf} PARENT_SCOPE)
 endfunction()
 
 set(HUECOAT_DOS_PLATFORM_SOURCES ${HUECOAT_DOS_DIR}/dos_display.cpp ${HUECOAT_DOS_DIR}/dos_files.cpp

@@ -6,54 +6,57 @@
 #include "runtime/run_time_error.h"
 #include "runtime/text_files.h"
 
-// Every step names its own call site, which an error report shows: the
-// address of the step's own code, noted without a call.
-#define STEP(call)          \
-  ({                        \
-    __label__ step_site;    \
-  step_site:                \
-    note_step(&&step_site); \
-    call;                   \
-  })
-
 namespace huecoat {
 
 namespace {
+
 constexpr Channel kTargetChannel = 1;
 constexpr Channel kScratchChannel = 2;
+
+// Every step of the run is called through here, so that an error report can
+// name the step: the point in the flow just after the step's call, which is
+// this call's return address. Never inlined, or there would be no return
+// address of the flow's own to note.
+template <auto kStep, typename... Args>
+[[gnu::noinline]] decltype(auto) step(Args&&... args) {
+  note_step(__builtin_return_address(0));
+  return kStep(static_cast<Args&&>(args)...);
+}
+
 }  // namespace
 
 void run_command_flow() {
-  STEP(clear_screen());
-  STEP(print_text_line(literal("Written by Quenmar for the Pellory BBS")));
-  STEP(print_text_line(literal("")));
-  STEP(print_text_line(literal("                  555-555-0142")));
-  STEP(clear_screen());
+  step<clear_screen>();
+  step<print_text_line>(literal("Written by Quenmar for the Pellory BBS"));
+  step<print_text_line>(literal(""));
+  step<print_text_line>(literal("                  555-555-0142"));
+  step<clear_screen>();
 
-  ByteString tail = STEP(get_command_tail());
-  SplitTail split = STEP(split_tail(tail));
-  ByteString prefix = STEP(colour_prefix(split.attribute_text));
-  ByteString reset = STEP(colour_reset());
+  ByteString tail = step<get_command_tail>();
+  SplitTail split = step<split_tail>(tail);
+  ByteString prefix = step<colour_prefix>(split.attribute_text);
+  ByteString reset = step<colour_reset>();
 
-  STEP(locate(1, 1));
-  STEP(open_input(split.target_name, kTargetChannel));
+  step<locate>(1, 1);
+  step<open_input>(split.target_name, kTargetChannel);
   // The scratch file never takes the place of anything already there.
-  STEP(open_scratch(literal("temp"), kScratchChannel, kTargetChannel));
+  step<open_scratch>(literal("temp"), kScratchChannel, kTargetChannel);
 
-  while (!STEP(at_end(kTargetChannel))) {
-    ByteString line = STEP(read_line(kTargetChannel));
-    Text decorated = STEP(decorate_line(line, prefix, reset));
-    STEP(write_line(kScratchChannel, decorated));
-    STEP(echo_raw(decorated));
-    STEP(print_text_line(literal("")));
+  while (!step<at_end>(kTargetChannel)) {
+    ByteString line = step<read_line>(kTargetChannel);
+    Text decorated = step<decorate_line>(line, prefix, reset);
+    step<write_line>(kScratchChannel, decorated);
+    step<echo_raw>(decorated);
+    step<print_text_line>(literal(""));
   }
 
-  STEP(close_channel(kTargetChannel));
-  STEP(close_channel(kScratchChannel));
+  step<close_channel>(kTargetChannel);
+  step<close_channel>(kScratchChannel);
   // Nothing touches the target until its replacement is sure to succeed.
-  STEP(check_replacement(literal("TEMP"), split.target_name));
-  STEP(replace_file(literal("TEMP"), split.target_name));
-  STEP(end_program());
+  step<check_replacement>(literal("TEMP"), split.target_name);
+  step<replace_file>(literal("TEMP"), split.target_name);
+  step<end_program>();
+  __builtin_unreachable();  // the step ends the process
 }
 
 }  // namespace huecoat

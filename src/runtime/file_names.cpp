@@ -96,6 +96,32 @@ class NameBuilder {
   bool has_dot_ = false;
 };
 
+// A full name as DOS takes it: in every component, the blanks that end the
+// base name or the extension, and a dot with no extension after it, add
+// nothing ("TEMP. " is TEMP).
+uint8_t dos_form(const FullName& full, char* out) {
+  uint8_t n = 0;
+  uint8_t i = 0;
+  while (i < full.length) {
+    uint8_t part = n;  // where the base name, then the extension, begins
+    bool dotted = false;
+    for (; i < full.length && !is_separator(uint8_t(full.text[i])); ++i) {
+      if (full.text[i] == '.') {
+        while (n > part && out[n - 1] == ' ') --n;
+        out[n++] = '.';
+        part = n;
+        dotted = true;
+        continue;
+      }
+      out[n++] = full.text[i];
+    }
+    while (n > part && out[n - 1] == ' ') --n;
+    if (dotted && n == part) --n;
+    if (i < full.length) out[n++] = full.text[i++];
+  }
+  return n;
+}
+
 }  // namespace
 
 Device match_device_name(ByteString name) {
@@ -152,11 +178,10 @@ void normalize_name(ByteString name, FullName* full) {
 }
 
 bool same_full_name(const FullName& a, const FullName& b) {
-  uint8_t la = a.length, lb = b.length;
-  while (la > 0 && a.text[la - 1] == ' ') --la;
-  while (lb > 0 && b.text[lb - 1] == ' ') --lb;
-  return la == lb && equal_bytes(reinterpret_cast<const uint8_t*>(a.text),
-                                 reinterpret_cast<const uint8_t*>(b.text), la);
+  char da[kMaxFullName + 1], db[kMaxFullName + 1];
+  uint8_t la = dos_form(a, da), lb = dos_form(b, db);
+  return la == lb && equal_bytes(reinterpret_cast<const uint8_t*>(da),
+                                 reinterpret_cast<const uint8_t*>(db), la);
 }
 
 }  // namespace huecoat

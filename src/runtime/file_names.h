@@ -33,7 +33,8 @@ Device match_device_name(ByteString name);
 // Raises 64 (bad name) or 68 (no current directory for the drive).
 void normalize_name(ByteString name, FullName* full);
 
-// Full names equal but for blanks at their ends, which DOS drops.
+// Full names that DOS takes for the same file: equal but for blanks at the
+// end of a base name or an extension, and a dot with no extension after it.
 bool same_full_name(const FullName& a, const FullName& b);
 
 }  // namespace huecoat

@@ -47,8 +47,8 @@ ByteString error_message(RunTimeError number);
 // The normal end of the run.
 [[noreturn]] void end_program();
 
-// The call site that an error report names, and a way to set it without a
-// call: the command flow gives each of its steps the address of its own code.
+// The call site that an error report names: the command flow notes, as
+// each of its steps begins, the point in the flow that the step returns to.
 extern const void* step_call_site;
 inline void note_step(const void* site) {
   step_call_site = site;

@@ -83,6 +83,10 @@ void finish_open(ChannelRecord* r) {
   uint16_t info = 0;
   if (dos().device_info(r->handle, &info) != DosError::kNone) info = 0;
   if ((info & kDeviceIsCharacter) == 0) return;
+  // A name that DOS itself takes as a device (NUL, CON, a printer) is not a
+  // file whose lines can be read: a device's data may never end, and CON
+  // waits for keys that nothing ends. It is not found, as on a host.
+  if (r->mode == ChannelMode::kInput) drop_channel_and_raise(r, kFileNotFound);
   r->character_device = true;
   r->capacity = 1;
   if (dos().set_device_info(r->handle, uint16_t((info | kDeviceRawMode) & 0x00FF)) !=

@@ -2,14 +2,28 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <map>
 #include <regex>
 
 #include "e2e/program.h"
 #include "support/expected_output.h"
+#include "support/step_sites.h"
 
 namespace {
 
 using expected::kCredit;
+
+// The offset that a report names for a step: where the step's call in the
+// command flow returns to, counted from the start of the program's image.
+std::string expected_offset(const std::string& disassembly, const std::string& step) {
+  std::vector<uint64_t> points = step_sites::return_points(disassembly, step);
+  if (points.size() != 1) return "one call of " + step + ", not " + std::to_string(points.size());
+  uint64_t start = step_sites::symbol(OBJDUMP, HUECOAT_BINARY, "__executable_start");
+  char text[5];
+  snprintf(text, sizeof text, "%04X", unsigned((points[0] - start) & 0xFFFF));
+  return text;
+}
 
 TEST(ErrorStop, ReportBytesAndAddressesFromSeveralCallSites) {
   std::string d = e2e::temp_directory();
@@ -20,28 +34,40 @@ TEST(ErrorStop, ReportBytesAndAddressesFromSeveralCallSites) {
     std::vector<std::string> args;
     int status;
     std::string message;
+    std::string step;  // the step of the command flow that fails
   } cases[] = {
-      {{"none.txt", "31"}, 53, "File not found"},
-      {{"long.txt", "1;33"}, 5, "Illegal function call"},
-      {{}, 52, "Bad file name or number"},
+      {{"none.txt", "31"}, 53, "File not found", "open_input"},
+      {{"long.txt", "1;33"}, 5, "Illegal function call", "decorate_line"},
+      {{}, 52, "Bad file name or number", "open_input"},
+      {{"temp.", "31"}, 55, "File already open", "open_scratch"},
   };
-  std::string offsets[3];
-  for (int i = 0; i < 3; ++i) {
+  const std::string code = step_sites::disassemble(OBJDUMP, "", HUECOAT_BINARY);
+  std::map<std::string, std::string> offsets;
+  for (const Case& c : cases) {
     for (int repeat = 0; repeat < 2; ++repeat) {
-      e2e::Result r = e2e::run(d, cases[i].args);
+      // The target "temp." is the scratch file itself.
+      bool scratch = c.step == "open_scratch";
+      if (scratch) e2e::write_file(d + "/temp", "mine\r\n");
+      e2e::Result r = e2e::run(d, c.args);
+      if (scratch) {
+        EXPECT_EQ(e2e::read_file(d + "/temp"), "mine\r\n");
+      }
       unlink((d + "/temp").c_str());  // left behind by the failed copy
-      EXPECT_EQ(r.status, cases[i].status);
+      EXPECT_EQ(r.status, c.status);
       ASSERT_EQ(r.out.substr(0, kCredit.size()), kCredit);
       std::string rest = r.out.substr(kCredit.size());
       std::smatch m;
       ASSERT_TRUE(std::regex_match(rest, m, report)) << rest;
-      EXPECT_EQ(m[1].str(), cases[i].message);
-      if (repeat == 0) offsets[i] = m[3].str();
-      EXPECT_EQ(m[3].str(), offsets[i]) << "the same call site keeps its offset";
+      EXPECT_EQ(m[1].str(), c.message);
+      // The point just after the failing step's call, the same on every run.
+      EXPECT_EQ(m[3].str(), expected_offset(code, c.step)) << c.message;
+      offsets[c.step] = m[3].str();
     }
   }
-  EXPECT_NE(offsets[0], offsets[1]);
-  EXPECT_EQ(offsets[0], offsets[2]);  // both fail in the open of the target
+  EXPECT_EQ(offsets.size(), 3u);
+  EXPECT_NE(offsets["open_input"], offsets["decorate_line"]);
+  EXPECT_NE(offsets["open_input"], offsets["open_scratch"]);
+  EXPECT_NE(offsets["decorate_line"], offsets["open_scratch"]);
 }
 
 TEST(ErrorStop, No87ComesFirst) {

@@ -118,6 +118,7 @@ TEST(Rewrite, FailuresLeaveTheTargetAsItWas) {
 TEST(SoundBehaviour, TargetThatIsTheScratchFileIsRefused) {
   for (std::vector<std::string> args :
        {std::vector<std::string>{"temp", "31"}, std::vector<std::string>{"TEMP", "31"},
+        std::vector<std::string>{"TEMP.", "31"}, std::vector<std::string>{"TeMp.", "31"},
         std::vector<std::string>{"link", "31"}, std::vector<std::string>{"hard", "31"}}) {
     std::string d = temp_directory();
     write_file(d + "/temp", "mine\r\n");

@@ -111,6 +111,36 @@ TEST(NormalizeName, TheLimitIs129Characters) {
   EXPECT_EQ(normalize(dos, "X").code, 64);
 }
 
+TEST(SameFullName, NamesThatDosTakesForOneFile) {
+  struct Case {
+    std::string a, b;
+    bool same;
+  } cases[] = {
+      {"C:\\BBS\\TEMP", "C:\\BBS\\TEMP", true},
+      {"C:\\BBS\\TEMP ", "C:\\BBS\\TEMP", true},
+      {"C:\\BBS\\TEMP.", "C:\\BBS\\TEMP", true},
+      {"C:\\BBS\\TEMP. ", "C:\\BBS\\TEMP", true},
+      {"C:\\BBS\\TEMP . ", "C:\\BBS\\TEMP", true},
+      {"C:\\BBS \\NEWS.TXT ", "C:\\BBS\\NEWS.TXT", true},
+      {"C:\\BBS\\NEWS.TX ", "C:\\BBS\\NEWS.TX", true},
+      {"C:\\BBS\\TEMP.X", "C:\\BBS\\TEMP", false},
+      {"C:\\BBS\\TEMPX", "C:\\BBS\\TEMP", false},
+      {"C:\\BBS\\TE MP", "C:\\BBS\\TEMP", false},
+      {"C:\\BBS.\\TEMP", "C:\\BBS\\TEMP", true},
+      {"C:\\TEMP", "C:\\BBS\\TEMP", false},
+      {"D:\\TEMP", "C:\\TEMP", false},
+  };
+  for (const Case& c : cases) {
+    FullName a{}, b{};
+    a.length = uint8_t(c.a.size());
+    b.length = uint8_t(c.b.size());
+    c.a.copy(a.text, c.a.size());
+    c.b.copy(b.text, c.b.size());
+    EXPECT_EQ(same_full_name(a, b), c.same) << c.a << " / " << c.b;
+    EXPECT_EQ(same_full_name(b, a), c.same) << c.b << " / " << c.a;
+  }
+}
+
 TEST(MatchDeviceName, ColonAsTheFifthCharacter) {
   struct Case {
     std::string name;

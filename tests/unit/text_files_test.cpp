@@ -179,6 +179,7 @@ TEST(Channels, ErrorsOfTheChannelRules) {
        },
        54},
       {"missing file", [] { open_input(literal("NONE.TXT"), 1); }, 53},
+      {"DOS device for input", [] { open_input(literal("CON "), 1); }, 53},
       {"missing directory", [] { open_input(literal("NODIR\\IN.TXT"), 1); }, 76},
       {"wildcard", [] { open_input(literal("*.TXT"), 1); }, 64},
       {"KYBD at_end",
@@ -208,8 +209,31 @@ TEST(Channels, ErrorsOfTheChannelRules) {
   for (const Case& c : cases) {
     FakeDos dos;
     dos.files["C:\\IN.TXT"].data = bytes("A\r\n");
+    dos.files["C:\\CON"].device = true;
     EXPECT_EQ(run_until_end(dos, c.body), c.code) << c.what;
   }
+}
+
+// DOS opens its own device names like files. Lines are never read from one
+// (its data may never end), so for input it is not found and its handle goes
+// back at once; for output it stays a device channel.
+TEST(OpenInput, NameThatDosTakesAsADeviceIsNotFound) {
+  FakeDos dos;
+  dos.files["C:\\NUL"].device = true;
+  EXPECT_EQ(run_until_end(dos, [] { open_input(literal("NUL "), 1); }), 53);
+  std::vector<std::string> tail(dos.calls.end() - 3, dos.calls.end());
+  EXPECT_EQ(tail, (std::vector<std::string>{"open", "device_info", "close"}));
+
+  FakeDos out;
+  out.files["C:\\NUL"].device = true;
+  EXPECT_EQ(run_until_end(out,
+                          [] {
+                            open_output(literal("NUL"), 2);
+                            write_line(2, literal("x\x1a"));
+                            end_program();
+                          }),
+            0);
+  EXPECT_EQ(out.files["C:\\NUL"].data, bytes("x\r\n"));
 }
 
 TEST(OpenErrors, DosErrorsBecomeRunTimeErrors) {
