@@ -10,6 +10,7 @@
 
 #include "dosbox/dosbox_run.h"
 #include "support/expected_output.h"
+#include "support/step_sites.h"
 
 namespace {
 
@@ -146,23 +147,31 @@ TEST(Dosbox, ErrorStopsReportTheirCallSiteAndEndWithTheErrorNumber) {
   struct Case {
     std::string directory, tail, message;
     int code;
-    std::string site;  // call sites of the command flow
+    std::string step;  // the step of the command flow that fails
   };
   const std::vector<Case> cases = {
-      {"E53", "NEWS.TXT 31", "File not found", 53, "open target"},
-      {"E53B", "NEWS.TXT 31", "File not found", 53, "open target"},
-      {"E52", "", "Bad file name or number", 52, "open target"},
-      {"E64", "*.TXT 31", "Bad file name", 64, "open target"},
-      {"E76", "NODIR\\NEWS.TXT 31", "Path not found", 76, "open target"},
-      {"LPT", "LPT1: 31", "Bad file mode", 54, "open target"},
-      {"PIPE", "PIPE: 31", "Device unavailable", 68, "open target"},
-      {"KYBD", "KYBD: 31", "Illegal function call", 5, "end test"},
-      {"E5", "NEWS.TXT 33;44", "Illegal function call", 5, "decorate"},
+      {"E53", "NEWS.TXT 31", "File not found", 53, "open_input"},
+      {"E53B", "NEWS.TXT 31", "File not found", 53, "open_input"},
+      {"E52", "", "Bad file name or number", 52, "open_input"},
+      {"E64", "*.TXT 31", "Bad file name", 64, "open_input"},
+      {"E76", "NODIR\\NEWS.TXT 31", "Path not found", 76, "open_input"},
+      {"LPT", "LPT1: 31", "Bad file mode", 54, "open_input"},
+      {"PIPE", "PIPE: 31", "Device unavailable", 68, "open_input"},
+      // DOS's own devices open like files, but are no target: NUL would
+      // give bytes for ever and CON wait for keys.
+      {"DNUL", "NUL 31", "File not found", 53, "open_input"},
+      {"DCON", "CON 31", "File not found", 53, "open_input"},
+      {"DLPT1", "LPT1 31", "File not found", 53, "open_input"},
+      {"KYBD", "KYBD: 31", "Illegal function call", 5, "at_end"},
+      {"E5", "NEWS.TXT 33;44", "Illegal function call", 5, "decorate_line"},
       // Past the string limit: in the decoration, and while the line is read.
-      {"OVER", "NEWS.TXT 31", "Illegal function call", 5, "decorate"},
-      {"LONG", "NEWS.TXT 31", "Illegal function call", 5, "read line"},
-      {"E74", "D:\\NEWS.TXT 31", "Rename across disks", 74, "check replacement"},
-      {"E58", "NEWS.TXT 31", "File already exists", 58, "open scratch"},
+      {"OVER", "NEWS.TXT 31", "Illegal function call", 5, "decorate_line"},
+      {"LONG", "NEWS.TXT 31", "Illegal function call", 5, "read_line"},
+      {"E74", "D:\\NEWS.TXT 31", "Rename across disks", 74, "check_replacement"},
+      {"E58", "NEWS.TXT 31", "File already exists", 58, "open_scratch"},
+      // The scratch file itself, under the spellings DOS takes for it.
+      {"TEMPDOT", "TEMP. 31", "File already open", 55, "open_scratch"},
+      {"TEMPMIX", "TeMp. 31", "File already open", 55, "open_scratch"},
   };
   const std::string long_line(81, 'L');
   Machine m;
@@ -173,16 +182,19 @@ TEST(Dosbox, ErrorStopsReportTheirCallSiteAndEndWithTheErrorNumber) {
     if (c.directory == "E5") m.write("E5\\NEWS.TXT", "ok\r\n" + long_line + "\r\nlater\r\n");
     if (c.directory == "OVER") m.write("OVER\\NEWS.TXT", std::string(32757, 'o') + "\r\n");
     if (c.directory == "LONG") m.write("LONG\\NEWS.TXT", std::string(40000, 'l'));
-    if (c.directory == "E58") {
-      m.write("E58\\NEWS.TXT", "news\r\n");
-      m.write("E58\\TEMP", "mine\r\n");
-    }
+    if (c.directory == "E58") m.write("E58\\NEWS.TXT", "news\r\n");
+    if (c.directory == "E58" || c.directory.rfind("TEMP", 0) == 0)
+      m.write(c.directory + "\\TEMP", "mine\r\n");
     m.huecoat(c.directory, c.tail, " > OUT.TXT");
   }
   m.write("NEWS.TXT", "on d\r\n", 'D');
   m.snapshot("ADDR.BIN");
   ASSERT_TRUE(m.run()) << m.log();
 
+  // Each report names the point just after the failing step's call in the
+  // command flow, counted from the start of the image (loaded at PSP:0100h).
+  const std::string code = step_sites::disassemble(OBJDUMP, "-m i8086", HUECOAT_COM_ELF);
+  const uint64_t image_start = step_sites::symbol(OBJDUMP, HUECOAT_COM_ELF, "_start");
   std::map<std::string, std::set<unsigned>> offsets;
   std::set<unsigned> segments;
   size_t image = 0;
@@ -197,7 +209,10 @@ TEST(Dosbox, ErrorStopsReportTheirCallSiteAndEndWithTheErrorNumber) {
     ASSERT_TRUE(r.matched) << out;
     EXPECT_EQ(m.exit_code(c.directory), c.code);
     EXPECT_LT(r.offset, image);
-    offsets[c.site].insert(r.offset);
+    std::vector<uint64_t> returns = step_sites::return_points(code, c.step);
+    ASSERT_EQ(returns.size(), 1u) << c.step;
+    EXPECT_EQ(r.offset, returns[0] - image_start) << c.step;
+    offsets[c.step].insert(r.offset);
     segments.insert(r.segment);
     std::string expected_before = kCredit;
     if (c.directory == "E5") expected_before += deco("33;44", "ok") + "\r\n";
@@ -215,6 +230,11 @@ TEST(Dosbox, ErrorStopsReportTheirCallSiteAndEndWithTheErrorNumber) {
   EXPECT_EQ(m.read("E74\\TEMP"), decorated_file("31", {"on d"}));
   EXPECT_EQ(m.read("E58\\NEWS.TXT"), "news\r\n");
   EXPECT_EQ(m.read("E58\\TEMP"), "mine\r\n");
+  for (const char* d : {"DNUL", "DCON", "DLPT1"}) EXPECT_EQ(m.listing(d), "OUT.TXT") << d;
+  for (const char* d : {"TEMPDOT", "TEMPMIX"}) {
+    EXPECT_EQ(m.listing(d), "OUT.TXT TEMP") << d;
+    EXPECT_EQ(m.read(std::string(d) + "\\TEMP"), "mine\r\n") << d;
+  }
 
   // One offset per call site, a different one for each site.
   std::set<unsigned> all;
