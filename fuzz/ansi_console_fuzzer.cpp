@@ -1,6 +1,7 @@
 // The console driver's reading of a byte stream: nothing it yields lies
 // outside the console's own set, nothing is made up, and where the stream
-// is cut makes no difference.
+// is cut makes no difference. And what a terminal is sent for the stream
+// holds nothing but that set: read again, nothing of it is dropped.
 //
 // Input: one byte that chooses the cuts, then the stream.
 #include <algorithm>
@@ -10,6 +11,7 @@
 
 #include "fuzz_support.h"
 #include "platform/host/ansi_console.h"
+#include "platform/host/terminal_echo.h"
 
 using namespace huecoat;
 using namespace huecoat::fuzzing;
@@ -168,6 +170,46 @@ std::vector<Op> read(const std::string& stream, uint8_t cuts) {
   return ops;
 }
 
+void gather(void* context, const uint8_t* bytes, size_t count) {
+  static_cast<std::string*>(context)->append(reinterpret_cast<const char*>(bytes), count);
+}
+
+// The terminal's bytes for the stream, in pieces as `read` cuts it.
+std::string sent(const std::string& stream, GlyphEncoding encoding) {
+  TerminalEcho echo(encoding);
+  std::string out;
+  for (size_t at = 0; at < stream.size(); at += 7)
+    echo.write(reinterpret_cast<const uint8_t*>(stream.data()) + at,
+               std::min<size_t>(7, stream.size() - at), &gather, &out);
+  return out;
+}
+
+void check_sent(const std::string& out, GlyphEncoding encoding) {
+  std::string again;
+  for (const Op& op : read(out, 0)) again += op.bytes;
+  PROPERTY(again == out);
+  for (size_t i = 0; i < out.size(); ++i) {
+    uint8_t b = uint8_t(out[i]);
+    // Of the C0 controls only ESC and the console's five; no DEL.
+    PROPERTY(b >= 0x20 || b == 0x1B || is_control(b));
+    PROPERTY(b != 0x7F);
+    if (encoding == GlyphEncoding::kRaw) {
+      PROPERTY(b < 0x80 || b >= 0xA0);
+    } else if (b >= 0x80) {
+      // Well-formed UTF-8 of a glyph: no C1 control among the characters.
+      size_t n = b >= 0xE0 ? 3 : 2;
+      PROPERTY(b >= 0xC2 && b < 0xF0 && i + n <= out.size());
+      uint32_t c = b & (n == 3 ? 0x0F : 0x1F);
+      for (size_t k = 1; k < n; ++k) {
+        PROPERTY((uint8_t(out[i + k]) & 0xC0) == 0x80);
+        c = c << 6 | (uint8_t(out[i + k]) & 0x3F);
+      }
+      PROPERTY(c >= 0xA0 && (n == 2 || c >= 0x800));
+      i += n - 1;
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -175,5 +217,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string stream(reinterpret_cast<const char*>(data + 1), size - 1);
   std::vector<Op> whole = read(stream, 0);
   PROPERTY(read(stream, uint8_t(data[0] | 1)) == whole);
+  check_sent(sent(stream, GlyphEncoding::kUtf8), GlyphEncoding::kUtf8);
+  check_sent(sent(stream, GlyphEncoding::kRaw), GlyphEncoding::kRaw);
   return 0;
 }

@@ -1,0 +1,38 @@
+// The echo on a terminal that talks ECMA-48: the bytes that make it show
+// what a PC's ANSI console would, and nothing else of what a file holds.
+//
+// No OS calls, no heap, no library.
+#pragma once
+#include <stddef.h>
+#include <stdint.h>
+
+#include "platform/host/ansi_console.h"
+#include "platform/host/cp437.h"
+
+namespace huecoat {
+
+// How a terminal is sent the PC's glyphs: in UTF-8, or as the bytes
+// themselves (a terminal in another character set), where those that the
+// terminal would take for controls (00h-1Fh, 7Fh-9Fh) show as '?'; 00h,
+// a blank cell on the PC, as a blank.
+enum class GlyphEncoding : uint8_t { kUtf8, kRaw };
+
+// The terminal's bytes for one screen cell holding `byte`, at `out`
+// (kMaxGlyphUtf8 at most); returns their count.
+size_t terminal_glyph(uint8_t byte, GlyphEncoding encoding, uint8_t* out);
+
+class TerminalEcho {
+ public:
+  explicit TerminalEcho(GlyphEncoding encoding) : encoding_(encoding) {}
+
+  using Sink = void (*)(void* context, const uint8_t* bytes, size_t count);
+  // The terminal's bytes for the next `count` bytes of the echo, in order,
+  // through `sink`. A sequence cut at the end waits for the next call.
+  void write(const uint8_t* bytes, size_t count, Sink sink, void* context);
+
+ private:
+  AnsiConsole console_;
+  GlyphEncoding encoding_;
+};
+
+}  // namespace huecoat
