@@ -74,8 +74,15 @@ int colour_index(const VTermColor& colour, bool foreground) {
   for (const auto& a : run.args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   std::vector<char*> envp;
-  for (char** e = environ; *e != nullptr; ++e)
-    if (strncmp(*e, "NO87=", 5) != 0) envp.push_back(*e);
+  for (char** e = environ; *e != nullptr; ++e) {
+    bool own = false;
+    for (const char* name : {"NO87=", "TERM=", "LC_ALL=", "LC_CTYPE=", "LANG="})
+      own = own || strncmp(*e, name, strlen(name)) == 0;
+    if (!own) envp.push_back(*e);
+  }
+  std::string term = "TERM=" + run.term, locale = "LC_ALL=" + run.locale;
+  if (!run.term.empty()) envp.push_back(const_cast<char*>(term.c_str()));
+  if (!run.locale.empty()) envp.push_back(const_cast<char*>(locale.c_str()));
   envp.push_back(nullptr);
   execve(HUECOAT_BINARY, argv.data(), envp.data());
   _exit(127);
@@ -106,6 +113,10 @@ Terminal::Terminal(int rows, int columns)
   // Version 0.1.4 has no getter for the cursor's visibility: it is told.
   callbacks.settermprop = &Terminal::on_property;
   vterm_screen_set_callbacks(screen_, &callbacks, this);
+  static VTermParserCallbacks unknown{};
+  unknown.osc = &Terminal::on_osc;
+  unknown.dcs = &Terminal::on_dcs;
+  vterm_screen_set_unrecognised_fallbacks(screen_, &unknown, this);
   vterm_screen_reset(screen_, 1);
 }
 
@@ -114,9 +125,29 @@ Terminal::~Terminal() {
 }
 
 int Terminal::on_property(VTermProp property, VTermValue* value, void* self) {
-  if (property == VTERM_PROP_CURSORVISIBLE)
-    static_cast<Terminal*>(self)->cursor_visible_ = value->boolean != 0;
+  Terminal* t = static_cast<Terminal*>(self);
+  if (property == VTERM_PROP_CURSORVISIBLE) t->cursor_visible_ = value->boolean != 0;
+  if (property == VTERM_PROP_TITLE || property == VTERM_PROP_ICONNAME)
+    t->titles_.emplace_back(value->string != nullptr ? value->string : "");
   return 1;
+}
+
+int Terminal::on_osc(const char* command, size_t length, void* self) {
+  static_cast<Terminal*>(self)->strings_.push_back("OSC " + std::string(command, length));
+  return 1;
+}
+
+int Terminal::on_dcs(const char* command, size_t length, void* self) {
+  static_cast<Terminal*>(self)->strings_.push_back("DCS " + std::string(command, length));
+  return 1;
+}
+
+std::string Terminal::answers() {
+  std::string out;
+  char buffer[256];
+  size_t n;
+  while ((n = vterm_output_read(vt_, buffer, sizeof buffer)) > 0) out.append(buffer, n);
+  return out;
 }
 
 void Terminal::feed(const std::string& bytes) {

@@ -45,12 +45,23 @@ class Terminal {
   void feed(const std::string& bytes);
   Screen screen() const;
 
+  // What the bytes made the terminal do besides drawing: the window titles
+  // they set, the strings it had no use for (an OSC 52 clipboard write, a
+  // DCS, ...), and what it answered into the program's input.
+  const std::vector<std::string>& titles() const { return titles_; }
+  const std::vector<std::string>& strings() const { return strings_; }
+  std::string answers();
+
  private:
   static int on_property(VTermProp property, VTermValue* value, void* self);
+  static int on_osc(const char* command, size_t length, void* self);
+  static int on_dcs(const char* command, size_t length, void* self);
   int rows_, columns_;
   VTerm* vt_;
   VTermScreen* screen_;
   bool cursor_visible_ = true;
+  std::vector<std::string> titles_;
+  std::vector<std::string> strings_;
 };
 
 // What a watching test may do while the program runs.
@@ -76,6 +87,9 @@ struct Run {
   int rows = 25, columns = 80;
   std::string directory;  // the program's working directory
   std::vector<std::string> args;
+  // The program's TERM and locale (LC_ALL); empty: not set.
+  std::string term = "xterm";
+  std::string locale = "C.UTF-8";
   // A file that standard output goes to instead of the terminal.
   std::string standard_output;
   // A file that standard input comes from instead of the terminal.

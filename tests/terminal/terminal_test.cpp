@@ -234,6 +234,156 @@ INSTANTIATE_TEST_SUITE_P(Sizes, OnTerminal,
                                   std::to_string(p.param.rows);
                          });
 
+// A bulletin as sysops write them: the PC's character set and a console's
+// sequences, on the screen sizes of a PC.
+class BulletinOnTerminal : public OnTerminal {};
+
+constexpr int kGreen = 2;
+
+// The characters of `count` cells of a row from column 1.
+std::vector<std::string> cells(const term::Screen& s, int row, size_t count) {
+  std::vector<std::string> v;
+  for (size_t c = 1; c <= count; ++c) v.push_back(s.at(row, int(c)).text);
+  return v;
+}
+
+// A UTF-8 text's characters, one a cell.
+std::vector<std::string> characters(const std::string& utf8) {
+  std::vector<std::string> v;
+  for (size_t i = 0; i < utf8.size();) {
+    unsigned char b = static_cast<unsigned char>(utf8[i]);
+    size_t n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+    v.push_back(utf8.substr(i, n));
+    i += n;
+  }
+  return v;
+}
+
+void expect_colours(const term::Screen& s, int row, int from, int to, int fg) {
+  for (int c = from; c <= to; ++c) {
+    EXPECT_EQ(s.at(row, c).fg, fg) << "row " << row << " column " << c;
+    EXPECT_EQ(s.at(row, c).bg, -1) << "row " << row << " column " << c;
+    EXPECT_TRUE(s.at(row, c).bold) << "row " << row << " column " << c;
+  }
+}
+
+const std::vector<std::string> kCp437Bulletin = {
+    "\xc9\xcd\xcd\xbb box \xb0\xb1\xb2",
+    "\x1b[32m\x01\x02\x1b[0;1;31m \xdb\xdc\xdf\xb3\xc4\xc5\x7f",
+    "\xc8\xcd\xcd\xbc caf\x82 \x9b",
+};
+
+TEST_P(BulletinOnTerminal, Cp437InAUtf8LocaleShowsThePcsGlyphs) {
+  term::Run run = news(kCp437Bulletin, "31");
+  term::Outcome o = term::run(run);
+  ASSERT_TRUE(o.exited && !o.timed_out);
+  const std::string rows[] = {
+      "\u2554\u2550\u2550\u2557 box \u2591\u2592\u2593",
+      "\u263A\u263B \u2588\u2584\u2580\u2502\u2500\u253C\u2302",
+      "\u255A\u2550\u2550\u255D caf\u00E9 \u00A2",
+  };
+  for (int r = 1; r <= 3; ++r) {
+    std::vector<std::string> want = characters(rows[r - 1]);
+    EXPECT_EQ(cells(o.screen, r, want.size()), want) << "row " << r;
+    EXPECT_TRUE(o.screen.blank_from(r, int(want.size()) + 1)) << "row " << r;
+  }
+  expect_colours(o.screen, 1, 1, 12, kRed);
+  expect_colours(o.screen, 2, 1, 2, kGreen);  // the bulletin's own colour
+  expect_colours(o.screen, 2, 3, 10, kRed);
+  expect_colours(o.screen, 3, 1, 11, kRed);
+  expect_cursor(o.screen, 4, 1);
+  EXPECT_EQ(target(),
+            lines_file({decorated("31", kCp437Bulletin[0]), decorated("31", kCp437Bulletin[1]),
+                        decorated("31", kCp437Bulletin[2])}));
+  expect_usable(o, R());
+}
+
+// A terminal in another character set gets the bytes themselves; those it
+// would take for controls show as '?'.
+TEST_P(BulletinOnTerminal, Cp437InTheCLocaleGoesOutRaw) {
+  term::Run run = news(kCp437Bulletin, "31");
+  run.locale = "C";
+  term::Outcome o = term::run(run);
+  ASSERT_TRUE(o.exited && !o.timed_out);
+  EXPECT_NE(o.output.find(decorated("31", kCp437Bulletin[0])), std::string::npos);
+  EXPECT_NE(o.output.find(decorated("31", "\x1b[32m??\x1b[0;1;31m \xdb\xdc\xdf\xb3\xc4\xc5?")),
+            std::string::npos);
+  EXPECT_NE(o.output.find(decorated("31", "\xc8\xcd\xcd\xbc caf? ?")), std::string::npos);
+  EXPECT_EQ(cells(o.screen, 2, 2), (std::vector<std::string>{"?", "?"}));
+  expect_colours(o.screen, 2, 1, 2, kGreen);
+}
+
+const std::vector<std::string> kHostileBulletin = {
+    "before",
+    "\x1b]0;owned\x07title",
+    "\x1b]52;c;SGVsbG8=\x1b\\clip",
+    "\x1bP$qm\x1b\\dcs",
+    "\x1b"
+    "cris",
+    "\x1b[0;68;\"dir\";13pkeys",
+    "\x1b[32mgreen",
+    "\x1b]2;owned",  // never ended: the rest of the line is the string's
+    "after",
+};
+
+// Of a bulletin's sequences the terminal sees only the console's own.
+TEST_P(BulletinOnTerminal, OnlyTheConsolesSequencesReachTheTerminal) {
+  term::Run run = news(kHostileBulletin, "31");
+  term::Outcome o = term::run(run);
+  ASSERT_TRUE(o.exited && !o.timed_out);
+  const char* shown[] = {"before", "title", "clip", "dcs", "ris", "keys", "green", "", "after"};
+  for (int r = 1; r <= 9; ++r) {
+    SCOPED_TRACE(r);
+    EXPECT_EQ(o.screen.row_text(r), shown[r - 1]);
+    int width = int(std::string(shown[r - 1]).size());
+    expect_colours(o.screen, r, 1, width, r == 7 ? kGreen : kRed);
+  }
+  EXPECT_TRUE(o.terminal->titles().empty());
+  EXPECT_TRUE(o.terminal->strings().empty());
+  EXPECT_EQ(o.terminal->answers(), "");
+  for (const char* gone : {"owned", "SGVsbG8", "$q",
+                           "\x1b"
+                           "c",
+                           "dir"})
+    EXPECT_EQ(o.output.find(gone), std::string::npos) << gone;
+  expect_cursor(o.screen, 10, 1);
+  expect_usable(o, R());
+}
+
+// Standard output redirected: every byte as the file has it.
+TEST_P(BulletinOnTerminal, RedirectedStandardOutputHoldsEveryByte) {
+  std::vector<std::string> lines = kCp437Bulletin;
+  lines.insert(lines.end(), kHostileBulletin.begin(), kHostileBulletin.end());
+  term::Run run = news(lines, "31");
+  run.standard_output = dir_ + "/out.txt";
+  term::Outcome o = term::run(run);
+  ASSERT_TRUE(o.exited && !o.timed_out);
+  std::string file = expected::kCredit;
+  for (const auto& l : lines) file += decorated("31", l) + "\r\n";
+  EXPECT_EQ(e2e::read_file(run.standard_output), file);
+  EXPECT_TRUE(o.terminal->titles().empty());
+  EXPECT_EQ(o.terminal->answers(), "");
+}
+
+// A terminal that cannot place its cursor is no display: only the echo
+// reaches it.
+TEST_P(BulletinOnTerminal, NoCursorAddressingNoDisplay) {
+  for (const char* term : {"dumb", ""}) {
+    SCOPED_TRACE(term);
+    term::Run run = news({"one", "\x1b]0;owned\x07two"}, "31");
+    run.term = term;
+    term::Outcome o = term::run(run);
+    ASSERT_TRUE(o.exited && !o.timed_out);
+    EXPECT_EQ(o.output, decorated("31", "one") + decorated("31", "two"));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(PcSizes, BulletinOnTerminal, ::testing::Values(Size{80, 25}, Size{40, 25}),
+                         [](const ::testing::TestParamInfo<Size>& p) {
+                           return std::to_string(p.param.columns) + "x" +
+                                  std::to_string(p.param.rows);
+                         });
+
 TEST(OnTerminalEnd, HangupAndQuitLeaveTheTerminalUsableToo) {
   for (int number : {SIGHUP, SIGQUIT}) {
     SCOPED_TRACE(number);

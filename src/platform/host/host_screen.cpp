@@ -2,12 +2,22 @@
 
 namespace huecoat {
 
-void HostScreen::open() {
+void HostScreen::open(GlyphEncoding glyphs, bool addressable) {
   display_.open();
+  display_.set_addressable(addressable);
+  display_.set_glyph_encoding(glyphs);
   if (display_.is_standard_output()) {
     display_.send_through(&HostScreen::display_sink, this);
     joined_ = true;
+    echo_ = TerminalEcho(glyphs);
   }
+}
+
+void HostScreen::console_output(const uint8_t* bytes, size_t count) {
+  if (joined_)
+    echo_.write(bytes, count, &HostScreen::echo_sink, this);
+  else
+    output_.write(bytes, count);
 }
 
 // Every operation of the screen layer ends by placing the cursor: on a

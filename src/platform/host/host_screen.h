@@ -10,16 +10,21 @@
 #include "platform/display_services.h"
 #include "platform/host/standard_output.h"
 #include "platform/host/terminal_display.h"
+#include "platform/host/terminal_echo.h"
 
 namespace huecoat {
 
 class HostScreen {
  public:
-  // Opens the terminal; joins the two when standard output is that terminal.
-  void open();
+  // Opens the terminal, whose character set and cursor addressing the host
+  // tells; joins the two when standard output is that terminal.
+  void open(GlyphEncoding glyphs, bool addressable);
 
-  // Standard output (handle 1) and direct console output, gathered.
+  // Standard output (handle 1), gathered.
   void write_standard_output(const uint8_t* bytes, size_t count) { output_.write(bytes, count); }
+  // Direct console output, gathered: on the display's terminal as a PC's
+  // ANSI console shows it, anywhere else byte for byte.
+  void console_output(const uint8_t* bytes, size_t count);
   // Everything still held for standard output goes out.
   void flush() { output_.flush(); }
   // Everything held goes out and the terminal is left usable.
@@ -42,6 +47,9 @@ class HostScreen {
   static void display_sink(void* self, const char* bytes, size_t count) {
     static_cast<HostScreen*>(self)->output_.gather(reinterpret_cast<const uint8_t*>(bytes), count);
   }
+  static void echo_sink(void* self, const uint8_t* bytes, size_t count) {
+    static_cast<HostScreen*>(self)->output_.gather(bytes, count);
+  }
   // Standard output goes out before the display draws, unless the two are
   // one terminal and go out together.
   void before_display() {
@@ -51,6 +59,7 @@ class HostScreen {
   StandardOutput output_;
   bool joined_ = false;  // the display draws through output_
   TerminalDisplay display_;
+  TerminalEcho echo_{GlyphEncoding::kRaw};  // the echo on a joined terminal
 };
 
 }  // namespace huecoat

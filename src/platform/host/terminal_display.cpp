@@ -43,23 +43,23 @@ DisplayInfo TerminalDisplay::info() {
   }
   // The terminal's cursor cannot be asked without reading from it; the run
   // places it before anything depends on it.
-  return DisplayInfo{terminal_ >= 0, width_, height_, 0, 1, 1, kShownShape};
+  return DisplayInfo{drawable(), width_, height_, 0, 1, 1, kShownShape};
 }
 
 void TerminalDisplay::set_cursor(uint8_t row, uint8_t column) {
-  if (terminal_ < 0) return;
+  if (!drawable()) return;
   place(row, column);
   send();
 }
 
 void TerminalDisplay::set_cursor_shape(uint16_t shape) {
-  if (terminal_ < 0) return;
+  if (!drawable()) return;
   out_ += shape == kCursorHidden ? "\x1b[?25l" : "\x1b[?25h";
   send();
 }
 
 void TerminalDisplay::scroll_up(uint8_t top, uint8_t bottom, uint8_t lines, uint8_t) {
-  if (terminal_ < 0) return;
+  if (!drawable()) return;
   if (bottom > height_) bottom = height_;
   if (top < 1 || top > bottom) return;
   out_ += kSave;
@@ -89,9 +89,7 @@ void TerminalDisplay::scroll_up(uint8_t top, uint8_t bottom, uint8_t lines, uint
 void TerminalDisplay::write_cells(uint8_t row, uint8_t column, const uint8_t* chars, size_t count,
                                   uint8_t) {
   if (!start_cells(row, column, &count)) return;
-  // A cell shows a glyph, never a control: the terminal would act on it.
-  for (size_t i = 0; i < count; ++i)
-    out_ += chars[i] >= 0x20 && chars[i] < 0x7F ? char(chars[i]) : '?';
+  for (size_t i = 0; i < count; ++i) add_glyph(chars[i]);
   out_ += kRestore;
   send();
 }
@@ -102,24 +100,25 @@ void TerminalDisplay::write_repeated(uint8_t row, uint8_t column, uint8_t ch, si
   if (ch == ' ')
     csi(unsigned(count), 0, 'X');  // ECH: blanks in place, the cursor stays
   else
-    out_.append(count, ch >= 0x20 && ch < 0x7F ? char(ch) : '?');
+    for (size_t i = 0; i < count; ++i) add_glyph(ch);
   out_ += kRestore;
   send();
 }
 
 void TerminalDisplay::leave() {
-  if (terminal_ < 0) return;
+  if (!drawable()) return;
   // CAN ends any sequence cut short by a signal; the scroll region is reset
   // without losing the cursor; the cursor is shown after DECRC, which may
-  // bring back a saved visibility.
-  static const char kLeave[] = "\x18\0337\x1b[r\0338\x1b[0m\x1b[?25h";
+  // bring back a saved visibility; the wrap that the echo may have switched
+  // off is back on.
+  static const char kLeave[] = "\x18\0337\x1b[r\0338\x1b[0m\x1b[?25h\x1b[?7h";
   write_native_terminal(terminal_, kLeave, sizeof kLeave - 1);
 }
 
 // Cells from (row, column) on, no further than the right edge: the terminal
 // must neither wrap nor scroll because of them.
 bool TerminalDisplay::start_cells(uint8_t row, uint8_t column, size_t* count) {
-  if (terminal_ < 0 || row < 1 || row > height_ || column < 1 || column > width_) return false;
+  if (!drawable() || row < 1 || row > height_ || column < 1 || column > width_) return false;
   size_t room = size_t(width_ - column + 1);
   if (*count > room) *count = room;
   if (*count == 0) return false;  // ECH 0 would still blank one cell
@@ -127,6 +126,13 @@ bool TerminalDisplay::start_cells(uint8_t row, uint8_t column, size_t* count) {
   out_ += kDefaultRendition;
   place(row, column);
   return true;
+}
+
+// A cell shows the PC's glyph for its byte, never a control: the terminal
+// would act on it.
+void TerminalDisplay::add_glyph(uint8_t ch) {
+  uint8_t glyph[kMaxGlyphUtf8];
+  out_.append(reinterpret_cast<const char*>(glyph), terminal_glyph(ch, encoding_, glyph));
 }
 
 void TerminalDisplay::place(unsigned row, unsigned column) {

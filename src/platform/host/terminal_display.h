@@ -8,6 +8,7 @@
 
 #include "platform/display_services.h"
 #include "platform/host/native_terminal.h"
+#include "platform/host/terminal_echo.h"
 
 namespace huecoat {
 
@@ -15,6 +16,11 @@ class TerminalDisplay {
  public:
   // Opens the controlling terminal; without one every operation does nothing.
   void open();
+  // A terminal that cannot place its cursor is no display: nothing is
+  // drawn on it (it is still the terminal of `is_standard_output`).
+  void set_addressable(bool addressable) { addressable_ = addressable; }
+  // How the cells' characters are sent: the PC's glyphs, in UTF-8 or raw.
+  void set_glyph_encoding(GlyphEncoding encoding) { encoding_ = encoding; }
   // The terminal's size, asked once: later operations keep to it.
   DisplayInfo info();
   void set_cursor(uint8_t row, uint8_t column);
@@ -38,12 +44,16 @@ class TerminalDisplay {
   }
 
  private:
+  bool drawable() const { return terminal_ >= 0 && addressable_; }
   bool start_cells(uint8_t row, uint8_t column, size_t* count);
+  void add_glyph(uint8_t ch);
   void place(unsigned row, unsigned column);
   void csi(unsigned first, unsigned second, char final);
   void send();
 
   intptr_t terminal_ = -1;  // the host's handle of the terminal; -1: none
+  bool addressable_ = true;
+  GlyphEncoding encoding_ = GlyphEncoding::kRaw;
   uint8_t width_ = 80;
   uint8_t height_ = 25;
   std::string out_;  // the sequences of one primitive, sent in one write

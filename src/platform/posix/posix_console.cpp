@@ -18,7 +18,7 @@ void write_native_standard_output(const uint8_t* bytes, size_t count) {
 }
 
 void PosixDos::console_output(const uint8_t* bytes, size_t count) {
-  write_standard_output(bytes, count);
+  screen_.console_output(bytes, count);
 }
 
 uint8_t PosixDos::read_key() {

@@ -13,6 +13,11 @@
 
 namespace huecoat {
 
+// What the terminal is: its character set by the user's locale, and
+// whether TERM lets its cursor be placed.
+GlyphEncoding terminal_glyph_encoding();
+bool terminal_addresses_cursor();
+
 class PosixDos : public DosServices {
  public:
   PosixDos(int argc, char** argv);

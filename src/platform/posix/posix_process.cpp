@@ -82,7 +82,7 @@ PosixDos::PosixDos(int argc, char** argv) {
   }
   tail_.push_back(0x0D);
   running = this;
-  screen_.open();
+  screen_.open(terminal_glyph_encoding(), terminal_addresses_cursor());
 }
 
 DosVersion PosixDos::version() {

@@ -1,11 +1,17 @@
 // The terminal's native calls on POSIX: the controlling terminal.
 #include <errno.h>
 #include <fcntl.h>
+#include <langinfo.h>
+#include <locale.h>
+#include <stdlib.h>
+#include <string.h>
+#include <strings.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include "platform/host/native_terminal.h"
+#include "platform/posix/posix_dos.h"
 
 namespace huecoat {
 
@@ -37,6 +43,24 @@ bool native_terminal_is_standard_output(intptr_t) {
   if (!isatty(STDOUT_FILENO)) return false;
   pid_t session = tcgetsid(STDOUT_FILENO);
   return session != pid_t(-1) && session == getsid(0);
+}
+
+// The terminal's character set is the user's locale's; the program's own
+// locale stays "C".
+GlyphEncoding terminal_glyph_encoding() {
+  bool utf8 = false;
+  if (setlocale(LC_CTYPE, "") != nullptr) {
+    const char* codeset = nl_langinfo(CODESET);
+    utf8 = strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "UTF8") == 0;
+  }
+  setlocale(LC_CTYPE, "C");
+  return utf8 ? GlyphEncoding::kUtf8 : GlyphEncoding::kRaw;
+}
+
+// A terminal that TERM calls dumb, or none at all, has no cursor addressing.
+bool terminal_addresses_cursor() {
+  const char* term = getenv("TERM");
+  return term != nullptr && *term != 0 && strcmp(term, "dumb") != 0;
 }
 
 }  // namespace huecoat
