@@ -10,7 +10,9 @@ namespace huecoat {
 // What the video BIOS tells of the text screen at start (functions 0Fh, 03h,
 // 11h/30h).
 struct DisplayInfo {
-  bool present;  // false: no display to draw on (no controlling terminal)
+  // false: no display to draw on (no controlling terminal, or one whose
+  // cursor cannot be placed)
+  bool present;
   uint8_t width;
   uint8_t height;
   uint8_t page;
