@@ -21,4 +21,7 @@ enum class ProcessorFault : uint8_t {
 // The program broke its own rules (a pure virtual function called).
 [[noreturn]] void internal_fault();
 
+// The platform's own memory ran out (an allocation that cannot be met).
+[[noreturn]] void out_of_memory();
+
 }  // namespace huecoat

@@ -78,22 +78,48 @@ class FileServices {
   // 56h: rename a file. File not found, path not found, access denied (the
   // new name exists), not same device.
   virtual DosError rename(const char* from, const char* to) = 0;
-  // 0Dh: write every buffer out. Never fails.
+  // 0Dh: makes DOS forget what it holds of the disks (after a
+  // write-protected disk); a host that has nothing to forget does nothing.
+  // Never fails.
   virtual void disk_reset() = 0;
 
-  // Safe replacement of a file by the scratch file.
+  // Replacement of the target by the scratch file, by identity: names are
+  // looked up once, when the files are opened; the replacement acts on the
+  // files found then, never on what the names mean at the end.
+  //
   // Whether the handle and the name designate one and the same file.
   virtual bool same_file(uint16_t handle, const char* name) = 0;
-  // Give the file of `to` the permissions (and owner) of the file of `from`.
-  // Access denied (59h: sharing violation).
-  virtual DosError copy_permissions(uint16_t from, uint16_t to) = 0;
-  // Whether `from` could be renamed to `to`, which exists and will be
-  // replaced; nothing is changed. As rename.
+  // Binds the file open for reading under `handle` as the target: the file
+  // itself and the directory entry that names it now. The binding outlasts
+  // the handle's close. Access denied (the entry cannot be told apart).
+  virtual DosError bind_target(uint16_t handle) = 0;
+  // Binds the file that create_new has just made under `name` and `handle`
+  // as the scratch file: the only file a replacement ever moves, and the
+  // one discard_scratch removes. Access denied (the name no longer
+  // designates it).
+  virtual DosError bind_scratch(uint16_t handle, const char* name) = 0;
+  // Whether replace_bound is available. A platform that cannot replace in
+  // one step (DOS) says false; the core then deletes the target by name and
+  // renames the scratch file by name, after check_replace. Never fails.
+  virtual bool replaces_in_one_step() = 0;
+  // Whether `from` could be renamed to `to` on a platform that cannot
+  // replace in one step; nothing is changed. As rename.
   virtual DosError check_replace(const char* from, const char* to) = 0;
-  // Put `from` in the place of `to` in one step. Invalid function when the
-  // platform cannot do that (the caller then deletes and renames); else as
-  // rename.
-  virtual DosError replace(const char* from, const char* to) = 0;
+  // Replaces the bound target by the bound scratch file in one step, or
+  // refuses and leaves the target, and whatever stands at its name,
+  // untouched. The new file takes the target's owner where permitted, its
+  // mode and its other rights before it takes the name. Access denied (the
+  // entry no longer designates the target or the scratch file; read-only,
+  // immutable, sticky, busy; 59h: lock violation), disk full (the disk or
+  // the quota), not same device (another file system); invalid function,
+  // file not found or path not found for a failure that has no DOS name,
+  // after which the target may already be the new file (its directory
+  // could not be made to last).
+  virtual DosError replace_bound() = 0;
+  // Removes the bound scratch file, by identity where the platform can tell
+  // it (never a file that merely bears its name now), and forgets it.
+  // Called after a failed run; its failure is never reported. As remove.
+  virtual DosError discard_scratch() = 0;
 
  protected:
   ~FileServices() = default;
@@ -117,9 +143,9 @@ enum class FileCall : uint8_t {
   kFindNext,
   kRemove,
   kRename,
-  kCopyPermissions,
+  kBind,  // bind_target and bind_scratch
   kCheckReplace,
-  kReplace,
+  kReplace,  // replace_bound
 };
 
 // One failure a call may return: the code, and what 59h tells with it (0:
@@ -167,8 +193,10 @@ inline constexpr PossibleError kRemove[] = {
     {E::kFileNotFound, 0}, {E::kPathNotFound, 0}, {E::kAccessDenied, 0}};
 inline constexpr PossibleError kRename[] = {
     {E::kFileNotFound, 0}, {E::kPathNotFound, 0}, {E::kAccessDenied, 0}, {E::kNotSameDevice, 0}};
-inline constexpr PossibleError kCopyPermissions[] = {{E::kAccessDenied, 0},
-                                                     {E::kAccessDenied, kSharing}};
+inline constexpr PossibleError kBind[] = {{E::kAccessDenied, 0}};
+inline constexpr PossibleError kReplaceBound[] = {
+    {E::kAccessDenied, 0},    {E::kAccessDenied, kLock}, {E::kDiskFull, 0},    {E::kNotSameDevice, 0},
+    {E::kInvalidFunction, 0}, {E::kFileNotFound, 0},     {E::kPathNotFound, 0}};
 template <size_t N>
 constexpr PossibleErrors of(const PossibleError (&list)[N]) {
   return PossibleErrors{list, N};
@@ -206,10 +234,11 @@ constexpr PossibleErrors possible_errors(FileCall call) {
       return of(contract::kRemove);
     case FileCall::kRename:
     case FileCall::kCheckReplace:
-    case FileCall::kReplace:
       return of(contract::kRename);
-    case FileCall::kCopyPermissions:
-      return of(contract::kCopyPermissions);
+    case FileCall::kReplace:
+      return of(kReplaceBound);
+    case FileCall::kBind:
+      return of(contract::kBind);
   }
   return PossibleErrors{nullptr, 0};
 }

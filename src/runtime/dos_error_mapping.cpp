@@ -76,6 +76,21 @@ uint8_t rename_error(DosError error) {
   }
 }
 
+uint8_t replace_error(DosError error) {
+  switch (error) {
+    case DosError::kAccessDenied:
+      return access_denied_error();
+    case DosError::kDiskFull:
+      return kDiskFull;
+    case DosError::kNotSameDevice:
+      return kRenameAcrossDisks;
+    case DosError::kFileExists:
+      return kFileAlreadyExists;
+    default:
+      return kDeviceIoError;
+  }
+}
+
 uint8_t delete_error(DosError error) {
   return error == DosError::kAccessDenied ? kPathFileAccessError : kFileNotFound;
 }

@@ -19,6 +19,9 @@ uint8_t open_input_error(DosError error);
 uint8_t open_output_error(DosError error);
 uint8_t create_error(DosError error);
 uint8_t rename_error(DosError error);
+// A failed one-step replacement: never "File already exists" unless DOS
+// says a file exists; what has no DOS name is a device I/O error.
+uint8_t replace_error(DosError error);
 uint8_t delete_error(DosError error);
 
 }  // namespace huecoat

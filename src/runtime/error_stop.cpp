@@ -74,6 +74,8 @@ void key_prompt() {
 
 [[noreturn]] void finish_run() {
   close_all_channels();
+  // A failed run leaves no scratch file to block the next one.
+  if (ending.pending_error != 0) discard_scratch_file();
   if (ending.pending_error != 0 && !ending.prompted && ending.input_is_console &&
       screen_hooks->output_is_console()) {
     ending.prompted = true;

@@ -37,4 +37,8 @@ void internal_fault() {
   raise_error(kInternalError);
 }
 
+void out_of_memory() {
+  raise_error(kOutOfMemory);
+}
+
 }  // namespace huecoat

@@ -21,6 +21,9 @@ constexpr uint8_t kSeekFromEnd = 2;
 // The line being read; one line is held at a time.
 uint8_t line_storage[kMaxStringLength];
 
+// The scratch file this run made and still owns: removed if the run fails.
+bool scratch_bound = false;
+
 bool is_input_only(Device d) {
   return d == Device::kKybd;
 }
@@ -308,9 +311,13 @@ void open_scratch(ByteString name, Channel channel, Channel beside) {
   r->handle = handle;
   r->has_handle = true;
   finish_open(r);
+  // From here on the run knows both files by identity; a failed run
+  // removes the scratch file it made.
+  if (dos().bind_scratch(handle, full.text) != DosError::kNone) raise_error(kPathFileAccessError);
+  scratch_bound = true;
   if (target != nullptr && target->device == Device::kNone &&
-      dos().copy_permissions(target->handle, handle) != DosError::kNone)
-    raise_error(access_denied_error());
+      dos().bind_target(target->handle) != DosError::kNone)
+    raise_error(kPathFileAccessError);
 }
 
 bool at_end(Channel channel) {
@@ -460,6 +467,8 @@ void rename_file(ByteString old_name, ByteString new_name) {
 }
 
 void check_replacement(ByteString from, ByteString to) {
+  // A one-step replacement checks everything itself, on the bound files.
+  if (dos().replaces_in_one_step()) return;
   FullName target, scratch;
   find_target(to, &target);
   normalize_exact_name(from, &scratch);
@@ -468,16 +477,26 @@ void check_replacement(ByteString from, ByteString to) {
 }
 
 void replace_file(ByteString from, ByteString to) {
+  if (dos().replaces_in_one_step()) {
+    DosError error = dos().replace_bound();
+    if (error != DosError::kNone) raise_error(replace_error(error));
+    scratch_bound = false;
+    return;
+  }
   FullName target, scratch;
   find_target(to, &target);
   normalize_exact_name(from, &scratch);
-  DosError error = dos().replace(scratch.text, target.text);
-  if (error == DosError::kInvalidFunction) {
-    delete_file(to);
-    rename_file(from, to);
-  } else if (error != DosError::kNone) {
-    raise_error(rename_error(error));
-  }
+  DosError error = dos().remove(target.text);
+  if (error != DosError::kNone) raise_error(delete_error(error));
+  // The target is gone: the scratch file holds the only copy of the text.
+  scratch_bound = false;
+  rename_file(from, to);
+}
+
+void discard_scratch_file() {
+  if (!scratch_bound) return;
+  scratch_bound = false;
+  dos().discard_scratch();
 }
 
 }  // namespace huecoat

@@ -12,7 +12,8 @@ void open_input(ByteString name, Channel channel);
 void open_output(ByteString name, Channel channel);
 // Opens the scratch file for writing: refused when it is the file open
 // under `beside` (55) or when anything of that name exists already (58);
-// created exclusively, with the permissions of the file of `beside`.
+// created exclusively and owner-only. Both files are bound by identity for
+// the replacement (75 when that cannot be done).
 void open_scratch(ByteString name, Channel channel, Channel beside);
 
 bool at_end(Channel channel);
@@ -28,8 +29,12 @@ void rename_file(ByteString old_name, ByteString new_name);
 // Everything that could stop `from` taking the place of `to` is checked
 // first; nothing is changed.
 void check_replacement(ByteString from, ByteString to);
-// `from` takes the place of `to`: in one step where the platform can,
-// otherwise by deleting `to` and renaming.
+// `from` takes the place of `to`: in one step where the platform can (the
+// bound scratch file replaces the bound target, by identity), otherwise by
+// deleting `to` and renaming.
 void replace_file(ByteString from, ByteString to);
+// After a failed run: removes the scratch file this run made, unless it
+// already took the target's place or holds the only copy of the text.
+void discard_scratch_file();
 
 }  // namespace huecoat

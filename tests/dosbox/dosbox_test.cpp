@@ -219,15 +219,16 @@ TEST(Dosbox, ErrorStopsReportTheirCallSiteAndEndWithTheErrorNumber) {
     if (c.directory == "E74") expected_before += deco("31", "on d") + "\r\n";
     EXPECT_EQ(r.before, expected_before);
   }
-  // Nothing is touched by a failure but the scratch file it had written.
+  // Nothing is touched by a failure, and the scratch file it had written
+  // is gone again.
   EXPECT_EQ(m.listing("E53"), "OUT.TXT");
   EXPECT_EQ(m.listing("E64"), "A.TXT OUT.TXT");
   EXPECT_EQ(m.read("E5\\NEWS.TXT"), "ok\r\n" + long_line + "\r\nlater\r\n");
-  EXPECT_EQ(m.read("E5\\TEMP"), decorated_file("33;44", {"ok"}));
+  EXPECT_EQ(m.listing("E5").find("TEMP"), std::string::npos) << m.listing("E5");
   EXPECT_EQ(m.read("OVER\\TEMP"), "");
   EXPECT_EQ(m.read("LONG\\TEMP"), "");
   EXPECT_EQ(m.read("NEWS.TXT", 'D'), "on d\r\n");
-  EXPECT_EQ(m.read("E74\\TEMP"), decorated_file("31", {"on d"}));
+  EXPECT_EQ(m.listing("E74").find("TEMP"), std::string::npos) << m.listing("E74");
   EXPECT_EQ(m.read("E58\\NEWS.TXT"), "news\r\n");
   EXPECT_EQ(m.read("E58\\TEMP"), "mine\r\n");
   for (const char* d : {"DNUL", "DCON", "DLPT1"}) EXPECT_EQ(m.listing(d), "OUT.TXT") << d;

@@ -107,11 +107,8 @@ TEST(Rewrite, FailuresLeaveTheTargetAsItWas) {
     EXPECT_NE(r.out.find(report(c.message)), std::string::npos) << c.what << ": " << r.out;
     EXPECT_EQ(read_file(d + "/news.txt"), "keep\r\n") << c.what;
     EXPECT_EQ(read_file(d + "/long.txt"), "short\r\n" + std::string(81, 'x') + "\r\nlast\r\n");
-    if (c.status == 5) {
-      EXPECT_EQ(read_file(d + "/temp"), deco("33;44", "short") + "\r\n");
-    } else {
-      EXPECT_FALSE(exists(d + "/temp")) << c.what;
-    }
+    // A failed run removes its scratch file, whether it had made one or not.
+    EXPECT_FALSE(exists(d + "/temp")) << c.what;
   }
 }
 
@@ -164,7 +161,7 @@ TEST(SoundBehaviour, TargetOnAnotherFileSystemIsRenameAcrossDisks) {
   EXPECT_EQ(r.status, 74);
   EXPECT_NE(r.out.find(report("Rename across disks")), std::string::npos) << r.out;
   EXPECT_EQ(read_file(shm + "/news.txt"), "keep\r\n");
-  EXPECT_EQ(read_file(d + "/temp"), deco("31", "keep") + "\r\n");
+  EXPECT_FALSE(exists(d + "/temp"));
   unlink((shm + "/news.txt").c_str());
   rmdir(shm.c_str());
 }
@@ -182,7 +179,7 @@ TEST(SoundBehaviour, PermissionsCarryOverAndReadOnlyTargetsStay) {
   e2e::Result r = run(d, {"news.txt", "31"});
   EXPECT_EQ(r.status, 75);
   EXPECT_EQ(read_file(d + "/news.txt"), deco("31", "x") + "\r\n");
-  EXPECT_EQ(read_file(d + "/temp"), deco("31", deco("31", "x")) + "\r\n");
+  EXPECT_FALSE(exists(d + "/temp"));
 }
 
 TEST(SoundBehaviour, SymlinkedTargetRewritesTheFileAndKeepsTheLink) {

@@ -154,7 +154,8 @@ const char* role_name(Role role) {
                                        "find next",
                                        "create",
                                        "create scratch",
-                                       "permissions",
+                                       "bind scratch",
+                                       "bind target",
                                        "read",
                                        "write",
                                        "close input",
@@ -199,15 +200,27 @@ int expected_error(Role role, const Fault& f) {
     case Role::kCommit:
       if (e == DosError::kDiskFull) return kDiskFull;
       return access_error(f);
-    case Role::kCopyPermissions:
+    case Role::kBindScratch:
+    case Role::kBindTarget:
+      return kPathFileAccessError;
     case Role::kRead:
     case Role::kWrite:
     case Role::kSeek:
       return access_error(f);
     case Role::kFindTarget:
       return kFileNotFound;
-    case Role::kCheckReplace:
     case Role::kReplace:
+      switch (e) {
+        case DosError::kAccessDenied:
+          return access_error(f);
+        case DosError::kDiskFull:
+          return kDiskFull;
+        case DosError::kNotSameDevice:
+          return kRenameAcrossDisks;
+        default:
+          return kDeviceIoError;
+      }
+    case Role::kCheckReplace:
     case Role::kRename:
       return rename_expected(e);
     case Role::kRemove:
@@ -355,11 +368,16 @@ DosError FaultDos::rename(const char* from, const char* to) {
   return real_.rename(from, to);
 }
 
-DosError FaultDos::copy_permissions(uint16_t from, uint16_t to) {
-  file_handle(from);
-  file_handle(to);
-  if (strike(Call::kCopyPermissions, Role::kCopyPermissions, 0, nullptr)) return injected_error();
-  return real_.copy_permissions(from, to);
+DosError FaultDos::bind_target(uint16_t handle) {
+  file_handle(handle);
+  if (strike(Call::kBind, Role::kBindTarget, 0, nullptr)) return injected_error();
+  return real_.bind_target(handle);
+}
+
+DosError FaultDos::bind_scratch(uint16_t handle, const char* name) {
+  file_handle(handle);
+  if (strike(Call::kBind, Role::kBindScratch, 0, name)) return injected_error();
+  return real_.bind_scratch(handle, name);
 }
 
 DosError FaultDos::check_replace(const char* from, const char* to) {
@@ -367,10 +385,9 @@ DosError FaultDos::check_replace(const char* from, const char* to) {
   return real_.check_replace(from, to);
 }
 
-DosError FaultDos::replace(const char* from, const char* to) {
-  if (no_atomic_replace) return DosError::kInvalidFunction;
-  if (strike(Call::kReplace, Role::kReplace, 0, from)) return injected_error();
-  return real_.replace(from, to);
+DosError FaultDos::replace_bound() {
+  if (strike(Call::kReplace, Role::kReplace, 0, nullptr)) return injected_error();
+  return real_.replace_bound();
 }
 
 void FaultDos::console_output(const uint8_t* bytes, size_t count) {

@@ -42,7 +42,8 @@ enum class Role {
   kFindNext,
   kCreate,
   kCreateScratch,
-  kCopyPermissions,
+  kBindScratch,
+  kBindTarget,
   kRead,
   kWrite,
   kCloseInput,
@@ -142,9 +143,13 @@ class FaultDos : public DosServices {
   bool same_file(uint16_t handle, const char* name) override {
     return real_.same_file(handle, name);
   }
-  DosError copy_permissions(uint16_t from, uint16_t to) override;
+  DosError bind_target(uint16_t handle) override;
+  DosError bind_scratch(uint16_t handle, const char* name) override;
+  bool replaces_in_one_step() override { return !no_atomic_replace; }
   DosError check_replace(const char* from, const char* to) override;
-  DosError replace(const char* from, const char* to) override;
+  DosError replace_bound() override;
+  // Not a point of failure: its failure is never reported.
+  DosError discard_scratch() override { return real_.discard_scratch(); }
 
   void console_output(const uint8_t* bytes, size_t count) override;
   uint8_t read_key() override;

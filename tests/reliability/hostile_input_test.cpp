@@ -227,7 +227,7 @@ TEST(HostileLines, LinesAtAndPastTheStringLimit) {
     } else {
       EXPECT_NE(r.out.find(report("Illegal function call")), std::string::npos) << c.length;
       EXPECT_EQ(read_file(d + "/news.txt"), target);
-      EXPECT_EQ(read_file(d + "/temp"), deco(c.attribute, "first") + "\r\n") << c.length;
+      EXPECT_FALSE(exists(d + "/temp")) << c.length;
     }
   }
 }
@@ -245,7 +245,7 @@ TEST(HostileLines, FilesWithoutAnyLineEnd) {
   e2e::Result r = run(d, {"news.txt", "31"});
   EXPECT_EQ(r.status, 5);
   EXPECT_EQ(read_file(d + "/news.txt"), huge);
-  EXPECT_EQ(read_file(d + "/temp"), "");
+  EXPECT_FALSE(exists(d + "/temp"));
 }
 
 TEST(HostileLines, EveryByteValue) {

@@ -28,9 +28,10 @@ std::string block_target() {
 }
 
 const std::set<std::string> kFileCalls = {
-    "openat", "read",     "write",  "close",     "lseek",      "fsync",   "fdatasync", "rename",
-    "unlink", "fchmod",   "fchown", "ftruncate", "newfstatat", "fstat",   "statx",     "getdents64",
-    "getcwd", "readlink", "fcntl",  "ioctl",     "renameat2",  "unlinkat"};
+    "openat",   "read",       "write",  "close",     "lseek",     "fsync",      "fdatasync",
+    "rename",   "unlink",     "fchmod", "fchown",    "ftruncate", "newfstatat", "fstat",
+    "statx",    "getdents64", "getcwd", "readlink",  "fcntl",     "ioctl",      "renameat2",
+    "unlinkat", "renameat",   "linkat", "fgetxattr", "fsetxattr", "flistxattr", "fremovexattr"};
 // Calls that a signal can interrupt before they have done anything.
 const std::set<std::string> kInterruptible = {"read", "write", "close"};
 
@@ -60,7 +61,10 @@ std::map<size_t, std::string> roles_of(const std::vector<Syscall>& calls) {
       }
       if (t.compare(0, 6 + scratch_fd.size(), "close(" + scratch_fd + ")") == 0) scratch_fd.clear();
     }
-    if (calls[i].name == "rename") roles[i] = "rename";
+    if (calls[i].name == "renameat") roles[i] = "rename";
+    // The flush of the directory after the replacement.
+    if (calls[i].name == "fsync" && i > 0 && roles.count(i - 1) != 0 && roles[i - 1] == "rename")
+      roles[i] = "fsync directory";
   }
   return roles;
 }
@@ -93,7 +97,11 @@ int expected_status(const std::string& role, const std::string& error) {
       {{"fchmod scratch", "EACCES"}, 75},
       {{"rename", "EIO"}, 57},
       {{"rename", "EROFS"}, 70},
-      {{"rename", "EACCES"}, 58},
+      {{"rename", "EACCES"}, 75},
+      {{"rename", "ENOSPC"}, 61},
+      {{"fsync directory", "EIO"}, 57},
+      {{"fsync directory", "EACCES"}, 57},
+      {{"fsync directory", "ENOSPC"}, 57},
   };
   auto it = kTable.find({role, error});
   return it == kTable.end() ? -1 : it->second;
@@ -142,9 +150,15 @@ TEST(KernelFaults, EveryFileCallFailsWithEachErrorAtEveryOccurrence) {
   run_traced(files, runs, [&](size_t r, const KernelOutcome& o) {
     const Syscall& at = calls[injections[r].call];
     std::string what = at.text.substr(0, 60) + " fails with " + injections[r].error;
-    std::string why = check_kernel_promise(files, decorated, o, false);
-    if (why.empty() && !hit(o, at)) why = "the injection missed its call";
     auto role = roles.find(injections[r].call);
+    std::string why;
+    if (role != roles.end() && role->second == "fsync directory") {
+      // The file has taken the target's place; that it may not last is told.
+      if (o.target != decorated || o.temp_exists) why = "not replaced before the flush";
+    } else {
+      why = check_kernel_promise(files, decorated, o, false);
+    }
+    if (why.empty() && !hit(o, at)) why = "the injection missed its call";
     if (why.empty() && role != roles.end()) {
       int want = expected_status(role->second, injections[r].error);
       if (want >= 0 && o.status != want)

@@ -2,6 +2,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sched.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -177,6 +179,56 @@ Held run_held(const Files& files, const std::string& call, size_t occurrence,
   std::filesystem::remove_all(dir, ignored);
   for (const char* ext : {".out", ".err", ".trace"}) unlink((dir + ext).c_str());
   return held;
+}
+
+namespace {
+
+// Whether strace has seen the run enter the stop that it injected (a
+// tracee is also briefly held at every system call, which is no stop).
+bool seen_stopped(const std::string& trace) {
+  return slurp(trace).find("--- stopped by SIGSTOP ---") != std::string::npos;
+}
+
+}  // namespace
+
+std::vector<std::string> stop_at(const std::string& call, size_t occurrence) {
+  return {"-e", "inject=" + call + ":signal=STOP:when=" + std::to_string(occurrence)};
+}
+
+Paused run_paused(const Files& files, const std::vector<std::string>& strace_options,
+                  const std::function<void(const std::string& dir)>& prepare,
+                  const std::function<void(const std::string& dir, pid_t run)>& act,
+                  const std::function<void(const std::string& dir)>& inspect) {
+  Paused paused;
+  std::string dir = "/tmp/hcpause.XXXXXX";
+  if (mkdtemp(dir.data()) == nullptr) return paused;
+  chmod(dir.c_str(), 0755);
+  lay_out_run(dir, files.target);
+  if (prepare) prepare(dir);
+  KernelRun run{strace_options};
+  pid_t pid = fork();
+  if (pid == 0) exec_traced(files, run, dir);
+  int status = 0;
+  if (!act) waitpid(pid, &status, 0);
+  // Waits for the state, never for a time: the run is stopped or it ended.
+  while (act) {
+    if (waitpid(pid, &status, WNOHANG) == pid) break;
+    pid_t tracee = tracee_of(pid);
+    if (tracee > 0 && seen_stopped(dir + ".trace")) {
+      paused.stopped = true;
+      act(dir, tracee);
+      kill(tracee, SIGCONT);
+      waitpid(pid, &status, 0);
+      break;
+    }
+    sched_yield();
+  }
+  paused.outcome = collect(dir, status);
+  if (inspect) inspect(dir);
+  std::error_code ignored;
+  std::filesystem::remove_all(dir, ignored);
+  for (const char* ext : {".out", ".err", ".trace"}) unlink((dir + ext).c_str());
+  return paused;
 }
 
 std::vector<int> reported_errors(const std::string& out) {

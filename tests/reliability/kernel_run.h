@@ -1,6 +1,8 @@
 // Runs of the real binary under strace, several at a time, and what they
 // leave behind.
 #pragma once
+#include <sys/types.h>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -56,6 +58,22 @@ struct Held {
 };
 Held run_held(const Files& files, const std::string& call, size_t occurrence,
               const std::function<bool(const std::string& dir)>& act);
+
+// A run in a directory that `prepare` has laid out beside the target,
+// under strace with `strace_options`. With `act`, the options stop the run
+// (inject=CALL:signal=STOP:when=N stops it as that call returns) and `act`
+// runs while it is stopped, as an attacker would; then the run goes on.
+// `inspect` sees the directory once the run has ended.
+struct Paused {
+  bool stopped = false;  // the run was seen stopped
+  KernelOutcome outcome;
+};
+Paused run_paused(const Files& files, const std::vector<std::string>& strace_options,
+                  const std::function<void(const std::string& dir)>& prepare,
+                  const std::function<void(const std::string& dir, pid_t run)>& act,
+                  const std::function<void(const std::string& dir)>& inspect);
+// The strace options that stop a run as its `occurrence`th `call` returns.
+std::vector<std::string> stop_at(const std::string& call, size_t occurrence);
 
 // The program's standard output when it is a file: the error numbers of
 // the reports in it, or -1 for a message that no table has.

@@ -51,7 +51,7 @@ struct Mounted {
   ~Mounted() { umount2(dir.c_str(), MNT_DETACH); }
 };
 
-TEST(RealDisk, FullDiskIsDiskFullWithWhatTheDiskTookInTemp) {
+TEST(RealDisk, FullDiskIsDiskFullAndLeavesNoTemp) {
   if (!private_mounts()) GTEST_SKIP() << "no private mount namespace here";
   Mounted m{temp_directory()};
   ASSERT_EQ(mount("tmpfs", m.dir.c_str(), "tmpfs", 0, "size=64k"), 0);
@@ -62,11 +62,8 @@ TEST(RealDisk, FullDiskIsDiskFullWithWhatTheDiskTookInTemp) {
   EXPECT_EQ(r.status, 61);
   EXPECT_NE(r.out.find(report("Disk full")), std::string::npos) << r.out.substr(r.out.size() - 100);
   EXPECT_EQ(read_file(m.dir + "/news.txt"), target);
-  std::string temp = read_file(m.dir + "/temp");
-  EXPECT_GT(temp.size(), 4096u) << "the disk took nothing";
-  EXPECT_LT(temp.size(), decorated.size());
-  EXPECT_EQ(decorated.compare(0, temp.size(), temp), 0) << "temp is not what the run wrote";
-  EXPECT_EQ(listing(m.dir), "news.txttemp");
+  // What the disk took is given back: no scratch file is left.
+  EXPECT_EQ(listing(m.dir), "news.txt-");
 }
 
 TEST(RealDisk, NoInodeLeftForTempIsTooManyFiles) {
@@ -95,13 +92,13 @@ TEST(RealDisk, ReadOnlyFileSystemIsWriteProtectedAndNothingChanges) {
   EXPECT_EQ(listing(m.dir), "news.txt-");
 
   // A target on the read-only mount, the scratch file elsewhere on the
-  // same disk: the rename cannot cross the mount, and nothing is lost.
+  // same disk: the scratch file cannot join the target, and nothing is lost.
   std::string here = temp_directory();
   r = run(here, {"C:" + m.dir + "/news.txt", "31"});
-  EXPECT_EQ(r.status, 74);
-  EXPECT_NE(r.out.find(report("Rename across disks")), std::string::npos);
+  EXPECT_EQ(r.status, 70);
+  EXPECT_NE(r.out.find(report("Permission denied")), std::string::npos);
   EXPECT_EQ(read_file(m.dir + "/news.txt"), "keep\r\n");
-  EXPECT_EQ(read_file(here + "/temp"), decorate_plain("keep\r\n", "31"));
+  EXPECT_FALSE(e2e::exists(here + "/temp"));
 }
 
 // A limit on the size of files (ulimit -f) is a full disk to the run: the
@@ -138,9 +135,7 @@ TEST(RealDisk, FileSizeLimitIsDiskFull) {
   EXPECT_EQ(WEXITSTATUS(status), 61);
   EXPECT_NE(shown.find(report("Disk full")), std::string::npos);
   EXPECT_EQ(read_file(d + "/news.txt"), target);
-  std::string temp = read_file(d + "/temp");
-  EXPECT_EQ(temp.size(), 65536u + 4096u);
-  EXPECT_EQ(decorated.compare(0, temp.size(), temp), 0);
+  EXPECT_FALSE(e2e::exists(d + "/temp"));
 }
 
 }  // namespace

@@ -82,10 +82,6 @@ std::string join(const std::vector<std::string>& lines, size_t count, const char
   return s;
 }
 
-bool starts_with(const std::string& s, const std::string& prefix) {
-  return s.compare(0, prefix.size(), prefix) == 0;
-}
-
 std::string numbers(const std::vector<int>& v) {
   std::string s;
   for (int n : v) s += (s.empty() ? "" : ",") + std::to_string(n);
@@ -223,9 +219,6 @@ std::string check_promise(const Scenario& scenario, const std::vector<CallRecord
   };
   size_t removed = index_of(Role::kRemove);
   size_t created = index_of(Role::kCreateScratch);
-  size_t last_write = 0;
-  for (size_t i = 0; i < baseline.size(); ++i)
-    if (baseline[i].role == Role::kWrite) last_write = i + 1;
   size_t stop = first != 0 ? first : baseline.size() + 1;
   if (o.status == 0) {
     if (!o.target_exists || o.target != complete) return "a normal end without the result";
@@ -238,23 +231,16 @@ std::string check_promise(const Scenario& scenario, const std::vector<CallRecord
     return "";
   }
   if (!o.target_exists || o.target != original) return "the target changed";
-  if (stop <= created) {
-    if (o.temp_exists) return "a scratch file before it could be made";
-    return "";
-  }
-  if (!o.temp_exists) return "the scratch file is gone";
-  if (!starts_with(complete, o.temp)) return "the scratch file is not a prefix of the result";
-  if (stop > last_write && !o.record.write_failed && o.temp != complete)
-    return "the whole text was written but the scratch file lacks some";
+  // A failed run removes the scratch file it made, unless the failure came
+  // before the run knew that file by identity.
+  bool bound = stop > index_of(Role::kBindScratch);
+  if (o.temp_exists && (bound || stop <= created)) return "a scratch file is left after a failure";
+  if (o.temp_exists && !o.temp.empty()) return "an unbound scratch file holds text";
   size_t echoed = 0;
   std::vector<std::string> lines = scenario.decorated();
   std::string echo;
   while (echoed < lines.size() && echo.size() < screen.echo.size()) echo += lines[echoed++];
   if (echo != screen.echo) return "the echo is not a run of whole lines";
-  if (!o.record.write_failed && o.temp != join(lines, echoed, "\r\n"))
-    return "the scratch file does not hold exactly the " + std::to_string(echoed) + " lines shown";
-  if (plan.fault.type == FaultType::kShortWrite && o.temp.size() != o.record.accepted)
-    return "the scratch file does not hold what the disk took";
   return "";
 }
 

@@ -259,8 +259,16 @@ bool FakeDos::same_file(uint16_t handle, const char* name) {
   return it != open_.end() && it->second.name == key(name);
 }
 
-DosError FakeDos::copy_permissions(uint16_t, uint16_t) {
-  return check("copy_permissions");
+DosError FakeDos::bind_target(uint16_t handle) {
+  if (DosError e = check("bind_target"); e != DosError::kNone) return e;
+  bound_target_ = open_.at(handle).name;
+  return DosError::kNone;
+}
+
+DosError FakeDos::bind_scratch(uint16_t, const char* name) {
+  if (DosError e = check("bind_scratch"); e != DosError::kNone) return e;
+  bound_scratch_ = key(name);
+  return DosError::kNone;
 }
 
 DosError FakeDos::check_replace(const char* from, const char* to) {
@@ -269,14 +277,23 @@ DosError FakeDos::check_replace(const char* from, const char* to) {
   return DosError::kNone;
 }
 
-DosError FakeDos::replace(const char* from, const char* to) {
-  if (!atomic_replace) return DosError::kInvalidFunction;
+DosError FakeDos::replace_bound() {
   if (DosError e = check("replace"); e != DosError::kNone) return e;
-  std::string f = key(from), t = key(to);
+  const std::string& f = bound_scratch_;
+  const std::string& t = bound_target_;
   if (f[0] != t[0]) return DosError::kNotSameDevice;
+  if (files.count(f) == 0 || files.count(t) == 0) return DosError::kAccessDenied;
+  if (files.at(t).attribute & kAttrReadOnly) return DosError::kAccessDenied;
   FakeFile moved = files.at(f);
   files.erase(f);
   files[t] = moved;
+  return DosError::kNone;
+}
+
+DosError FakeDos::discard_scratch() {
+  calls.push_back("discard_scratch");
+  files.erase(bound_scratch_);
+  bound_scratch_.clear();
   return DosError::kNone;
 }
 

@@ -93,9 +93,12 @@ class FakeDos : public DosServices {
   DosError rename(const char* from, const char* to) override;
   void disk_reset() override { calls.push_back("disk_reset"); }
   bool same_file(uint16_t handle, const char* name) override;
-  DosError copy_permissions(uint16_t from, uint16_t to) override;
+  DosError bind_target(uint16_t handle) override;
+  DosError bind_scratch(uint16_t handle, const char* name) override;
+  bool replaces_in_one_step() override { return atomic_replace; }
   DosError check_replace(const char* from, const char* to) override;
-  DosError replace(const char* from, const char* to) override;
+  DosError replace_bound() override;
+  DosError discard_scratch() override;
   bool atomic_replace = true;
 
   void console_output(const uint8_t* bytes, size_t count) override;
@@ -124,6 +127,7 @@ class FakeDos : public DosServices {
   static std::string key(const char* name);
   bool directory_exists(const std::string& name) const;
   std::map<uint16_t, OpenFile> open_;
+  std::string bound_target_, bound_scratch_;
   uint16_t next_handle_ = 5;
   std::vector<std::string> search_;
   size_t next_search_ = 0;

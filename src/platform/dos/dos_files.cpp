@@ -3,6 +3,8 @@
 #include "platform/dos/real_dos.h"
 
 extern "C" volatile uint8_t huecoat_resetting_disk;
+// Set once a critical error has ended the run (the disk may be gone).
+extern "C" volatile uint8_t huecoat_critical_error_seen;
 
 namespace huecoat {
 
@@ -198,7 +200,14 @@ bool RealDos::same_file(uint16_t, const char*) {
   return false;
 }
 
-DosError RealDos::copy_permissions(uint16_t, uint16_t) {
+DosError RealDos::bind_target(uint16_t) {
+  return DosError::kNone;
+}
+
+DosError RealDos::bind_scratch(uint16_t, const char* name) {
+  size_t n = 0;
+  for (; n + 1 < sizeof scratch_name_ && name[n] != 0; ++n) scratch_name_[n] = name[n];
+  scratch_name_[n] = 0;
   return DosError::kNone;
 }
 
@@ -208,8 +217,20 @@ DosError RealDos::check_replace(const char* from, const char* to) {
 }
 
 // DOS cannot rename over a file: the core deletes the target, then renames.
-DosError RealDos::replace(const char*, const char*) {
+DosError RealDos::replace_bound() {
   return DosError::kInvalidFunction;
+}
+
+// Not after a critical error: the disk may be gone, and another critical
+// error would only report again. A critical error inside the delete itself
+// is answered with ignore, so that it adds no second report.
+DosError RealDos::discard_scratch() {
+  if (scratch_name_[0] == 0 || huecoat_critical_error_seen) return DosError::kNone;
+  huecoat_resetting_disk = 1;
+  DosError error = remove(scratch_name_);
+  huecoat_resetting_disk = 0;
+  scratch_name_[0] = 0;
+  return error;
 }
 
 }  // namespace huecoat

@@ -10,6 +10,7 @@ void huecoat_divide_entry();
 void huecoat_overflow_entry();
 // Set while the disk system is reset inside the critical-error handler.
 volatile uint8_t huecoat_resetting_disk = 0;
+volatile uint8_t huecoat_critical_error_seen = 0;
 }
 
 namespace huecoat {
@@ -142,6 +143,7 @@ extern "C" [[noreturn]] void huecoat_on_critical_error(uint32_t ax, uint32_t di,
   // A character device's error: AH bit 7 set and the device attribute's bit
   // 15 set. With bit 7 set on a block device the FAT is bad: a disk error.
   bool on_disk = (ax & 0x8000) == 0 || (device_attribute & 0x8000) == 0;
+  huecoat_critical_error_seen = 1;
   huecoat::critical_error(huecoat::CriticalError(di & 0xFF), on_disk);
 }
 

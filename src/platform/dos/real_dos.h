@@ -37,9 +37,12 @@ class RealDos final : public DosServices {
   DosError rename(const char* from, const char* to) override;
   void disk_reset() override;
   bool same_file(uint16_t handle, const char* name) override;
-  DosError copy_permissions(uint16_t from, uint16_t to) override;
+  DosError bind_target(uint16_t handle) override;
+  DosError bind_scratch(uint16_t handle, const char* name) override;
+  bool replaces_in_one_step() override { return false; }
   DosError check_replace(const char* from, const char* to) override;
-  DosError replace(const char* from, const char* to) override;
+  DosError replace_bound() override;
+  DosError discard_scratch() override;
 
   void console_output(const uint8_t* bytes, size_t count) override;
   uint8_t read_key() override;
@@ -72,6 +75,10 @@ class RealDos final : public DosServices {
 
   // The disk transfer area of find first / find next.
   uint8_t transfer_area_[43];
+
+  // The scratch file's full name: DOS knows a file by its name alone, and
+  // nothing else runs on DOS to give the name another file.
+  char scratch_name_[130] = {};
 };
 
 }  // namespace huecoat

@@ -1,6 +1,7 @@
 #include "platform/posix/host_names.h"
 
 #include <dirent.h>
+#include <string.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -15,39 +16,43 @@ bool exists(const std::string& path) {
   return lstat(path.c_str(), &st) == 0;
 }
 
-std::vector<std::string> entries_of(const std::string& directory) {
-  std::vector<std::string> names;
-  if (DIR* d = opendir(directory.c_str())) {
-    while (dirent* e = readdir(d)) {
-      std::string name = e->d_name;
-      if (name != "." && name != "..") names.push_back(name);
-    }
-    closedir(d);
+// Whether an entry name is `wanted` (in capitals) without regard to case.
+bool equal_ignoring_case(const char* name, const std::string& wanted) {
+  size_t i = 0;
+  for (; name[i] != 0 && i < wanted.size(); ++i) {
+    char c = name[i] >= 'a' && name[i] <= 'z' ? char(name[i] - 0x20) : name[i];
+    if (c != wanted[i]) return false;
   }
-  std::sort(names.begin(), names.end());
-  return names;
+  return name[i] == 0 && i == wanted.size();
 }
 
 // The entry of `directory` that a DOS component designates: the same
 // spelling first, then the same letters in any case, then the same for the
-// component cut to 8.3; the first in byte order among equals.
+// component cut to 8.3; the first in byte order among equals. The
+// directory is read once, holding only the best entry so far.
 bool find_entry(const std::string& directory, const std::string& component, std::string* entry) {
   if (component.empty()) return false;
   if (exists(directory + component)) {
     *entry = component;
     return true;
   }
-  std::vector<std::string> names = entries_of(directory);
-  std::string wanted[2] = {dos_upper(component), dos_upper(dos_component(component))};
-  for (const std::string& w : wanted) {
-    for (const std::string& name : names) {
-      if (dos_upper(name) == w) {
-        *entry = name;
-        return true;
+  DIR* d = opendir(directory.c_str());
+  if (d == nullptr) return false;
+  const std::string wanted[2] = {dos_upper(component), dos_upper(dos_component(component))};
+  int best = 2;  // which of `wanted` the entry kept matches; 2: none yet
+  while (dirent* e = readdir(d)) {
+    if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0) continue;
+    for (int w = 0; w < 2 && w <= best; ++w) {
+      if (!equal_ignoring_case(e->d_name, wanted[w])) continue;
+      if (w < best || strcmp(e->d_name, entry->c_str()) < 0) {
+        *entry = e->d_name;
+        best = w;
       }
+      break;
     }
   }
-  return false;
+  closedir(d);
+  return best < 2;
 }
 
 bool is_separator(char c) {

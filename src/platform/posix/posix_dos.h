@@ -1,7 +1,9 @@
 // The DOS services on a POSIX system: drive C: is the host's root, its
 // current directory the working directory, handles are file descriptors.
 #pragma once
+#include <dirent.h>
 #include <signal.h>
+#include <sys/types.h>
 #include <termios.h>
 
 #include <string>
@@ -52,9 +54,12 @@ class PosixDos : public DosServices {
   DosError rename(const char* from, const char* to) override;
   void disk_reset() override;
   bool same_file(uint16_t handle, const char* name) override;
-  DosError copy_permissions(uint16_t from, uint16_t to) override;
+  DosError bind_target(uint16_t handle) override;
+  DosError bind_scratch(uint16_t handle, const char* name) override;
+  bool replaces_in_one_step() override { return true; }
   DosError check_replace(const char* from, const char* to) override;
-  DosError replace(const char* from, const char* to) override;
+  DosError replace_bound() override;
+  DosError discard_scratch() override;
 
   void console_output(const uint8_t* bytes, size_t count) override;
   uint8_t read_key() override;
@@ -72,6 +77,19 @@ class PosixDos : public DosServices {
   void flush_output() { screen_.flush(); }
   // The terminal left usable; safe in a signal handler.
   void leave_display() { screen_.leave_display(); }
+  // The scratch file removed by identity unless it took the target's
+  // place; safe in a signal handler.
+  void remove_bound_scratch();
+
+  // A file known by identity: a descriptor of it, the directory that held
+  // its entry when it was bound, and that entry's name.
+  struct Bound {
+    int file = -1;
+    int directory = -1;
+    char entry[256] = {};
+    dev_t device = 0;
+    ino_t inode = 0;
+  };
 
  private:
   // A DOS error for errno, after the critical errors have ended the run.
@@ -84,9 +102,22 @@ class PosixDos : public DosServices {
   __attribute__((noinline)) DosError write_file(uint16_t handle, const void* buffer, size_t count,
                                                 size_t* done);
 
+  // The target's owner, mode, ACL and user attributes, given to the
+  // scratch file through its descriptor.
+  DosError take_target_rights();
+  // A DOS error for a failed step of the replacement.
+  DosError replace_failure(int error_number);
+
   std::vector<uint8_t> tail_;
-  std::vector<std::pair<std::string, uint8_t>> found_;  // the current search
-  size_t next_found_ = 0;
+  // The current search: one directory read as find next goes on.
+  DIR* search_ = nullptr;
+  std::string search_directory_, search_pattern_;
+  uint8_t search_attribute_ = 0;
+  Bound target_, scratch_;
+  // The scratch file's second name in the target's directory, while it has one.
+  char staged_[64] = {};
+  volatile sig_atomic_t staging_ = 0;
+  volatile sig_atomic_t scratch_done_ = 0;  // placed or removed: never removed again
   uint16_t extended_ = 0;
   struct sigaction old_int_ {};
   bool break_taken_ = false;

@@ -3,9 +3,11 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include "platform/host/critical_errors.h"
@@ -55,6 +57,18 @@ bool searchable(const struct stat& st, uint8_t wanted, uint8_t* attribute) {
   return (*attribute & (kAttrDirectory | kAttrSystem)) == 0 || (*attribute & wanted) != 0;
 }
 
+// Whether a search with `wanted` finds the entry at `path`, and its attribute.
+bool entry_found(const std::string& path, uint8_t wanted, uint8_t* attribute) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0) return false;
+  if (S_ISLNK(st.st_mode) && stat(path.c_str(), &st) != 0) {
+    // A link that leads nowhere is still an entry of that name.
+    *attribute = kAttrSystem;
+    return (wanted & kAttrSystem) != 0;
+  }
+  return searchable(st, wanted, attribute);
+}
+
 }  // namespace
 
 DosError PosixDos::fail(int error_number, bool on_disk) {
@@ -86,6 +100,7 @@ DosError PosixDos::fail(int error_number, bool on_disk) {
     case EACCES:
     case EPERM:
     case EISDIR:
+    case EBUSY:  // a mount point, say
       code = DosError::kAccessDenied;
       break;
     case EMFILE:
@@ -272,44 +287,42 @@ DosError PosixDos::find_first(const char* pattern, uint8_t attribute, FoundFile*
   size_t cut = full.find_last_of("\\/");
   std::string last = cut == std::string::npos ? full : full.substr(cut + 1);
   HostPath directory = host_path((full.substr(0, cut + 1)).c_str());
+  if (search_ != nullptr) closedir(search_);
+  search_ = nullptr;
   if (directory.error != DosError::kNone) return DosError::kNoMoreFiles;
-  found_.clear();
-  next_found_ = 0;
-  std::vector<std::string> candidates;
+  search_attribute_ = attribute;
+  search_directory_ = directory.path;
   if (last.find_first_of("*?") == std::string::npos) {
+    // One name: the entry that the name rules find, if any.
     HostPath one = host_path(pattern);
-    if (one.error == DosError::kNone && one.exists) candidates.push_back(one.found);
-  } else {
-    HostPath listing = directory;
-    if (DIR* d = opendir(listing.path.c_str())) {
-      while (dirent* e = readdir(d))
-        if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0 &&
-            dos_pattern_matches(last, e->d_name))
-          candidates.push_back(e->d_name);
-      closedir(d);
-    }
-  }
-  for (const std::string& name : candidates) {
-    struct stat st;
+    if (one.error != DosError::kNone || !one.exists) return DosError::kNoMoreFiles;
     uint8_t attr;
-    std::string path = directory.path + name;
-    if (lstat(path.c_str(), &st) != 0) continue;
-    if (S_ISLNK(st.st_mode) && stat(path.c_str(), &st) != 0) {
-      // A link that leads nowhere is still an entry of that name.
-      if ((attribute & kAttrSystem) == 0) continue;
-      found_.push_back({name, kAttrSystem});
-      continue;
-    }
-    if (searchable(st, attribute, &attr)) found_.push_back({name, attr});
+    if (!entry_found(search_directory_ + one.found, attribute, &attr))
+      return DosError::kNoMoreFiles;
+    fill_found(found, one.found, attr);
+    return DosError::kNone;
   }
+  // A pattern: the directory is read entry by entry as the search goes on,
+  // so a search holds one entry at a time, however large the directory.
+  search_pattern_ = last;
+  search_ = opendir(search_directory_.c_str());
   return find_next(found);
 }
 
 DosError PosixDos::find_next(FoundFile* found) {
-  if (next_found_ >= found_.size()) return DosError::kNoMoreFiles;
-  const auto& entry = found_[next_found_++];
-  fill_found(found, entry.first, entry.second);
-  return DosError::kNone;
+  if (search_ == nullptr) return DosError::kNoMoreFiles;
+  while (dirent* e = readdir(search_)) {
+    if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0 ||
+        !dos_pattern_matches(search_pattern_, e->d_name))
+      continue;
+    uint8_t attr;
+    if (!entry_found(search_directory_ + e->d_name, search_attribute_, &attr)) continue;
+    fill_found(found, e->d_name, attr);
+    return DosError::kNone;
+  }
+  closedir(search_);
+  search_ = nullptr;
+  return DosError::kNoMoreFiles;
 }
 
 DosError PosixDos::remove(const char* name) {
@@ -334,24 +347,15 @@ DosError PosixDos::rename(const char* from, const char* to) {
   return DosError::kNone;
 }
 
-void PosixDos::disk_reset() {
-  sync();
-}
+// The files of the run are flushed one by one (commit, and the directory
+// after the replacement); the rest of the system is none of the run's business.
+void PosixDos::disk_reset() {}
 
 bool PosixDos::same_file(uint16_t handle, const char* name) {
   HostPath host = host_path(name);
   struct stat a, b;
   return host.error == DosError::kNone && host.exists && fstat(handle, &a) == 0 &&
          stat(host.path.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-DosError PosixDos::copy_permissions(uint16_t from, uint16_t to) {
-  struct stat st;
-  if (fstat(from, &st) != 0) return fail(errno);
-  // The owner only where the process may give it away; the bits always.
-  if (fchown(to, st.st_uid, st.st_gid) != 0 && errno != EPERM) return fail(errno);
-  if (fchmod(to, st.st_mode & 07777) != 0) return fail(errno);
-  return DosError::kNone;
 }
 
 namespace {
@@ -390,20 +394,185 @@ DosError PosixDos::check_replace(const char* from, const char* to) {
   return DosError::kNone;
 }
 
-DosError PosixDos::replace(const char* from, const char* to) {
-  HostPath source = host_path(from);
-  if (source.error != DosError::kNone) return source.error;
-  if (!source.exists) return DosError::kFileNotFound;
-  std::string target;
-  DosError error;
-  if (!real_target(to, &target, &error)) return error;
-  if (::rename(source.path.c_str(), target.c_str()) != 0) return fail(errno);
-  // The new directory entry must last as well as the data did.
-  int directory = ::open(directory_of(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (directory >= 0) {
-    fsync(directory);
-    ::close(directory);
+namespace {
+
+bool same_identity(const struct stat& st, const PosixDos::Bound& b) {
+  return st.st_dev == b.device && st.st_ino == b.inode;
+}
+
+// Whether the entry `name` of the directory `directory` is the bound file
+// itself (not a link to it, not another file of that name).
+bool designates(int directory, const char* name, const PosixDos::Bound& b) {
+  struct stat st;
+  return fstatat(directory, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+         same_identity(st, b);
+}
+
+// Removes an entry only while it is the bound file; safe in a signal handler.
+void remove_if_designates(int directory, const char* name, const PosixDos::Bound& b) {
+  if (directory >= 0 && name[0] != 0 && designates(directory, name, b))
+    unlinkat(directory, name, 0);
+}
+
+// Binds the file open under `fd`: the kernel tells where the file that was
+// opened lies (every link on the way followed), its directory is opened,
+// and the entry there must be that very file.
+bool bind_file(int fd, PosixDos::Bound* b) {
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  char link[32], path[PATH_MAX];
+  snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  ssize_t n = readlink(link, path, sizeof path - 1);
+  if (n <= 1 || size_t(n) >= sizeof path - 1 || path[0] != '/') return false;
+  path[n] = 0;
+  char* slash = strrchr(path, '/');
+  if (strlen(slash + 1) >= sizeof b->entry) return false;
+  PosixDos::Bound found;
+  found.device = st.st_dev;
+  found.inode = st.st_ino;
+  strcpy(found.entry, slash + 1);
+  *slash = 0;
+  const char* directory = slash == path ? "/" : path;
+  // Read access lets the directory be flushed; a search-only one is enough
+  // for everything else.
+  found.directory = ::open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (found.directory < 0) found.directory = ::open(directory, O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (found.directory < 0) return false;
+  found.file = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+  if (found.file < 0 || !designates(found.directory, found.entry, found)) {
+    if (found.file >= 0) ::close(found.file);
+    ::close(found.directory);
+    return false;
   }
+  *b = found;
+  return true;
+}
+
+bool same_directory(int a, int b) {
+  struct stat x, y;
+  return fstat(a, &x) == 0 && fstat(b, &y) == 0 && x.st_dev == y.st_dev && x.st_ino == y.st_ino;
+}
+
+constexpr char kAccessAcl[] = "system.posix_acl_access";
+
+}  // namespace
+
+DosError PosixDos::bind_target(uint16_t handle) {
+  return bind_file(handle, &target_) ? DosError::kNone : DosError::kAccessDenied;
+}
+
+DosError PosixDos::bind_scratch(uint16_t handle, const char*) {
+  scratch_done_ = 0;
+  return bind_file(handle, &scratch_) ? DosError::kNone : DosError::kAccessDenied;
+}
+
+// A full disk or quota is Disk full here, as at a close; the rest as anywhere.
+DosError PosixDos::replace_failure(int error_number) {
+  if (error_number == ENOSPC || error_number == EDQUOT) return DosError::kDiskFull;
+  return fail(error_number);
+}
+
+DosError PosixDos::take_target_rights() {
+  struct stat target;
+  if (fstat(target_.file, &target) != 0) return fail(errno);
+  int to = scratch_.file;
+  // The owner and the group where the process may give them away.
+  if (fchown(to, target.st_uid, target.st_gid) != 0) {
+    if (errno != EPERM) return fail(errno);
+    if (fchown(to, uid_t(-1), target.st_gid) != 0 && errno != EPERM) return fail(errno);
+  }
+  struct stat now;
+  if (fstat(to, &now) != 0) return fail(errno);
+  mode_t mode = target.st_mode & 07777;
+  // A set-user or set-group bit only with the target's own owner or group.
+  if (now.st_uid != target.st_uid) mode &= mode_t(~S_ISUID);
+  if (now.st_gid != target.st_gid) mode &= mode_t(~S_ISGID);
+  if (fchmod(to, mode) != 0) return fail(errno);
+  // The target's access ACL, or none: one that the scratch file inherited
+  // from its directory never survives.
+  std::vector<char> value(65536);
+  ssize_t n = fgetxattr(target_.file, kAccessAcl, value.data(), value.size());
+  if (n >= 0) {
+    if (fsetxattr(to, kAccessAcl, value.data(), size_t(n), 0) != 0) return fail(errno);
+  } else if (errno == ENODATA || errno == ENOTSUP) {
+    if (fremovexattr(to, kAccessAcl) != 0 && errno != ENODATA && errno != ENOTSUP)
+      return fail(errno);
+  } else {
+    return fail(errno);
+  }
+  // The user's own attributes go with the text.
+  std::vector<char> names(65536);
+  ssize_t listed = flistxattr(target_.file, names.data(), names.size());
+  for (ssize_t at = 0; listed > 0 && at < listed; at += ssize_t(strlen(names.data() + at)) + 1) {
+    const char* name = names.data() + at;
+    if (strncmp(name, "user.", 5) != 0) continue;
+    n = fgetxattr(target_.file, name, value.data(), value.size());
+    if (n >= 0 && fsetxattr(to, name, value.data(), size_t(n), 0) != 0 && errno != ENOTSUP)
+      return fail(errno);
+  }
+  return DosError::kNone;
+}
+
+DosError PosixDos::replace_bound() {
+  if (target_.file < 0 || scratch_.file < 0 || scratch_done_) return DosError::kAccessDenied;
+  struct stat target;
+  if (fstat(target_.file, &target) != 0) return fail(errno);
+  if (is_read_only(target)) return DosError::kAccessDenied;
+  // Both entries must still be the files bound at open.
+  if (!designates(target_.directory, target_.entry, target_) ||
+      !designates(scratch_.directory, scratch_.entry, scratch_))
+    return DosError::kAccessDenied;
+  int from_directory = scratch_.directory;
+  const char* from = scratch_.entry;
+  if (!same_directory(scratch_.directory, target_.directory)) {
+    // The scratch file is linked into the target's directory from its own
+    // descriptor (never by its name), and leaves the current directory
+    // before it takes the target's rights.
+    staging_ = 1;
+    int made = -1;
+    for (int i = 0; i < 100 && made != 0; ++i) {
+      snprintf(staged_, sizeof staged_, ".huecoat-%d-%d", int(getpid()), i);
+      char link[32];
+      snprintf(link, sizeof link, "/proc/self/fd/%d", scratch_.file);
+      made = linkat(AT_FDCWD, link, target_.directory, staged_, AT_SYMLINK_FOLLOW);
+      if (made != 0 && errno != EEXIST) {
+        int error = errno;
+        staging_ = 0;
+        return replace_failure(error);
+      }
+    }
+    if (made != 0) {
+      staging_ = 0;
+      return DosError::kAccessDenied;
+    }
+    remove_if_designates(scratch_.directory, scratch_.entry, scratch_);
+    from_directory = target_.directory;
+    from = staged_;
+  }
+  DosError rights = take_target_rights();
+  if (rights != DosError::kNone) return rights;
+  if (!designates(target_.directory, target_.entry, target_)) return DosError::kAccessDenied;
+  if (renameat(from_directory, from, target_.directory, target_.entry) != 0)
+    return replace_failure(errno);
+  scratch_done_ = 1;
+  staging_ = 0;
+  // The new entry must last as well as the data did. A directory opened
+  // for search only cannot be flushed, and some file systems flush none;
+  // any other failure is told (the target may already be the new file).
+  if (fsync(target_.directory) != 0 && errno != EBADF && errno != EINVAL && errno != EROFS)
+    return DosError::kInvalidFunction;
+  return DosError::kNone;
+}
+
+void PosixDos::remove_bound_scratch() {
+  if (scratch_done_ || scratch_.file < 0) return;
+  scratch_done_ = 1;
+  if (staging_) remove_if_designates(target_.directory, staged_, scratch_);
+  remove_if_designates(scratch_.directory, scratch_.entry, scratch_);
+}
+
+DosError PosixDos::discard_scratch() {
+  remove_bound_scratch();
   return DosError::kNone;
 }
 

@@ -1,10 +1,13 @@
 // The process side of the DOS services on POSIX: version, command tail,
 // environment, Ctrl-Break, handlers, end of process.
 #include <errno.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <string.h>
 #include <termios.h>
 #include <unistd.h>
+
+#include <new>
 
 #include "platform/fault_reports.h"
 #include "platform/posix/posix_dos.h"
@@ -33,7 +36,11 @@ bool start_modes_known = false;
 
 void on_ending_signal(int number) {
   int saved_errno = errno;
-  if (running != nullptr) running->leave_display();
+  if (running != nullptr) {
+    running->leave_display();
+    // A run ended from outside leaves no scratch file behind.
+    running->remove_bound_scratch();
+  }
   // Only while a key is awaited do the terminal's modes differ from the
   // start; then the process is in the foreground and may set them.
   struct termios now;
@@ -71,9 +78,25 @@ void give_back_ending_signals() {
   }
 }
 
+// Memory that really runs out ends the run with its report, not an abort.
+void on_out_of_memory() {
+  out_of_memory();
+}
+
+// A standard handle closed at start is opened on /dev/null, so that no
+// file of the run is ever opened as one of them.
+void fill_standard_handles() {
+  for (int fd = 0; fd <= 2; ++fd)
+    if (fcntl(fd, F_GETFD) < 0 && errno == EBADF &&
+        ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY) < 0)
+      _exit(1);
+}
+
 }  // namespace
 
 PosixDos::PosixDos(int argc, char** argv) {
+  fill_standard_handles();
+  std::set_new_handler(on_out_of_memory);
   // The words after the program name, one blank between each, as a DOS
   // command tail: ended by a carriage return.
   for (int i = 1; i < argc; ++i) {

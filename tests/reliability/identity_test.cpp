@@ -1,0 +1,430 @@
+// The replacement acts on the files the run opened, never on what a name
+// means at the end: the real binary is stopped at a chosen system call,
+// another user (or bad luck) changes the names while it waits, and the run
+// then goes on.
+#include <errno.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include "reliability/kernel_run.h"
+#include "reliability/scenario_files.h"
+
+namespace huecoat::reliability {
+namespace {
+
+constexpr uid_t kOtherUser = 4711;
+constexpr char kForeign[] = "her own bytes\r\n";
+constexpr char kTargetText[] = "first line\r\nsecond line\r\n";
+
+bool root_and_strace() {
+  return geteuid() == 0 && strace_works();
+}
+
+mode_t mode_of(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0 ? st.st_mode : 0;
+}
+
+// The errno with which another user fails to open `path` for reading, or 0.
+int other_user_open(const std::string& path) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (setgroups(0, nullptr) != 0 || setresgid(kOtherUser, kOtherUser, kOtherUser) != 0 ||
+        setresuid(kOtherUser, kOtherUser, kOtherUser) != 0)
+      _exit(200);
+    int fd = open(path.c_str(), O_RDONLY);
+    _exit(fd >= 0 ? 0 : errno);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string command_output(const std::string& command) {
+  std::string out;
+  if (FILE* p = popen(command.c_str(), "r")) {
+    char buffer[512];
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
+    pclose(p);
+  }
+  return out;
+}
+
+Files files_for(std::vector<std::string> args) {
+  Files f;
+  f.target = kTargetText;
+  f.extra_args = std::move(args);
+  return f;
+}
+
+// The runs stop as the first fsync returns: the scratch file is complete
+// and flushed, and the replacement comes next.
+
+TEST(Identity, NamesThatAppearDuringTheRunAreNeverMoved) {
+  if (!root_and_strace()) GTEST_SKIP() << "needs root and strace";
+  std::string decorated = decorate_plain(kTargetText, "31");
+  // A foreign TEMP, and a case variant of the target that the name rules
+  // would now prefer: the run replaces the file it read, and leaves both.
+  for (const char* planted : {"TEMP", "NEWS.TXT"}) {
+    std::string temp, foreign, target;
+    bool temp_left = true;
+    Paused p = run_paused(
+        files_for({"news.txt", "31"}), stop_at("fsync", 1), nullptr,
+        [&](const std::string& dir, pid_t) {
+          spill(dir + "/" + planted, kForeign);
+          chmod((dir + "/" + planted).c_str(), 0666);
+        },
+        [&](const std::string& dir) {
+          foreign = slurp(dir + "/" + planted);
+          target = slurp(dir + "/news.txt");
+          temp_left = access((dir + "/temp").c_str(), F_OK) == 0;
+        });
+    ASSERT_TRUE(p.stopped) << planted;
+    EXPECT_EQ(p.outcome.status, 0) << planted << ": " << p.outcome.out.substr(0, 300);
+    EXPECT_EQ(target, decorated) << planted;
+    EXPECT_EQ(foreign, kForeign) << planted;
+    EXPECT_FALSE(temp_left) << planted;
+  }
+}
+
+TEST(Identity, SwappedTargetOrDirectoryIsNeverFollowedAtTheEnd) {
+  if (!root_and_strace()) GTEST_SKIP() << "needs root and strace";
+  std::string decorated = decorate_plain(kTargetText, "31");
+  auto prepare = [](const std::string& dir) {
+    mkdir((dir + "/up").c_str(), 0777);
+    spill(dir + "/up/news.txt", kTargetText);
+    mkdir((dir + "/root").c_str(), 0700);
+    spill(dir + "/root/secret", "root only\r\n");
+    chmod((dir + "/root/secret").c_str(), 0600);
+  };
+
+  // The target becomes a link to a root-only file: nothing is replaced.
+  std::string secret, old_file, entries;
+  mode_t secret_mode = 0, link_mode = 0;
+  Paused p = run_paused(
+      files_for({"UP/NEWS.TXT", "31"}), stop_at("fsync", 1), prepare,
+      [](const std::string& dir, pid_t) {
+        rename((dir + "/up/news.txt").c_str(), (dir + "/up/old.txt").c_str());
+        symlink("../root/secret", (dir + "/up/news.txt").c_str());
+      },
+      [&](const std::string& dir) {
+        secret = slurp(dir + "/root/secret");
+        secret_mode = mode_of(dir + "/root/secret");
+        link_mode = mode_of(dir + "/up/news.txt");
+        old_file = slurp(dir + "/up/old.txt");
+        for (const std::string& e : entries_of(dir + "/up")) entries += e + " ";
+        for (const std::string& e : entries_of(dir)) entries += e + " ";
+      });
+  ASSERT_TRUE(p.stopped);
+  EXPECT_EQ(p.outcome.status, 75) << p.outcome.out.substr(0, 300);
+  EXPECT_EQ(reported_errors(p.outcome.out), std::vector<int>{75});
+  EXPECT_EQ(secret, "root only\r\n");
+  EXPECT_EQ(secret_mode & 07777, 0600u);
+  EXPECT_TRUE(S_ISLNK(link_mode));
+  EXPECT_EQ(old_file, kTargetText);
+  EXPECT_EQ(entries, "news.txt old.txt keep.dat news.txt root up ");
+
+  // The target's directory is moved away and another takes its name: the
+  // entry of the directory that was read is replaced, the newcomer is not.
+  std::string kept, newcomer;
+  p = run_paused(
+      files_for({"UP/NEWS.TXT", "31"}), stop_at("fsync", 1), prepare,
+      [](const std::string& dir, pid_t) {
+        rename((dir + "/up").c_str(), (dir + "/up.old").c_str());
+        symlink("root", (dir + "/up").c_str());
+        spill(dir + "/root/news.txt", kForeign);
+      },
+      [&](const std::string& dir) {
+        kept = slurp(dir + "/up.old/news.txt");
+        newcomer = slurp(dir + "/root/news.txt");
+      });
+  ASSERT_TRUE(p.stopped);
+  EXPECT_EQ(p.outcome.status, 0) << p.outcome.out.substr(0, 300);
+  EXPECT_EQ(kept, decorated);
+  EXPECT_EQ(newcomer, kForeign);
+}
+
+TEST(Identity, EndedFromOutsideTheRunLeavesNoScratchFile) {
+  if (!root_and_strace()) GTEST_SKIP() << "needs root and strace";
+  for (int signal_number : {SIGTERM, SIGHUP, SIGQUIT}) {
+    Paused p = run_paused(
+        files_for({"news.txt", "31"}), stop_at("fsync", 1), nullptr,
+        [&](const std::string&, pid_t run) { kill(run, signal_number); }, nullptr);
+    ASSERT_TRUE(p.stopped);
+    EXPECT_EQ(p.outcome.target, kTargetText) << signal_number;
+    EXPECT_FALSE(p.outcome.temp_exists) << signal_number;
+    EXPECT_EQ(p.outcome.entries, (std::vector<std::string>{"keep.dat", "news.txt"}));
+  }
+}
+
+// Every way the replacement itself can fail, as the kernel reports it: the
+// target stays, the scratch file goes, and the message names the cause.
+TEST(Identity, FailedReplacementLeavesTheTargetAndNamesTheCause) {
+  if (!strace_works()) GTEST_SKIP() << "strace cannot trace here";
+  struct Case {
+    const char* call;
+    const char* error;
+    int status;
+  } cases[] = {
+      {"renameat", "ENOSYS", 57}, {"renameat", "ESTALE", 57}, {"renameat", "EINVAL", 57},
+      {"renameat", "EMLINK", 57}, {"renameat", "EPERM", 75},  {"renameat", "EACCES", 75},
+      {"renameat", "EBUSY", 75},  {"renameat", "ENOSPC", 61}, {"renameat", "EDQUOT", 61},
+      {"renameat", "EROFS", 70},  {"renameat", "EXDEV", 74},  {"renameat", "EIO", 57},
+  };
+  Files files;
+  files.target = kTargetText;
+  std::vector<KernelRun> runs;
+  for (const Case& c : cases)
+    runs.push_back(KernelRun{{"-e", std::string("inject=") + c.call + ":error=" + c.error}});
+  run_traced(files, runs, [&](size_t r, const KernelOutcome& o) {
+    const Case& c = cases[r];
+    EXPECT_EQ(o.status, c.status) << c.call << " " << c.error << ": " << o.out.substr(0, 300);
+    EXPECT_EQ(reported_errors(o.out), std::vector<int>{c.status}) << c.error;
+    EXPECT_EQ(o.target, kTargetText) << c.error;
+    EXPECT_FALSE(o.temp_exists) << c.error;
+    EXPECT_EQ(o.entries, (std::vector<std::string>{"keep.dat", "news.txt"})) << c.error;
+  });
+}
+
+// A target in another directory: the scratch file joins it there from its
+// own descriptor; a failure on the way leaves nothing in either directory.
+TEST(Identity, TargetInAnotherDirectoryFailsCleanly) {
+  if (!root_and_strace()) GTEST_SKIP() << "needs root and strace";
+  auto prepare = [](const std::string& dir) {
+    mkdir((dir + "/up").c_str(), 0755);
+    spill(dir + "/up/news.txt", kTargetText);
+  };
+  struct Case {
+    const char* inject;
+    int status;
+  } cases[] = {{"", 0},
+               {"linkat:error=EMLINK", 57},
+               {"linkat:error=EXDEV", 74},
+               {"renameat:error=EPERM", 75},
+               {"fchmod:error=EIO", 57},
+               {"fremovexattr:error=EPERM", 75}};
+  for (const Case& c : cases) {
+    std::string up, here, target;
+    std::vector<std::string> options;
+    if (c.inject[0] != 0) options = {"-e", std::string("inject=") + c.inject};
+    Paused p = run_paused(files_for({"UP/NEWS.TXT", "31"}), options, prepare, nullptr,
+                          [&](const std::string& dir) {
+                            for (const std::string& e : entries_of(dir + "/up")) up += e + " ";
+                            for (const std::string& e : entries_of(dir)) here += e + " ";
+                            target = slurp(dir + "/up/news.txt");
+                          });
+    EXPECT_EQ(p.outcome.status, c.status) << c.inject << ": " << p.outcome.out.substr(0, 300);
+    EXPECT_EQ(target, c.status == 0 ? decorate_plain(kTargetText, "31") : kTargetText) << c.inject;
+    EXPECT_EQ(up, "news.txt ") << c.inject;
+    EXPECT_EQ(here, "keep.dat news.txt up ") << c.inject;
+  }
+}
+
+TEST(Identity, RightsFollowTheTargetAndNeverWidenOnTheWay) {
+  if (!root_and_strace()) GTEST_SKIP() << "needs root and strace";
+  if (system("setfacl --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no setfacl (acl)";
+  std::string decorated = decorate_plain(kTargetText, "31");
+  std::string other = std::to_string(kOtherUser);
+
+  // A target kept from one user by its ACL, in a private directory,
+  // coloured from a shared current directory whose default ACL would give
+  // that user more: during the run she cannot read the scratch file, and
+  // afterwards the target has its own ACL, mode, owner and attributes.
+  auto prepare = [&](const std::string& dir) {
+    chmod(dir.c_str(), 0777);
+    mkdir((dir + "/priv").c_str(), 0700);
+    spill(dir + "/priv/news.txt", kTargetText);
+    chmod((dir + "/priv/news.txt").c_str(), 0644);
+    chown((dir + "/priv/news.txt").c_str(), 1000, 1000);
+    setxattr((dir + "/priv/news.txt").c_str(), "user.origin", "upload", 6, 0);
+    std::string setup = "setfacl -m u:" + other + ":--- '" + dir + "/priv/news.txt' && " +
+                        "setfacl -d -m u:" + other + ":rw- '" + dir + "'";
+    ASSERT_EQ(system(setup.c_str()), 0);
+    chmod((dir + "/priv").c_str(), 0755);  // she may look in, not read the file
+  };
+  int during = 0, after = 0;
+  std::string acl, text, origin = "none";
+  struct stat st {};
+  Paused p = run_paused(
+      files_for({"PRIV/NEWS.TXT", "31"}), stop_at("fsync", 1), prepare,
+      [&](const std::string& dir, pid_t) { during = other_user_open(dir + "/temp"); },
+      [&](const std::string& dir) {
+        std::string target = dir + "/priv/news.txt";
+        text = slurp(target);
+        acl = command_output("getfacl -cp '" + target + "' 2>/dev/null");
+        stat(target.c_str(), &st);
+        after = other_user_open(target);
+        char value[64] = {};
+        if (getxattr(target.c_str(), "user.origin", value, sizeof value - 1) > 0) origin = value;
+      });
+  ASSERT_TRUE(p.stopped);
+  EXPECT_EQ(p.outcome.status, 0) << p.outcome.out.substr(0, 300);
+  EXPECT_EQ(during, EACCES) << "the other user read the scratch file during the run";
+  EXPECT_EQ(text, decorated);
+  EXPECT_NE(acl.find("user:" + other + ":---"), std::string::npos) << acl;
+  EXPECT_EQ(acl.find("user:" + other + ":rw-"), std::string::npos) << acl;
+  EXPECT_EQ(after, EACCES) << "the other user reads the target";
+  EXPECT_EQ(st.st_mode & 07777, 0644u);
+  EXPECT_EQ(st.st_uid, 1000u);
+  EXPECT_EQ(st.st_gid, 1000u);
+  EXPECT_EQ(origin, "upload");
+
+  // A target without an ACL gains none from the current directory.
+  p = run_paused(
+      files_for({"PRIV/NEWS.TXT", "31"}), stop_at("fsync", 1),
+      [&](const std::string& dir) {
+        chmod(dir.c_str(), 0777);
+        mkdir((dir + "/priv").c_str(), 0755);
+        spill(dir + "/priv/news.txt", kTargetText);
+        chmod((dir + "/priv/news.txt").c_str(), 0640);
+        std::string setup = "setfacl -d -m u:" + other + ":rw- '" + dir + "'";
+        ASSERT_EQ(system(setup.c_str()), 0);
+      },
+      [](const std::string&, pid_t) {},
+      [&](const std::string& dir) {
+        acl = command_output("getfacl -cp '" + dir + "/priv/news.txt' 2>/dev/null");
+        during = other_user_open(dir + "/priv/news.txt");
+      });
+  ASSERT_TRUE(p.stopped);
+  EXPECT_EQ(p.outcome.status, 0);
+  EXPECT_EQ(acl.find("user:" + other), std::string::npos) << acl;
+  EXPECT_EQ(during, EACCES);
+}
+
+}  // namespace
+}  // namespace huecoat::reliability
+
+namespace huecoat::reliability {
+namespace {
+
+struct Direct {
+  int status = -1;  // exit code, or 128 + the signal
+  std::string out;
+};
+
+// The real binary on `target` in `dir`, with standard handles closed
+// (`closed` of 0, 1, 2) and an address-space limit (0: none).
+Direct run_direct(const std::string& dir, std::vector<int> closed, rlim_t address_space) {
+  std::string out_path = dir + ".out";
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(120);
+    int null = open("/dev/null", O_RDONLY);
+    int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int quiet = open("/dev/null", O_WRONLY);  // the loader's own complaints
+    dup2(null, 0);
+    dup2(out, 1);
+    dup2(quiet, 2);
+    close(quiet);
+    close(null);
+    close(out);
+    for (int fd : closed) close(fd);
+    setsid();
+    if (address_space != 0) {
+      struct rlimit limit = {address_space, address_space};
+      setrlimit(RLIMIT_AS, &limit);
+    }
+    execl(HUECOAT_BINARY, HUECOAT_BINARY, "NEWS.TXT", "31", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  Direct d;
+  d.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  d.out = slurp(out_path);
+  unlink(out_path.c_str());
+  return d;
+}
+
+std::string fresh_directory() {
+  // A tmpfs makes 200,000 entries quickly.
+  std::string dir =
+      access("/dev/shm", W_OK) == 0 ? "/dev/shm/hcdirect.XXXXXX" : "/tmp/hcdirect.XXXXXX";
+  if (mkdtemp(dir.data()) == nullptr) return "";
+  lay_out_run(dir, kTargetText);
+  return dir;
+}
+
+// Started with standard handles closed, the run's files never take their
+// numbers: the target and temp stay apart from the echo.
+TEST(Identity, ClosedStandardHandlesAreNeverTheRunsFiles) {
+  for (std::vector<int> closed : {std::vector<int>{0, 1}, std::vector<int>{0, 1, 2},
+                                  std::vector<int>{1}, std::vector<int>{0}}) {
+    std::string dir = fresh_directory();
+    Direct d = run_direct(dir, closed, 0);
+    EXPECT_EQ(d.status, 0) << closed.size();
+    EXPECT_EQ(slurp(dir + "/news.txt"), decorate_plain(kTargetText, "31")) << closed.size();
+    EXPECT_EQ(entries_of(dir), (std::vector<std::string>{"keep.dat", "news.txt"}));
+    std::filesystem::remove_all(dir);
+  }
+}
+
+// A directory of 200,000 entries is searched in the memory of a small one;
+// memory that runs out is reported, never an abort.
+TEST(Identity, HugeDirectoryIsSearchedInConstantMemory) {
+  std::string small = fresh_directory();
+  // The least address space in which a run on a small directory succeeds,
+  // to the MiB.
+  rlim_t low = 1, high = 1024;
+  if (run_direct(small, {}, high << 20).status != 0) GTEST_SKIP() << "runs need a huge space here";
+  while (high - low > 1) {
+    rlim_t mid = (low + high) / 2;
+    (run_direct(small, {}, mid << 20).status == 0 ? high : low) = mid;
+  }
+  for (rlim_t mib = high > 8 ? high - 8 : 1; mib < high; ++mib) {
+    Direct d = run_direct(small, {}, mib << 20);
+    EXPECT_NE(d.status, 128 + SIGABRT) << mib << " MiB";
+    std::vector<int> reports = reported_errors(d.out);
+    if (!reports.empty()) {
+      EXPECT_EQ(d.status, reports.back()) << mib << " MiB";
+    }
+  }
+  std::filesystem::remove_all(small);
+
+  std::string big = fresh_directory();
+  for (int i = 0; i < 200000; ++i) {
+    int fd = open((big + "/entry" + std::to_string(i)).c_str(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(fd, 0);
+    close(fd);
+  }
+  Direct d = run_direct(big, {}, (high + 2) << 20);
+  EXPECT_EQ(d.status, 0) << d.out.substr(d.out.size() > 200 ? d.out.size() - 200 : 0);
+  EXPECT_EQ(slurp(big + "/news.txt"), decorate_plain(kTargetText, "31"));
+  std::printf("[ figures  ] a run needs %lu MiB of address space; with 200,000 entries %lu\n",
+              static_cast<unsigned long>(high), static_cast<unsigned long>(high + 2));
+  std::filesystem::remove_all(big);
+}
+
+// A target that may not be replaced (immutable, append-only) is refused
+// with the cause; the target and its flags stay, and no temp is left.
+TEST(Identity, ImmutableTargetIsRefusedAsAccessDenied) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root";
+  for (const char* flag : {"+i", "+a"}) {
+    std::string dir = fresh_directory();
+    std::string target = dir + "/news.txt";
+    if (system(("chattr " + std::string(flag) + " '" + target + "' 2>/dev/null").c_str()) != 0) {
+      std::filesystem::remove_all(dir);
+      GTEST_SKIP() << "no chattr " << flag << " here";
+    }
+    Direct d = run_direct(dir, {}, 0);
+    EXPECT_EQ(d.status, 75) << flag;
+    EXPECT_EQ(reported_errors(d.out), std::vector<int>{75}) << flag;
+    EXPECT_EQ(system(("chattr -i -a '" + target + "'").c_str()), 0);
+    EXPECT_EQ(slurp(target), kTargetText) << flag;
+    EXPECT_EQ(entries_of(dir), (std::vector<std::string>{"keep.dat", "news.txt"})) << flag;
+    std::filesystem::remove_all(dir);
+  }
+}
+
+}  // namespace
+}  // namespace huecoat::reliability
