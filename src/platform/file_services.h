@@ -195,8 +195,9 @@ inline constexpr PossibleError kRename[] = {
     {E::kFileNotFound, 0}, {E::kPathNotFound, 0}, {E::kAccessDenied, 0}, {E::kNotSameDevice, 0}};
 inline constexpr PossibleError kBind[] = {{E::kAccessDenied, 0}};
 inline constexpr PossibleError kReplaceBound[] = {
-    {E::kAccessDenied, 0},    {E::kAccessDenied, kLock}, {E::kDiskFull, 0},    {E::kNotSameDevice, 0},
-    {E::kInvalidFunction, 0}, {E::kFileNotFound, 0},     {E::kPathNotFound, 0}};
+    {E::kAccessDenied, 0},  {E::kAccessDenied, kLock}, {E::kDiskFull, 0},
+    {E::kNotSameDevice, 0}, {E::kInvalidFunction, 0},  {E::kFileNotFound, 0},
+    {E::kPathNotFound, 0}};
 template <size_t N>
 constexpr PossibleErrors of(const PossibleError (&list)[N]) {
   return PossibleErrors{list, N};
