@@ -393,3 +393,103 @@ TEST(DeleteAndRename, SearchOpenTestsAndErrors) {
 
 }  // namespace
 }  // namespace huecoat::testing
+
+namespace huecoat::testing {
+namespace {
+
+// The replacement, in one step and (as on DOS) by delete and rename: a
+// failed run removes the scratch file it made, except once the target is
+// deleted and the scratch file holds the only copy of the text; a failed
+// one-step replacement never deletes the target.
+TEST(Replacement, ScratchFileGoesAfterAFailureUnlessItHoldsTheOnlyCopy) {
+  struct Case {
+    const char* what;
+    bool one_step;
+    const char* failing;  // the fake's call that fails, or "" for none
+    DosError error;
+    bool fail_copy;  // the run stops while copying
+    int code;
+    std::vector<std::string> left;
+    bool discarded;
+  } cases[] = {
+      {"copy fails", true, "", DosError::kNone, true, 5, {"C:\\NEWS.TXT"}, true},
+      {"copy fails, no one step", false, "", DosError::kNone, true, 5, {"C:\\NEWS.TXT"}, true},
+      {"one step", true, "", DosError::kNone, false, 0, {"C:\\NEWS.TXT"}, false},
+      {"one step refused",
+       true,
+       "replace",
+       DosError::kAccessDenied,
+       false,
+       75,
+       {"C:\\NEWS.TXT"},
+       true},
+      {"one step fails unnamed",
+       true,
+       "replace",
+       DosError::kInvalidFunction,
+       false,
+       57,
+       {"C:\\NEWS.TXT"},
+       true},
+      {"one step disk full",
+       true,
+       "replace",
+       DosError::kDiskFull,
+       false,
+       61,
+       {"C:\\NEWS.TXT"},
+       true},
+      {"delete refused",
+       false,
+       "remove",
+       DosError::kAccessDenied,
+       false,
+       75,
+       {"C:\\NEWS.TXT"},
+       true},
+      {"rename fails after the delete",
+       false,
+       "rename",
+       DosError::kAccessDenied,
+       false,
+       58,
+       {"C:\\TEMP"},
+       false},
+  };
+  for (const Case& c : cases) {
+    FakeDos dos;
+    dos.atomic_replace = c.one_step;
+    dos.files["C:\\NEWS.TXT"].data = bytes("old\r\n");
+    std::string failing = c.failing;
+    DosError error = c.error;
+    dos.fault = [failing, error](const std::string& call) {
+      return call == failing ? error : DosError::kNone;
+    };
+    static bool fail_copy;
+    fail_copy = c.fail_copy;
+    int code = run_until_end(dos, [] {
+      open_input(literal("NEWS.TXT "), 1);
+      open_scratch(literal("temp"), 2, 1);
+      write_line(2, Text(literal("new")));
+      if (fail_copy) raise_error(kIllegalFunctionCall);
+      close_channel(1);
+      close_channel(2);
+      check_replacement(literal("TEMP"), literal("NEWS.TXT "));
+      replace_file(literal("TEMP"), literal("NEWS.TXT "));
+      end_program();
+    });
+    EXPECT_EQ(code, c.code) << c.what;
+    std::vector<std::string> left;
+    for (const auto& [name, file] : dos.files) left.push_back(name);
+    EXPECT_EQ(left, c.left) << c.what;
+    bool discarded = false;
+    for (const std::string& call : dos.calls) discarded |= call == "discard_scratch";
+    EXPECT_EQ(discarded, c.discarded) << c.what;
+    std::string want = c.code == 0 || c.left[0] == "C:\\TEMP" ? "new\r\n" : "old\r\n";
+    const std::vector<uint8_t>& data = dos.files.at(c.left[0]).data;
+    EXPECT_EQ(std::string(data.begin(), data.end()), want) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace huecoat::testing
