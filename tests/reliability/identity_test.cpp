@@ -426,5 +426,51 @@ TEST(Identity, ImmutableTargetIsRefusedAsAccessDenied) {
   }
 }
 
+// Another user colours a file she may write in a directory she may not
+// change as she likes: one she cannot write, and a sticky one where the
+// file is root's. The replacement is refused with the cause; nothing is
+// left in either directory.
+TEST(Identity, AnotherUsersRunIsRefusedWhereTheDirectoryForbidsIt) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root";
+  for (mode_t directory_mode : {mode_t(0755), mode_t(01777)}) {
+    std::string base = fresh_directory();
+    chmod(base.c_str(), 0755);
+    std::string shared = base + "/shared", mine = base + "/mine";
+    mkdir(shared.c_str(), 0755);
+    chmod(shared.c_str(), directory_mode);
+    spill(shared + "/news.txt", kTargetText);
+    chmod((shared + "/news.txt").c_str(), 0666);
+    mkdir(mine.c_str(), 0700);
+    chown(mine.c_str(), kOtherUser, kOtherUser);
+    pid_t pid = fork();
+    if (pid == 0) {
+      int null = open("/dev/null", O_RDWR);
+      dup2(null, 0);
+      dup2(null, 2);
+      int out = open((base + "/out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+      fchown(out, kOtherUser, kOtherUser);
+      dup2(out, 1);
+      setsid();
+      if (chdir(mine.c_str()) != 0 || setgroups(0, nullptr) != 0 ||
+          setresgid(kOtherUser, kOtherUser, kOtherUser) != 0 ||
+          setresuid(kOtherUser, kOtherUser, kOtherUser) != 0)
+        _exit(120);
+      execl(HUECOAT_BINARY, HUECOAT_BINARY, "..\\SHARED\\NEWS.TXT", "31",
+            static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    std::string out = slurp(base + "/out");
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 75) << directory_mode << ": " << out;
+    EXPECT_EQ(reported_errors(out), std::vector<int>{75}) << directory_mode;
+    EXPECT_EQ(slurp(shared + "/news.txt"), kTargetText) << directory_mode;
+    EXPECT_EQ(entries_of(shared), std::vector<std::string>{"news.txt"}) << directory_mode;
+    EXPECT_EQ(entries_of(mine), std::vector<std::string>{}) << directory_mode;
+    std::filesystem::remove_all(base);
+  }
+}
+
 }  // namespace
 }  // namespace huecoat::reliability
