@@ -8,7 +8,8 @@ extern "C" {
 void huecoat_critical_entry();
 void huecoat_divide_entry();
 void huecoat_overflow_entry();
-// Set while the disk system is reset inside the critical-error handler.
+// Set while the disk system is reset inside the critical-error handler, and
+// while the scratch file is discarded: a critical error then is ignored.
 volatile uint8_t huecoat_resetting_disk = 0;
 volatile uint8_t huecoat_critical_error_seen = 0;
 }
