@@ -1,18 +1,38 @@
-# Where `cmake --install` puts the program and its manual page, and the
-# Debian package that `cpack -G DEB` makes of the same files.
+# Where `cmake --install` puts the program, its manual page and its
+# documents, and the Debian package that `cpack -G DEB` makes of the same
+# files. Manual page and changelog go in gzipped (without a time stamp, so
+# that two builds give the same bytes), as Debian's policy wants them.
 include(GNUInstallDirs)
 
+set(HUECOAT_GZIPPED ${CMAKE_BINARY_DIR}/gzipped)
+function(huecoat_gzip source name)
+  add_custom_command(OUTPUT ${HUECOAT_GZIPPED}/${name}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${HUECOAT_GZIPPED}
+    COMMAND gzip -9 -n -c ${source} > ${HUECOAT_GZIPPED}/${name}
+    DEPENDS ${source} VERBATIM)
+endfunction()
+huecoat_gzip(${CMAKE_SOURCE_DIR}/doc/huecoat.1 huecoat.1.gz)
+huecoat_gzip(${CMAKE_SOURCE_DIR}/packaging/changelog changelog.gz)
+add_custom_target(gzipped_documents ALL
+  DEPENDS ${HUECOAT_GZIPPED}/huecoat.1.gz ${HUECOAT_GZIPPED}/changelog.gz)
+
 install(TARGETS huecoat RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${CMAKE_SOURCE_DIR}/doc/huecoat.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${HUECOAT_GZIPPED}/huecoat.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# The README shows the picture by its path beside it.
+install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/packaging/copyright
+  ${HUECOAT_GZIPPED}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${CMAKE_SOURCE_DIR}/docs/sample.png DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
 
 set(CPACK_PACKAGE_NAME huecoat)
-set(CPACK_PACKAGE_VENDOR "HUECOAT developers")
-set(CPACK_PACKAGE_CONTACT "HUECOAT developers <huecoat@localhost>")
+set(CPACK_PACKAGE_VENDOR "the HUECOAT authors")
+# No mailbox exists for the project: the address is one that is sure to
+# reach nobody (RFC 2606). Whoever distributes the package puts theirs.
+set(CPACK_PACKAGE_CONTACT "HUECOAT developers <dev@huecoat.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "colour a BBS text file with ANSI SGR sequences, in place")
-set(CPACK_PACKAGE_DESCRIPTION "huecoat wraps every line of a text file in ANSI (ECMA-48) colour sequences
-and rewrites the file in place through a scratch file, for bulletins that
-the callers of a bulletin-board system view on ANSI terminals.")
+set(CPACK_PACKAGE_DESCRIPTION "HUECOAT wraps every line of a text file in ANSI (ECMA-48) colour
+sequences and rewrites the file in place through a scratch file, for
+bulletins that the callers of a bulletin-board system view on ANSI
+terminals.")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)

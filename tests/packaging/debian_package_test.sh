@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# `cpack -G DEB` makes a package that installs on this machine, whose
-# program then answers from the PATH, and that removes without a trace.
-# It needs root (CI runs as root) and skips (77) otherwise, and it leaves a
-# huecoat that the machine already has alone.
+# `cpack -G DEB` makes a package that lintian (pedantic) finds nothing
+# against, that holds exactly the program, its manual page and its
+# documents, and that installs, runs and removes without a trace. The
+# machine's own package database is never touched: the package is looked
+# at with dpkg-deb and installed into a throw-away root with its own
+# dpkg database, and the program is run there by its path.
 #   debian_package_test.sh BUILD_DIR VERSION
 set -uo pipefail
 build=$1
@@ -11,51 +13,12 @@ skip() {
   echo "SKIP: $*"
   exit 77
 }
-[ "$(id -u)" -eq 0 ] || skip "installing a package needs root"
-for tool in dpkg dpkg-deb cpack; do
+for tool in dpkg dpkg-deb cpack lintian; do
   command -v "$tool" >/dev/null || skip "no $tool"
 done
 
-# One run of this test at a time on the machine, whichever build runs it.
-lock_dir=/run/lock
-[ -d "$lock_dir" ] || lock_dir=/var/tmp
-exec 9>"$lock_dir/huecoat-package-test.lock"
-flock -w 200 9 || skip "another run of this test holds the machine's package lock"
-
-# dpkg, waiting while something else (apt, say) holds dpkg's own lock.
-dpkg_waiting() {
-  local tries=0
-  while true; do
-    timeout 60 dpkg "$@" >"$work/dpkg.log" 2>&1 && return 0
-    grep -q 'lock' "$work/dpkg.log" && [ "$tries" -lt 45 ] || return 1
-    tries=$((tries + 1))
-    sleep 2
-  done
-}
-
-# A package that an earlier run of this test could not remove (it was
-# killed) is removed first; any other huecoat is the machine owner's.
-marker=/var/tmp/huecoat-package-test.installed
-installed() { dpkg-query -W -f='${Status}' huecoat 2>/dev/null | grep -q ' installed$'; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-if [ -e "$marker" ] && installed; then
-  dpkg_waiting --purge huecoat || { cat "$work/dpkg.log"; echo "FAIL: cannot remove the package left by an earlier run"; exit 1; }
-fi
-rm -f "$marker"
-installed && skip "a huecoat package is installed already"
-for path in /usr/bin/huecoat /usr/share/man/man1/huecoat.1 /usr/share/doc/huecoat; do
-  [ -e "$path" ] && skip "$path exists already"
-done
-
-cleanup() {
-  if [ -e "$marker" ]; then
-    dpkg_waiting --purge huecoat && rm -f "$marker"
-  fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM HUP
 failures=0
 fail() {
   echo "FAIL: $*"
@@ -66,6 +29,8 @@ finish() {
   echo "debian package: all checks passed"
   exit 0
 }
+machine_state() { dpkg-query -W -f='${Status} ${Version}' huecoat 2>&1; }
+machine_before=$(machine_state)
 
 if ! timeout 100 cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work" >"$work/cpack.log" 2>&1; then
   cat "$work/cpack.log"
@@ -76,31 +41,64 @@ deb=$(ls "$work"/huecoat_*.deb 2>/dev/null | head -n1)
 [ -n "$deb" ] || { fail "cpack made no huecoat_*.deb"; finish; }
 echo "package: $(basename "$deb")"
 dpkg-deb -c "$deb" | awk '{ print $1, $NF }'
+
+# What the control file says.
 [ "$(dpkg-deb -f "$deb" Package)" = huecoat ] || fail "package name"
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "package version is not $version"
 dpkg-deb -f "$deb" Depends | grep -q 'libc6' || fail "the package does not depend on libc6"
-files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $NF }' | sort | tr '\n' ' ')
-[ "$files" = "./usr/bin/huecoat ./usr/share/doc/huecoat/README.md ./usr/share/man/man1/huecoat.1 " ] ||
-  fail "unexpected files in the package: $files"
+[ "$(dpkg-deb -f "$deb" Section)" = utils ] || fail "section is not utils"
 
-touch "$marker"
-if ! dpkg_waiting -i "$deb"; then
-  cat "$work/dpkg.log"
-  fail "dpkg -i failed"
+# Exactly these files, the manual page and the changelog gzipped.
+files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $NF }' | sort | tr '\n' ' ')
+expected="./usr/bin/huecoat ./usr/share/doc/huecoat/README.md ./usr/share/doc/huecoat/changelog.gz"
+expected+=" ./usr/share/doc/huecoat/copyright ./usr/share/doc/huecoat/docs/sample.png"
+expected+=" ./usr/share/man/man1/huecoat.1.gz "
+[ "$files" = "$expected" ] || fail "unexpected files in the package: $files"
+
+# Lintian, pedantic and with the informational tags: not one tag.
+timeout 300 lintian --pedantic --display-info --display-experimental --tag-display-limit 0 \
+  "$deb" >"$work/lintian.log" 2>&1
+tags=$(grep -E '^[EWIPXO]: ' "$work/lintian.log")
+[ -z "$tags" ] || fail "lintian: $tags"
+
+# Install into a throw-away root, with a dpkg database of its own. The
+# root has no libc6 package, so dependencies are not checked there.
+root=$work/root
+admin=$root/var/lib/dpkg
+mkdir -p "$admin/info" "$admin/updates" "$admin/triggers"
+touch "$admin/status" "$admin/available"
+private_dpkg() {
+  timeout 60 dpkg --root="$root" --admindir="$admin" --force-not-root --force-depends \
+    --force-script-chrootless --log=/dev/null "$@" >"$work/dpkg.log" 2>&1 ||
+    { cat "$work/dpkg.log"; return 1; }
+}
+if ! private_dpkg -i "$deb"; then
+  fail "dpkg -i into the throw-away root failed"
   finish
 fi
-installed || fail "dpkg does not list huecoat as installed"
-[ "$(command -v huecoat)" = /usr/bin/huecoat ] || fail "huecoat is not /usr/bin/huecoat on the PATH"
-[ "$(cd "$work" && timeout 20 huecoat --version 2>&1)" = "huecoat $version" ] ||
+status=$(dpkg-query --admindir="$admin" -W -f='${Status}' huecoat 2>/dev/null)
+[ "$status" = "install ok installed" ] || fail "the throw-away root lists huecoat as: $status"
+program=$root/usr/bin/huecoat
+[ -x "$program" ] || fail "no usr/bin/huecoat in the root"
+[ "$(cd "$work" && timeout 20 "$program" --version 2>&1)" = "huecoat $version" ] ||
   fail "the installed huecoat does not answer --version with $version"
-[ -f /usr/share/man/man1/huecoat.1 ] || fail "no /usr/share/man/man1/huecoat.1"
+# The installed program colours a file.
+mkdir "$work/run"
+printf 'Hello\r\n' >"$work/run/NEWS.TXT"
+(cd "$work/run" && timeout 20 "$program" NEWS.TXT 31 </dev/null >/dev/null 2>&1) ||
+  fail "the installed huecoat failed on a bulletin"
+[ "$(cat "$work/run/NEWS.TXT")" = $'\033[1;31mHello\033[0m\r' ] ||
+  fail "the installed huecoat did not colour the bulletin"
+page=$root/usr/share/man/man1/huecoat.1.gz
+if command -v man >/dev/null && [ -f "$page" ]; then
+  warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
+  [ -z "$warnings" ] || fail "man warns about the installed page: $warnings"
+fi
 
-dpkg_waiting -r huecoat || { cat "$work/dpkg.log"; fail "dpkg -r failed"; }
-dpkg_waiting --purge huecoat || { cat "$work/dpkg.log"; fail "dpkg --purge failed"; }
-installed && fail "huecoat is still installed after dpkg -r"
-dpkg-query -W huecoat >/dev/null 2>&1 && fail "dpkg still knows huecoat after --purge"
-for path in /usr/bin/huecoat /usr/share/man/man1/huecoat.1 /usr/share/doc/huecoat; do
-  [ -e "$path" ] && fail "$path is left after removal"
-done
-rm -f "$marker"
+private_dpkg --purge huecoat || fail "dpkg --purge in the throw-away root failed"
+dpkg-query --admindir="$admin" -W huecoat >/dev/null 2>&1 && fail "the root's dpkg still knows huecoat"
+left=$(cd "$root" && find . ! -type d ! -path './var/lib/dpkg/*' | sort)
+[ -z "$left" ] || fail "left in the root after the purge: $left"
+
+[ "$(machine_state)" = "$machine_before" ] || fail "the machine's own huecoat package changed"
 finish

@@ -21,7 +21,14 @@ if command -v man >/dev/null; then
   warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
   [ -z "$warnings" ] || fail "man warns about the manual page: $warnings"
 fi
+if command -v mandoc >/dev/null; then
+  warnings=$(mandoc -Tlint -Wwarning "$page" 2>&1)
+  [ -z "$warnings" ] || fail "mandoc -Tlint warns about the manual page: $warnings"
+fi
 head -n1 "$page" | grep -qF "\"huecoat $version\"" || fail "manual page is not of version $version"
+head -n1 "$page" | grep -qE '^\.TH HUECOAT 1 [0-9]{4}-[0-9]{2}-[0-9]{2} ' || fail "manual page has no date"
+# The licence, and the package's copyright file that carries it.
+grep -qF "Copyright (c) 2026 the HUECOAT authors" "$source_dir/LICENSE" || fail "no MIT LICENSE"
 for section in NAME SYNOPSIS DESCRIPTION '"ATTRIBUTE TEXT"' FILES '"EXIT STATUS"' DIAGNOSTICS \
   ENVIRONMENT '"BUGS AND LIMITS"' EXAMPLES; do
   grep -qx "\.SH $section" "$page" || fail "manual page has no section $section"

@@ -17,13 +17,19 @@ fail() {
 timeout 60 cmake --install "$build" --prefix "$prefix" >"$prefix/install.log" 2>&1 ||
   { cat "$prefix/install.log"; fail "cmake --install failed"; }
 [ -x "$prefix/bin/huecoat" ] || fail "no bin/huecoat under the prefix"
-cmp -s "$prefix/share/man/man1/huecoat.1" "$source_dir/doc/huecoat.1" ||
-  fail "share/man/man1/huecoat.1 is not the manual page"
-[ -f "$prefix/share/doc/huecoat/README.md" ] || fail "no share/doc/huecoat/README.md"
+gzip -dc "$prefix/share/man/man1/huecoat.1.gz" 2>/dev/null | cmp -s - "$source_dir/doc/huecoat.1" ||
+  fail "share/man/man1/huecoat.1.gz is not the manual page, gzipped"
+for doc in README.md copyright changelog.gz docs/sample.png; do
+  [ -f "$prefix/share/doc/huecoat/$doc" ] || fail "no share/doc/huecoat/$doc"
+done
+# Every picture the README shows is installed beside it.
+for picture in $(grep -o '](docs/[^)]*)' "$source_dir/README.md" | sed 's/^](//; s/)$//'); do
+  [ -f "$prefix/share/doc/huecoat/$picture" ] || fail "the README shows $picture, which is not installed"
+done
 [ "$("$prefix/bin/huecoat" --version 2>&1)" = "huecoat $version" ] ||
   fail "the installed program does not answer --version with $version"
 if command -v man >/dev/null; then
-  [ "$(man -M "$prefix/share/man" -w huecoat 2>&1)" = "$prefix/share/man/man1/huecoat.1" ] ||
+  [ "$(man -M "$prefix/share/man" -w huecoat 2>&1)" = "$prefix/share/man/man1/huecoat.1.gz" ] ||
     fail "man does not find huecoat(1) under the prefix"
 fi
 

@@ -37,8 +37,8 @@ TEST(CommandTail, SkipsLeadingBlanksStopsAtCrOrNulAndCapitalises) {
 
 TEST(CommandTail, AreaWithNulInTheMiddleStopsThere) {
   FakeDos dos;
-  const char area[] = {'a', 'b', 0, 'c', 0x0D};
-  dos.tail.assign(area, area + sizeof area);
+  const std::string area("ab\0c\r", 5);
+  dos.tail.assign(area.begin(), area.end());
   std::string got;
   run_until_end(dos, [&] { got = str(get_command_tail()); });
   EXPECT_EQ(got, "AB");
