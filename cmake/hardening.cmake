@@ -3,8 +3,8 @@
 # PIE). Fortify needs the optimizer, so a Debug build goes without it.
 include(CheckPIESupported)
 check_pie_supported(LANGUAGES CXX)
-set_property(TARGET huecoat_core huecoat_posix huecoat PROPERTY POSITION_INDEPENDENT_CODE ON)
-foreach(target huecoat_core huecoat_posix huecoat)
+set_property(TARGET huecoat_core huecoat_platform huecoat PROPERTY POSITION_INDEPENDENT_CODE ON)
+foreach(target huecoat_core huecoat_platform huecoat)
   target_compile_options(${target} PRIVATE -fstack-protector-strong)
   if(NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
     target_compile_definitions(${target} PRIVATE _FORTIFY_SOURCE=2)

@@ -14,7 +14,7 @@ const uint8_t kReset[4] = {kEscape, '[', '0', 'm'};
 
 // Strings joined past the length limit raise 5.
 uint16_t joined_length(uint32_t a, uint32_t b) {
-  if (a + b > kMaxStringLength) raise_error(kIllegalFunctionCall);
+  if (a + b > kMaxStringLength) raise_error(kIllegalFunctionCall, FailureCause::kLineTooLong);
   return uint16_t(a + b);
 }
 }  // namespace
@@ -40,7 +40,7 @@ Text decorate_line(ByteString line, ByteString prefix, ByteString reset) {
   decorated.body = line;
   decorated.tail = reset;
   if (prefix.length > kLongestUnpaddedPrefix) {
-    if (line.length > kScreenColumns) raise_error(kIllegalFunctionCall);
+    if (line.length > kScreenColumns) raise_error(kIllegalFunctionCall, FailureCause::kLineTooWide);
     decorated.blanks = uint16_t(kScreenColumns - line.length);
   }
   uint16_t joined = joined_length(prefix.length, uint32_t(line.length) + decorated.blanks);

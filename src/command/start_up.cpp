@@ -35,7 +35,7 @@ void start_program() {
   if (version.major == 2 && version.minor < 10) {
     dos().console_output(reinterpret_cast<const uint8_t*>("\r\nRequires DOS 2.10 or later"), 28);
     // A program that cannot run says so in its exit status too.
-    dos().end_process(1);
+    dos().end_process(1, RunOutcome{});
   }
   dos().take_over_handlers();
   // Standard output's kind is the screen layer's to find out (start_screen).

@@ -5,6 +5,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "platform/run_outcome.h"
+
 namespace huecoat {
 
 struct DosVersion {
@@ -30,7 +32,9 @@ class ProcessServices {
   virtual void take_over_handlers() = 0;
   virtual void restore_handlers() = 0;
   // 4Ch: end of process with an exit code; everything held goes out first.
-  [[noreturn]] virtual void end_process(uint8_t exit_code) = 0;
+  // `outcome` is what the core knows of how the run ended, for a platform
+  // that can tell more of a failure than the report does.
+  [[noreturn]] virtual void end_process(uint8_t exit_code, const RunOutcome& outcome) = 0;
   // INT 20h: the end under DOS 1.
   [[noreturn]] virtual void end_process_dos1() = 0;
   // Segment and offset of a code address, for the error report.

@@ -33,6 +33,9 @@ ChannelRecord* new_channel(Channel channel) {
     r.capacity = kBlockSize;
     r.count = 0;
     r.position = 0;
+    r.line_number = 0;
+    r.line_bytes = nullptr;
+    r.line_length = 0;
     return &r;
   }
   raise_error(kOutOfMemory);

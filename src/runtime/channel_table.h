@@ -24,6 +24,11 @@ struct ChannelRecord {
   uint32_t capacity;  // kBlockSize, or 1 for a character device
   uint32_t count;     // input: bytes held; output: bytes waiting
   uint32_t position;  // input: the next byte
+  // Input: the number of the line last begun, and its bytes as far as
+  // known, for the diagnostic of a failure about it.
+  uint32_t line_number;
+  const uint8_t* line_bytes;
+  uint32_t line_length;
   uint8_t buffer[kBlockSize];
 };
 

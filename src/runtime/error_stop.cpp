@@ -10,10 +10,12 @@ namespace {
 
 struct EndingState {
   uint8_t pending_error = 0;
+  FailureCause cause = FailureCause::kNone;
   bool prompted = false;
   bool input_is_console = false;
   bool break_checking = false;
   bool started = false;
+  LineFacts line;  // of the failure about a line, taken before the closing
 };
 
 EndingState ending;
@@ -86,8 +88,21 @@ void key_prompt() {
     dos().set_break_checking(ending.break_checking);
     dos().restore_handlers();
   }
-  // A failed run says so in its exit status: the number of the last error.
-  dos().end_process(ending.pending_error);
+  // A failed run says so in its exit status: the number of the last error;
+  // the platform learns what the core knows of it.
+  RunOutcome outcome;
+  outcome.error = ending.pending_error;
+  outcome.cause = ending.cause;
+  if (ending.pending_error != 0) {
+    ByteString message = error_message(ending.pending_error);
+    outcome.message = message.data;
+    outcome.message_length = message.length;
+  }
+  if (ending.cause != FailureCause::kNone) {
+    outcome.line = ending.line.number;
+    outcome.line_has_lf = ending.line.has_lf;
+  }
+  dos().end_process(ending.pending_error, outcome);
   __builtin_unreachable();
 }
 
@@ -100,13 +115,20 @@ void use_screen_hooks(const ScreenHooks* hooks) {
 }
 
 void raise_error(RunTimeError number) {
+  raise_error(number, FailureCause::kNone);
+}
+
+void raise_error(RunTimeError number, FailureCause cause) {
   ending.pending_error = number;
+  ending.cause = cause;
+  if (cause != FailureCause::kNone) ending.line = input_line_facts();
   write_report(number);
   finish_run();
 }
 
 void end_program() {
   ending.pending_error = 0;
+  ending.cause = FailureCause::kNone;
   finish_run();
 }
 

@@ -3,6 +3,7 @@
 #include <stdint.h>
 
 #include "platform/dos_error.h"
+#include "platform/run_outcome.h"
 #include "runtime/byte_string.h"
 
 namespace huecoat {
@@ -43,6 +44,9 @@ ByteString error_message(RunTimeError number);
 
 // Reports the error and ends the run; never returns.
 [[noreturn]] void raise_error(RunTimeError number);
+// The same, for a failure about the line being read or decorated, or one
+// that the ending can say more of: the platform learns the cause.
+[[noreturn]] void raise_error(RunTimeError number, FailureCause cause);
 
 // The normal end of the run.
 [[noreturn]] void end_program();

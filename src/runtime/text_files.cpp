@@ -143,7 +143,8 @@ ChannelRecord* output_channel(Channel channel) {
 }
 
 void append_to_line(uint16_t* length, const uint8_t* bytes, uint32_t count) {
-  if (uint32_t(*length) + count > kMaxStringLength) raise_error(kIllegalFunctionCall);
+  if (uint32_t(*length) + count > kMaxStringLength)
+    raise_error(kIllegalFunctionCall, FailureCause::kLineTooLong);
   copy_run(line_storage + *length, bytes, count);
   *length = uint16_t(*length + count);
 }
@@ -328,10 +329,21 @@ bool at_end(Channel channel) {
   return !peek_byte(r);
 }
 
+// The line, where it lies, as the last one that the channel gave.
+inline ByteString given_line(ChannelRecord* r, ByteString line) {
+  r->line_bytes = line.data;
+  r->line_length = line.length;
+  return line;
+}
+
 ByteString read_line(Channel channel) {
   ChannelRecord* r = input_channel(channel);
   if (r->device == Device::kKybd) return read_keyboard_line();
   if (!peek_byte(r)) raise_error(kInputPastEndOfFile);
+  // Until the line is whole, the rest of the block holds its start.
+  ++r->line_number;
+  r->line_bytes = r->buffer + r->position;
+  r->line_length = r->count - r->position;
   // A line that lies whole in the block is handed out where it lies.
   const uint8_t* start = r->buffer + r->position;
   const uint8_t* end = r->buffer + r->count;
@@ -345,17 +357,17 @@ ByteString read_line(Channel channel) {
       continue;
     }
     uint32_t length = uint32_t(p - start);
-    if (length > kMaxStringLength) raise_error(kIllegalFunctionCall);
+    if (length > kMaxStringLength) raise_error(kIllegalFunctionCall, FailureCause::kLineTooLong);
     r->position += length + 1;
     if (r->position < r->count) {
       if (r->buffer[r->position] == kLf) ++r->position;
-      return ByteString{start, uint16_t(length)};
+      return given_line(r, ByteString{start, uint16_t(length)});
     }
     // The LF may be in the next block, which takes the place of this one.
     uint16_t kept = 0;
     append_to_line(&kept, start, length);
     if (peek_byte(r) && r->buffer[r->position] == kLf) ++r->position;
-    return ByteString{line_storage, kept};
+    return given_line(r, ByteString{line_storage, kept});
   }
   // A 0, the end mark or the end of the block within the line: the line is
   // gathered piece by piece.
@@ -381,7 +393,21 @@ ByteString read_line(Channel channel) {
     if (peek_byte(r) && r->buffer[r->position] == kLf) ++r->position;
     break;
   }
-  return ByteString{line_storage, length};
+  return given_line(r, ByteString{line_storage, length});
+}
+
+LineFacts input_line_facts() {
+  LineFacts facts;
+  for (Channel c = 1; c <= kMaxChannel; ++c) {
+    ChannelRecord* r = find_channel(c);
+    if (r == nullptr || r->mode != ChannelMode::kInput || r->line_number == 0) continue;
+    facts.number = r->line_number;
+    // A LF that no CR comes before: a line end of another system.
+    for (uint32_t i = 0; i < r->line_length && !facts.has_lf; ++i)
+      facts.has_lf = r->line_bytes[i] == kLf && (i == 0 || r->line_bytes[i - 1] != kCr);
+    return facts;
+  }
+  return facts;
 }
 
 void write_line(Channel channel, const Text& text) {

@@ -17,6 +17,14 @@ void open_output(ByteString name, Channel channel);
 void open_scratch(ByteString name, Channel channel, Channel beside);
 
 bool at_end(Channel channel);
+
+// The line of an open input file that was read last, or is being read:
+// its number from 1 (0 when none), and whether it holds a LF.
+struct LineFacts {
+  uint32_t number = 0;
+  bool has_lf = false;
+};
+LineFacts input_line_facts();
 // The next line without its line end; valid until the next at_end,
 // read_line or close on the channel (it may lie in the channel's block).
 ByteString read_line(Channel channel);

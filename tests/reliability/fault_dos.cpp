@@ -435,7 +435,7 @@ bool FaultDos::parse_record(const std::string& text, Record* record) {
   return bool(s >> word >> record->exit_code) && word == "exit";
 }
 
-void FaultDos::end_process(uint8_t exit_code) {
+void FaultDos::end_process(uint8_t exit_code, const RunOutcome& outcome) {
   if (record_fd >= 0) {
     std::string r = record() + " exit " + std::to_string(exit_code) + "\n";
     size_t off = 0;
@@ -445,7 +445,7 @@ void FaultDos::end_process(uint8_t exit_code) {
       off += size_t(n);
     }
   }
-  real_.end_process(exit_code);
+  real_.end_process(exit_code, outcome);
   __builtin_unreachable();
 }
 

@@ -113,7 +113,7 @@ class FaultDos : public DosServices {
   void set_break_checking(bool on) override { real_.set_break_checking(on); }
   void take_over_handlers() override { real_.take_over_handlers(); }
   void restore_handlers() override { real_.restore_handlers(); }
-  [[noreturn]] void end_process(uint8_t exit_code) override;
+  [[noreturn]] void end_process(uint8_t exit_code, const RunOutcome& outcome) override;
   [[noreturn]] void end_process_dos1() override {
     real_.end_process_dos1();
     __builtin_unreachable();

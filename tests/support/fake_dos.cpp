@@ -69,8 +69,10 @@ bool FakeDos::environment(size_t index, const uint8_t** text, size_t* length) {
   return true;
 }
 
-void FakeDos::end_process(uint8_t code) {
+void FakeDos::end_process(uint8_t code, const RunOutcome& ending) {
   exit_code = code;
+  outcome = ending;
+  outcome_message.assign(reinterpret_cast<const char*>(ending.message), ending.message_length);
   leave_run();
 }
 

@@ -51,6 +51,8 @@ class FakeDos : public DosServices {
   bool handlers_taken = false;
   bool break_on = true;
   int exit_code = -1;
+  RunOutcome outcome;  // as end_process received it
+  std::string outcome_message;
 
   // The display.
   int width = 80, height = 25;
@@ -70,7 +72,7 @@ class FakeDos : public DosServices {
   void set_break_checking(bool on) override { break_on = on; }
   void take_over_handlers() override { handlers_taken = true; }
   void restore_handlers() override { handlers_taken = false; }
-  [[noreturn]] void end_process(uint8_t code) override;
+  [[noreturn]] void end_process(uint8_t code, const RunOutcome& ending) override;
   [[noreturn]] void end_process_dos1() override;
   void code_address(const void* code, uint16_t* segment, uint16_t* offset) override;
 

@@ -511,7 +511,9 @@ TEST(OnTerminalEnd, ReportOnRowTwoPromptOnRowFourOnlyWhenBothHandlesAreTheTermin
       EXPECT_EQ(s.row_text(1), "") << c.what;
       EXPECT_EQ(s.row_text(2).substr(0, 45), "File not found in module HUECOAT  at address ")
           << c.what;
-      EXPECT_EQ(s.row_text(3), "") << c.what;
+      // Standard error is the terminal too: the diagnostic follows the
+      // whole ending, so it is never there while the key is awaited.
+      EXPECT_EQ(s.row_text(3), c.prompt ? "" : "huecoat: NONE.TXT: File not found") << c.what;
       if (c.prompt) {
         EXPECT_EQ(s.row_text(4), "Hit any key to return to system");
       }

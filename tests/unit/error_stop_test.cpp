@@ -191,3 +191,51 @@ TEST(StartUp, No87ValueIsWrittenFirst) {
 
 }  // namespace
 }  // namespace huecoat::testing
+
+namespace huecoat::testing {
+namespace {
+
+// The end of the process carries what the core knows of a failure: the
+// error and its text, why, the target's line that it is about, and whether
+// that line holds LF bytes; a normal end carries nothing.
+TEST(Ending, TellsThePlatformWhatFailedAndOnWhichLine) {
+  const std::string wide(81, 'x');
+  struct Case {
+    const char* what;
+    std::string tail, text;
+    int error;
+    FailureCause cause;
+    uint32_t line;
+    bool lf;
+  } cases[] = {
+      {"normal end", "NEWS.TXT 31", "a\r\nb\r\n", 0, FailureCause::kNone, 0, false},
+      {"too wide on line 3", "NEWS.TXT 33;44", "a\r\nb\r\n" + wide + "\r\nc\r\n", 5,
+       FailureCause::kLineTooWide, 3, false},
+      {"too wide, LF line ends", "NEWS.TXT 33;44", "a\nb\n" + wide + "\n", 5,
+       FailureCause::kLineTooWide, 1, true},
+      {"LF after the CR of the line only", "NEWS.TXT 33;44", "ok\r\n" + wide + "\r\n", 5,
+       FailureCause::kLineTooWide, 2, false},
+      {"too long to read whole", "NEWS.TXT 31", "a\r\n" + std::string(40000, 'y') + "\n", 5,
+       FailureCause::kLineTooLong, 2, true},
+      {"too long with its sequences", "NEWS.TXT 31", std::string(32760, 'y') + "\r\n", 5,
+       FailureCause::kLineTooLong, 1, false},
+      {"not about a line", "NONE.TXT 31", "", 53, FailureCause::kNone, 0, false},
+  };
+  for (const Case& c : cases) {
+    FakeDos dos;
+    dos.set_tail(c.tail);
+    dos.files["C:\\NEWS.TXT"].data = bytes(c.text);
+    EXPECT_EQ(run_program(dos), c.error) << c.what;
+    EXPECT_EQ(dos.outcome.error, c.error) << c.what;
+    EXPECT_EQ(dos.outcome.cause, c.cause) << c.what;
+    EXPECT_EQ(dos.outcome.line, c.line) << c.what;
+    EXPECT_EQ(dos.outcome.line_has_lf, c.lf) << c.what;
+    ByteString message = error_message(uint8_t(c.error));
+    EXPECT_EQ(dos.outcome_message,
+              c.error == 0 ? "" : std::string(message.data, message.data + message.length))
+        << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace huecoat::testing

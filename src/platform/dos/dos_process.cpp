@@ -108,7 +108,8 @@ void RealDos::restore_handlers() {
   for (int i = 0; i < 3; ++i) set_vector(kVectors[i], saved_vectors_[i][1], saved_vectors_[i][0]);
 }
 
-void RealDos::end_process(uint8_t exit_code) {
+// DOS has no standard error to tell more on: the report is all.
+void RealDos::end_process(uint8_t exit_code, const RunOutcome&) {
   call(uint16_t(0x4C00 | exit_code));
   __builtin_unreachable();
 }

@@ -14,7 +14,7 @@ class RealDos final : public DosServices {
   void set_break_checking(bool on) override;
   void take_over_handlers() override;
   void restore_handlers() override;
-  [[noreturn]] void end_process(uint8_t exit_code) override;
+  [[noreturn]] void end_process(uint8_t exit_code, const RunOutcome& outcome) override;
   [[noreturn]] void end_process_dos1() override;
   void code_address(const void* code, uint16_t* segment, uint16_t* offset) override;
 

@@ -4,6 +4,7 @@
 
 #include "platform/core_entry.h"
 #include "platform/posix/posix_dos.h"
+#include "platform/posix/several_files.h"
 
 namespace {
 
@@ -51,6 +52,13 @@ const char kVersion[] = "huecoat " HUECOAT_VERSION "\n";
   _exit(0);
 }
 
+// The program's run on one command tail, the words of argv after the name.
+void whole_run(int argc, char** argv) {
+  static huecoat::PosixDos services(argc, argv);
+  huecoat::use_dos_services(&services);
+  huecoat::start_program();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -58,7 +66,9 @@ int main(int argc, char** argv) {
   // every other tail is the run's, whatever it looks like.
   if (argc == 2 && strcmp(argv[1], "--help") == 0) answer(kUsage);
   if (argc == 2 && strcmp(argv[1], "--version") == 0) answer(kVersion);
-  static huecoat::PosixDos services(argc, argv);
-  huecoat::use_dos_services(&services);
-  huecoat::start_program();
+  // One or two words are the command tail, as DOS would take it. Three or
+  // more can never be one attribute text (an SGR parameter list holds no
+  // blank): every word but the last is then a file.
+  if (argc <= 3) whole_run(argc, argv);
+  return huecoat::colour_each_file(argc, argv, whole_run);
 }

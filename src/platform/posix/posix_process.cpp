@@ -10,6 +10,7 @@
 #include <new>
 
 #include "platform/fault_reports.h"
+#include "platform/host/diagnostic.h"
 #include "platform/posix/posix_dos.h"
 
 extern char** environ;
@@ -160,8 +161,23 @@ void PosixDos::restore_handlers() {
   give_back_ending_signals();
 }
 
-void PosixDos::end_process(uint8_t exit_code) {
+void PosixDos::end_process(uint8_t exit_code, const RunOutcome& outcome) {
   screen_.end();
+  // After the whole ending: what failed, where, and what to do, on
+  // standard error, which the run itself never writes.
+  if (outcome.error != 0) {
+    std::string command_line(tail_.begin(), tail_.end() - 1);  // without its CR
+    char directory[4096];
+    std::string text =
+        diagnostic(outcome, command_line, getcwd(directory, sizeof directory) ? directory : "");
+    size_t done = 0;
+    while (done < text.size()) {
+      ssize_t n = ::write(STDERR_FILENO, text.data() + done, text.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      done += size_t(n);
+    }
+  }
   _exit(exit_code);
 }
 

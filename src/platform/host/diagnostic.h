@@ -1,0 +1,19 @@
+// The line on standard error that a failed run ends with on a host, in the
+// form other tools use: "huecoat: FILE: line N: what happened".
+#pragma once
+#include <stddef.h>
+#include <stdint.h>
+
+#include <string>
+
+#include "platform/run_outcome.h"
+
+namespace huecoat {
+
+// The diagnostic for `outcome` of the run whose command line, words joined
+// by blanks and not yet put into capitals, is `command_line`; empty after a
+// normal end. `directory` is the current directory, where "temp" lies.
+std::string diagnostic(const RunOutcome& outcome, const std::string& command_line,
+                       const std::string& directory);
+
+}  // namespace huecoat

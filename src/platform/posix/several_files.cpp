@@ -1,0 +1,79 @@
+// Each file gets the very run that `huecoat FILE ATTRIBUTES` would give it:
+// a child process starts from the program's fresh state, ends through the
+// error stop or the normal end as a run alone does (its report, its key
+// prompt, its exit status), and nothing of one file's run, not even a
+// crash, reaches the next.
+#include "platform/posix/several_files.h"
+
+#include <errno.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+
+namespace huecoat {
+
+namespace {
+
+void write_error(const std::string& text) {
+  size_t done = 0;
+  while (done < text.size()) {
+    ssize_t n = ::write(STDERR_FILENO, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    done += size_t(n);
+  }
+}
+
+// The exit status of one file's run; a run that a signal ended counts as
+// the shell counts it.
+int run_in_child(char* program, char* file, char* attributes, WholeRun run) {
+  pid_t child = fork();
+  if (child < 0) return -1;
+  if (child == 0) {
+    char* argv[] = {program, file, attributes, nullptr};
+    run(3, argv);
+    _exit(70);  // a whole run never returns
+  }
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0)
+    if (errno != EINTR) return -1;
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  return 128 + WTERMSIG(status);
+}
+
+}  // namespace
+
+int colour_each_file(int argc, char** argv, WholeRun run) {
+  // Ctrl-C does not stop a run, so it does not stop the runs between two
+  // files either.
+  struct sigaction ignore {
+  }, old_int{};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGINT, &ignore, &old_int);
+
+  int first_failure = 0;
+  int failed = 0;
+  std::string names;
+  int files = argc - 2;
+  for (int i = 1; i <= files; ++i) {
+    int status = run_in_child(argv[0], argv[i], argv[argc - 1], run);
+    if (status < 0) {
+      write_error(std::string("huecoat: ") + argv[i] + ": cannot start its run\n");
+      status = 71;  // a system error, as sysexits counts it
+    }
+    if (status == 0) continue;
+    if (first_failure == 0) first_failure = status;
+    ++failed;
+    names += std::string(names.empty() ? "" : " ") + argv[i];
+  }
+  sigaction(SIGINT, &old_int, nullptr);
+  if (failed > 0)
+    write_error("huecoat: " + std::to_string(failed) + " of " + std::to_string(files) +
+                " files failed: " + names + "\n");
+  return first_failure;
+}
+
+}  // namespace huecoat

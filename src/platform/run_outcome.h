@@ -1,0 +1,28 @@
+// How a run ended, as the core knows it, handed to the platform with the
+// end of the process: a host can add a diagnostic of its own after the
+// ending (the report on standard output stays the core's alone).
+#pragma once
+#include <stddef.h>
+#include <stdint.h>
+
+namespace huecoat {
+
+// What a failure was about, beyond its error number.
+enum class FailureCause : uint8_t {
+  kNone,
+  kLineTooWide,  // longer than 80 columns while the attribute text pads
+  kLineTooLong,  // the line, alone or with its sequences, past 32767 bytes
+};
+
+struct RunOutcome {
+  uint8_t error = 0;                 // 0: the normal end
+  const uint8_t* message = nullptr;  // the error's text
+  size_t message_length = 0;
+  FailureCause cause = FailureCause::kNone;
+  // The target's line that the failure is about, counted from 1; 0: none.
+  uint32_t line = 0;
+  // That line holds LF bytes: the file has Unix line ends.
+  bool line_has_lf = false;
+};
+
+}  // namespace huecoat

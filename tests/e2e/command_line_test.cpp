@@ -1,0 +1,155 @@
+// Several files in one command, and the line on standard error that a
+// failed run ends with.
+#include <gtest/gtest.h>
+
+#include "e2e/program.h"
+#include "support/expected_output.h"
+
+namespace {
+
+using expected::decorated;
+using expected::kCredit;
+
+const std::string kText = "one\r\ntwo\r\n";
+std::string coloured(const std::string& attribute) {
+  return decorated(attribute, "one") + "\r\n" + decorated(attribute, "two") + "\r\n";
+}
+
+// Each file is coloured as it would be alone; a failure stops only its own
+// file; the status is the first failed file's; the failed ones are named.
+TEST(SeveralFiles, EachFileItsOwnRun) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    int status;
+    std::vector<std::string> coloured, untouched;
+    std::string summary;
+  } cases[] = {
+      {"two files", {"A.TXT", "B.TXT", "31"}, 0, {"A.TXT", "B.TXT"}, {}, ""},
+      {"padded, lower case",
+       {"a.txt", "b.txt", "c.txt", "33;44"},
+       0,
+       {"A.TXT", "B.TXT", "C.TXT"},
+       {},
+       ""},
+      {"a missing one in between",
+       {"A.TXT", "MISSING.TXT", "B.TXT", "31"},
+       53,
+       {"A.TXT", "B.TXT"},
+       {},
+       "huecoat: 1 of 3 files failed: MISSING.TXT\n"},
+      {"first failure decides",
+       {"MISSING.TXT", "A.TXT", "WIDE.TXT", "33;44"},
+       53,
+       {"A.TXT"},
+       {"WIDE.TXT"},
+       "huecoat: 2 of 3 files failed: MISSING.TXT WIDE.TXT\n"},
+  };
+  for (const Case& c : cases) {
+    std::string d = e2e::temp_directory();
+    for (const char* name : {"A.TXT", "B.TXT", "C.TXT"}) e2e::write_file(d + "/" + name, kText);
+    const std::string wide = std::string(81, 'w') + "\r\n";
+    e2e::write_file(d + "/WIDE.TXT", wide);
+    e2e::Result r = e2e::run(d, c.args);
+    EXPECT_EQ(r.status, c.status) << c.what;
+    const std::string attribute = c.args.back() == "31" ? "31" : "33;44";
+    for (const std::string& name : c.coloured)
+      EXPECT_EQ(e2e::read_file(d + "/" + name), coloured(attribute)) << c.what << ": " << name;
+    if (!c.untouched.empty()) {
+      EXPECT_EQ(e2e::read_file(d + "/WIDE.TXT"), wide) << c.what;
+    }
+    // Each run shows its own credit on standard output.
+    size_t credits = 0;
+    for (size_t at = r.out.find(kCredit); at != std::string::npos; at = r.out.find(kCredit, at + 1))
+      ++credits;
+    EXPECT_EQ(credits, c.args.size() - 1) << c.what;
+    ASSERT_GE(r.err.size(), c.summary.size()) << c.what;
+    EXPECT_EQ(r.err.substr(r.err.size() - c.summary.size()), c.summary) << c.what;
+    if (c.status == 0) {
+      EXPECT_EQ(r.err, "") << c.what;
+    }
+  }
+}
+
+// One or two words stay the DOS command tail: a blank inside one word
+// still splits it.
+TEST(SeveralFiles, OneOrTwoWordsAreTheTail) {
+  std::string d = e2e::temp_directory();
+  e2e::write_file(d + "/A.TXT", kText);
+  e2e::Result r = e2e::run(d, {"A.TXT 31"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(e2e::read_file(d + "/A.TXT"), coloured("31"));
+  e2e::write_file(d + "/A.TXT", kText);
+  r = e2e::run(d, {"A.TXT", "31 44"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(e2e::read_file(d + "/A.TXT"), coloured("31 44"));
+}
+
+// The diagnostic: the file as typed, the line where the failure is about
+// one, the message, and what helps. Standard output keeps the report alone.
+TEST(Diagnostic, NamesFileLineAndWhatHappened) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    int status;
+    std::string err;  // with @ for the working directory
+  } cases[] = {
+      {"missing", {"none.txt", "31"}, 53, "huecoat: none.txt: File not found\n"},
+      {"no arguments",
+       {},
+       52,
+       "huecoat: Bad file name or number: no FILE and ATTRIBUTES given\n"
+       "Try 'huecoat --help'.\n"},
+      {"no blank",
+       {"NEWS.TXT"},
+       52,
+       "huecoat: Bad file name or number: FILE and ATTRIBUTES are both needed, with a blank "
+       "between them\nTry 'huecoat --help'.\n"},
+      {"too wide",
+       {"wide.txt", "33;44"},
+       5,
+       "huecoat: wide.txt: line 2: Illegal function call: the line is longer than 80 characters, "
+       "the most that padding to 80 columns allows (ATTRIBUTES of 3 or more characters)\n"},
+      {"too wide, Unix line ends",
+       {"unix.txt", "1;33"},
+       5,
+       "huecoat: unix.txt: line 1: Illegal function call: the line is longer than 80 characters, "
+       "the most that padding to 80 columns allows (ATTRIBUTES of 3 or more characters); the "
+       "file has Unix line ends (LF), and DOS lines end with CR LF: convert it first, e.g. with "
+       "unix2dos\n"},
+      {"too long",
+       {"long.txt", "31"},
+       5,
+       "huecoat: long.txt: line 1: Illegal function call: the line, with its colour sequences, "
+       "is longer than 32767 bytes\n"},
+      {"temp exists",
+       {"news.txt", "31"},
+       58,
+       "huecoat: news.txt: File already exists: a scratch file named temp (in any case) exists "
+       "already in @; move it away and run again\n"},
+  };
+  for (const Case& c : cases) {
+    std::string d = e2e::temp_directory();
+    e2e::write_file(d + "/WIDE.TXT", "ok\r\n" + std::string(81, 'w') + "\r\n");
+    e2e::write_file(d + "/UNIX.TXT", "ok\n" + std::string(81, 'w') + "\n");
+    e2e::write_file(d + "/LONG.TXT", std::string(40000, 'l') + "\r\n");
+    e2e::write_file(d + "/NEWS.TXT", kText);
+    if (c.status == 58) e2e::write_file(d + "/TEMP", "mine");
+    e2e::Result r = e2e::run(d, c.args);
+    EXPECT_EQ(r.status, c.status) << c.what;
+    std::string want = c.err;
+    if (size_t at = want.find('@'); at != std::string::npos) want.replace(at, 1, d);
+    EXPECT_EQ(r.err, want) << c.what;
+    EXPECT_EQ(r.out.find("huecoat:"), std::string::npos) << c.what;
+  }
+}
+
+TEST(Diagnostic, NoneAfterANormalRun) {
+  std::string d = e2e::temp_directory();
+  e2e::write_file(d + "/NEWS.TXT", kText);
+  e2e::Result r = e2e::run(d, {"NEWS.TXT", "31"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+}
+
+}  // namespace
