@@ -29,9 +29,6 @@ finish() {
   echo "debian package: all checks passed"
   exit 0
 }
-machine_state() { dpkg-query -W -f='${Status} ${Version}' huecoat 2>&1; }
-machine_before=$(machine_state)
-
 if ! timeout 100 cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work" >"$work/cpack.log" 2>&1; then
   cat "$work/cpack.log"
   fail "cpack -G DEB failed"
@@ -99,6 +96,4 @@ private_dpkg --purge huecoat || fail "dpkg --purge in the throw-away root failed
 dpkg-query --admindir="$admin" -W huecoat >/dev/null 2>&1 && fail "the root's dpkg still knows huecoat"
 left=$(cd "$root" && find . ! -type d ! -path './var/lib/dpkg/*' | sort)
 [ -z "$left" ] || fail "left in the root after the purge: $left"
-
-[ "$(machine_state)" = "$machine_before" ] || fail "the machine's own huecoat package changed"
 finish

@@ -45,6 +45,9 @@ usage_has "bold (1) is always put first"
 usage_has "'33;44'"
 usage_has "80 columns"
 usage_has "3 or more characters"
+usage_has "huecoat FILE... ATTRIBUTES"
+usage_has "every word but the last is a FILE"
+usage_has "standard error"
 awk 'length > 79 { exit 1 }' "$work/out" || fail "--help: a line wider than 79 columns"
 
 # --version: exactly one line.

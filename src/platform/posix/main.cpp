@@ -10,6 +10,7 @@ namespace {
 
 const char kUsage[] =
     "Usage: huecoat FILE ATTRIBUTES\n"
+    "  or:  huecoat FILE... ATTRIBUTES\n"
     "Colour every line of the text file FILE for ANSI terminals, in place.\n"
     "\n"
     "Each line of FILE becomes ESC \"[1;\" ATTRIBUTES \"m\", the line, ESC \"[0m\".\n"
@@ -30,8 +31,14 @@ const char kUsage[] =
     "to 80 columns, so that a background colour fills the whole row; a line\n"
     "longer than 80 characters then stops the run.\n"
     "\n"
+    "With three or more words, every word but the last is a FILE: each one is\n"
+    "coloured by a run of its own, just as alone, one after the other, and a\n"
+    "failure stops only its own file. The failed files are named at the end.\n"
+    "\n"
     "FILE is a DOS name: 8.3 parts, no case distinction, '\\' or '/' between\n"
-    "directories. Exit status: 0 after a normal run, else the error number.\n"
+    "directories. A DOS line ends with CR LF: convert a Unix file (unix2dos).\n"
+    "Exit status: 0 after a normal run, else the error number (of the first\n"
+    "failed file). A failed run names the file and line on standard error.\n"
     "\n"
     "  huecoat --help      show this text\n"
     "  huecoat --version   show the version\n"
