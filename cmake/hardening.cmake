@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The host program is built with the hardening that Debian's dpkg-buildflags
 # gives a package (fortify, stack protector, RELRO with immediate binding,
 # PIE). Fortify needs the optimizer, so a Debug build goes without it.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Where `cmake --install` puts the program, its manual page and its
 # documents, and the Debian package that `cpack -G DEB` makes of the same
 # files. Manual page and changelog go in gzipped (without a time stamp, so

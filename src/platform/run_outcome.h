@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How a run ended, as the core knows it, handed to the platform with the
 // end of the process: a host can add a diagnostic of its own after the
 // ending (the report on standard output stays the core's alone).

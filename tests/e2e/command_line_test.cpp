@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Several files in one command, and the line on standard error that a
 // failed run ends with.
 #include <gtest/gtest.h>

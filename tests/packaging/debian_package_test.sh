@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # `cpack -G DEB` makes a package that lintian (pedantic) finds nothing
 # against, that holds exactly the program, its manual page and its
 # documents, and that installs, runs and removes without a trace. The

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a sysop needs to find the failure in a loop over many bulletins: the
 // file as typed, the line, and what to do about it.
 #include "platform/host/diagnostic.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The line on standard error that a failed run ends with on a host, in the
 // form other tools use: "huecoat: FILE: line N: what happened".
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Each file gets the very run that `huecoat FILE ATTRIBUTES` would give it:
 // a child process starts from the program's fresh state, ends through the
 // error stop or the normal end as a run alone does (its report, its key

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Several files in one command: `huecoat FILE... ATTRIBUTES`.
 #pragma once
 
