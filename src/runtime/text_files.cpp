@@ -142,9 +142,17 @@ ChannelRecord* output_channel(Channel channel) {
   return r;
 }
 
-void append_to_line(uint16_t* length, const uint8_t* bytes, uint32_t count) {
-  if (uint32_t(*length) + count > kMaxStringLength)
+// A line that grows too long raises 5. What is known of it then for the
+// diagnostic is the longer of the two parts, the gathered bytes or the new
+// ones: at least half the limit, plenty to see its kind of line ends.
+void append_to_line(ChannelRecord* r, uint16_t* length, const uint8_t* bytes, uint32_t count) {
+  if (uint32_t(*length) + count > kMaxStringLength) {
+    if (r != nullptr) {
+      r->line_bytes = count > *length ? bytes : line_storage;
+      r->line_length = count > *length ? count : *length;
+    }
     raise_error(kIllegalFunctionCall, FailureCause::kLineTooLong);
+  }
   copy_run(line_storage + *length, bytes, count);
   *length = uint16_t(*length + count);
 }
@@ -155,7 +163,7 @@ ByteString read_keyboard_line() {
   for (;;) {
     uint8_t key = dos().read_key();
     if (key == kCr) break;
-    append_to_line(&length, &key, 1);
+    append_to_line(nullptr, &length, &key, 1);
   }
   return ByteString{line_storage, length};
 }
@@ -340,10 +348,7 @@ ByteString read_line(Channel channel) {
   ChannelRecord* r = input_channel(channel);
   if (r->device == Device::kKybd) return read_keyboard_line();
   if (!peek_byte(r)) raise_error(kInputPastEndOfFile);
-  // Until the line is whole, the rest of the block holds its start.
   ++r->line_number;
-  r->line_bytes = r->buffer + r->position;
-  r->line_length = r->count - r->position;
   // A line that lies whole in the block is handed out where it lies.
   const uint8_t* start = r->buffer + r->position;
   const uint8_t* end = r->buffer + r->count;
@@ -357,7 +362,10 @@ ByteString read_line(Channel channel) {
       continue;
     }
     uint32_t length = uint32_t(p - start);
-    if (length > kMaxStringLength) raise_error(kIllegalFunctionCall, FailureCause::kLineTooLong);
+    if (length > kMaxStringLength) {
+      given_line(r, ByteString{start, kMaxStringLength});
+      raise_error(kIllegalFunctionCall, FailureCause::kLineTooLong);
+    }
     r->position += length + 1;
     if (r->position < r->count) {
       if (r->buffer[r->position] == kLf) ++r->position;
@@ -365,21 +373,21 @@ ByteString read_line(Channel channel) {
     }
     // The LF may be in the next block, which takes the place of this one.
     uint16_t kept = 0;
-    append_to_line(&kept, start, length);
+    append_to_line(r, &kept, start, length);
     if (peek_byte(r) && r->buffer[r->position] == kLf) ++r->position;
     return given_line(r, ByteString{line_storage, kept});
   }
   // A 0, the end mark or the end of the block within the line: the line is
   // gathered piece by piece.
   uint16_t length = 0;
-  append_to_line(&length, start, uint32_t(p - start));
+  append_to_line(r, &length, start, uint32_t(p - start));
   r->position += uint32_t(p - start);
   while (peek_byte(r)) {
     // Take the run of ordinary bytes at once.
     start = r->buffer + r->position;
     p = find_line_stop(start, r->buffer + r->count, !r->character_device);
     if (p != start) {
-      append_to_line(&length, start, uint32_t(p - start));
+      append_to_line(r, &length, start, uint32_t(p - start));
       r->position += uint32_t(p - start);
       continue;
     }
@@ -387,7 +395,7 @@ ByteString read_line(Channel channel) {
     if (byte == 0) continue;
     // A CR right after a LF of this line is data; any other CR ends it.
     if (length > 0 && line_storage[length - 1] == kLf) {
-      append_to_line(&length, &byte, 1);
+      append_to_line(r, &length, &byte, 1);
       continue;
     }
     if (peek_byte(r) && r->buffer[r->position] == kLf) ++r->position;

@@ -198,6 +198,20 @@ namespace {
 // The end of the process carries what the core knows of a failure: the
 // error and its text, why, the target's line that it is about, and whether
 // that line holds LF bytes; a normal end carries nothing.
+// 910 lines that fill 65520 bytes, then one of 100 bytes over the end of
+// a 64 KiB block, with every line ended by `end`.
+std::string across_block_end(const std::string& end) {
+  std::string text;
+  for (int i = 0; i < 910; ++i) text += std::string(72 - end.size(), 'x') + end;
+  return text + std::string(100, 'y') + end;
+}
+
+std::string unix_lines(int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += std::string(60, 'b') + "\n";
+  return text;
+}
+
 TEST(Ending, TellsThePlatformWhatFailedAndOnWhichLine) {
   const std::string wide(81, 'x');
   struct Case {
@@ -220,6 +234,15 @@ TEST(Ending, TellsThePlatformWhatFailedAndOnWhichLine) {
       {"too long with its sequences", "NEWS.TXT 31", std::string(32760, 'y') + "\r\n", 5,
        FailureCause::kLineTooLong, 1, false},
       {"not about a line", "NONE.TXT 31", "", 53, FailureCause::kNone, 0, false},
+      // Lines that cross the end of a block are gathered apart from it.
+      {"too wide across a block end", "NEWS.TXT 33;44", across_block_end("\r\n"), 5,
+       FailureCause::kLineTooWide, 911, false},
+      // With LF alone the whole file is one line, too long to read.
+      {"LF line ends across a block end", "NEWS.TXT 33;44", across_block_end("\n"), 5,
+       FailureCause::kLineTooLong, 1, true},
+      {"too long from a block end on", "NEWS.TXT 31",
+       across_block_end("\r\n").substr(0, 65520) + unix_lines(700), 5, FailureCause::kLineTooLong,
+       911, true},
   };
   for (const Case& c : cases) {
     FakeDos dos;
