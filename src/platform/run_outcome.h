@@ -11,8 +11,12 @@ namespace huecoat {
 // What a failure was about, beyond its error number.
 enum class FailureCause : uint8_t {
   kNone,
-  kLineTooWide,  // longer than 80 columns while the attribute text pads
-  kLineTooLong,  // the line, alone or with its sequences, past 32767 bytes
+  kLineTooWide,      // longer than 80 columns while the attribute text pads
+  kLineTooLong,      // the line, alone or with its sequences, past 32767 bytes
+  kNoFileName,       // the command tail names no file
+  kScratchExists,    // "temp" is in the current directory already
+  kTargetIsScratch,  // the target is the scratch file itself
+  kOtherFileSystem,  // the scratch file cannot take the target's place there
 };
 
 struct RunOutcome {

@@ -30,6 +30,10 @@ void nothing_to_restore() {}
 constexpr ScreenHooks kNoScreen = {no_line_break, console_screen, nothing_to_restore};
 const ScreenHooks* screen_hooks = &kNoScreen;
 
+bool is_about_a_line(FailureCause cause) {
+  return cause == FailureCause::kLineTooWide || cause == FailureCause::kLineTooLong;
+}
+
 void console_text(ByteString text) {
   dos().console_output(text.data, text.length);
 }
@@ -98,7 +102,7 @@ void key_prompt() {
     outcome.message = message.data;
     outcome.message_length = message.length;
   }
-  if (ending.cause != FailureCause::kNone) {
+  if (is_about_a_line(ending.cause)) {
     outcome.line = ending.line.number;
     outcome.line_has_lf = ending.line.has_lf;
   }
@@ -121,7 +125,7 @@ void raise_error(RunTimeError number) {
 void raise_error(RunTimeError number, FailureCause cause) {
   ending.pending_error = number;
   ending.cause = cause;
-  if (cause != FailureCause::kNone) ending.line = input_line_facts();
+  if (is_about_a_line(cause)) ending.line = input_line_facts();
   write_report(number);
   finish_run();
 }

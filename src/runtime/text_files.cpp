@@ -34,7 +34,7 @@ bool is_output_only(Device d) {
 
 // Steps 1 to 3 of every open; fills `full` unless the name is a device.
 Device check_open(ByteString name, Channel channel, FullName* full) {
-  if (name.length == 0) raise_error(kBadFileNameOrNumber);
+  if (name.length == 0) raise_error(kBadFileNameOrNumber, FailureCause::kNoFileName);
   Device device = match_device_name(name);
   if (device == Device::kNone) {
     normalize_name(name, full);
@@ -302,11 +302,11 @@ void open_scratch(ByteString name, Channel channel, Channel beside) {
   ChannelRecord* target = find_channel(beside);
   if (target != nullptr && target->device == Device::kNone &&
       (same_full_name(target->name, full) || dos().same_file(target->handle, full.text)))
-    raise_error(kFileAlreadyOpen);
+    raise_error(kFileAlreadyOpen, FailureCause::kTargetIsScratch);
   FoundFile found;
   if (dos().find_first(full.text, kAttrHidden | kAttrSystem | kAttrDirectory, &found) ==
       DosError::kNone)
-    raise_error(kFileAlreadyExists);
+    raise_error(kFileAlreadyExists, FailureCause::kScratchExists);
 
   ChannelRecord* r = new_channel(channel);
   r->mode = ChannelMode::kOutput;
@@ -315,7 +315,9 @@ void open_scratch(ByteString name, Channel channel, Channel beside) {
   DosError error = dos().create_new(full.text, 0, &handle);
   if (error != DosError::kNone) {
     free_channel(r);
-    raise_error(error == DosError::kFileExists ? kFileAlreadyExists : create_error(error));
+    if (error == DosError::kFileExists)
+      raise_error(kFileAlreadyExists, FailureCause::kScratchExists);
+    raise_error(create_error(error));
   }
   r->handle = handle;
   r->has_handle = true;
@@ -492,12 +494,20 @@ void delete_file(ByteString name) {
   } while (dos().find_next(&found) == DosError::kNone);
 }
 
+namespace {
+// A replacement refused; across file systems the ending can say what to do.
+[[noreturn]] void raise_replacement_error(uint8_t number) {
+  raise_error(number,
+              number == kRenameAcrossDisks ? FailureCause::kOtherFileSystem : FailureCause::kNone);
+}
+}  // namespace
+
 void rename_file(ByteString old_name, ByteString new_name) {
   FullName from, to;
   normalize_exact_name(old_name, &from);
   normalize_exact_name(new_name, &to);
   DosError error = dos().rename(from.text, to.text);
-  if (error != DosError::kNone) raise_error(rename_error(error));
+  if (error != DosError::kNone) raise_replacement_error(rename_error(error));
 }
 
 void check_replacement(ByteString from, ByteString to) {
@@ -507,13 +517,13 @@ void check_replacement(ByteString from, ByteString to) {
   find_target(to, &target);
   normalize_exact_name(from, &scratch);
   DosError error = dos().check_replace(scratch.text, target.text);
-  if (error != DosError::kNone) raise_error(rename_error(error));
+  if (error != DosError::kNone) raise_replacement_error(rename_error(error));
 }
 
 void replace_file(ByteString from, ByteString to) {
   if (dos().replaces_in_one_step()) {
     DosError error = dos().replace_bound();
-    if (error != DosError::kNone) raise_error(replace_error(error));
+    if (error != DosError::kNone) raise_replacement_error(replace_error(error));
     scratch_bound = false;
     return;
   }

@@ -221,6 +221,7 @@ TEST(Ending, TellsThePlatformWhatFailedAndOnWhichLine) {
     FailureCause cause;
     uint32_t line;
     bool lf;
+    const char* file = "C:\\NEWS.TXT";  // where the text is
   } cases[] = {
       {"normal end", "NEWS.TXT 31", "a\r\nb\r\n", 0, FailureCause::kNone, 0, false},
       {"too wide on line 3", "NEWS.TXT 33;44", "a\r\nb\r\n" + wide + "\r\nc\r\n", 5,
@@ -234,6 +235,11 @@ TEST(Ending, TellsThePlatformWhatFailedAndOnWhichLine) {
       {"too long with its sequences", "NEWS.TXT 31", std::string(32760, 'y') + "\r\n", 5,
        FailureCause::kLineTooLong, 1, false},
       {"not about a line", "NONE.TXT 31", "", 53, FailureCause::kNone, 0, false},
+      {"no file name", "", "", 52, FailureCause::kNoFileName, 0, false},
+      {"temp in the way", "NEWS.TXT 31", "", 58, FailureCause::kScratchExists, 0, false,
+       "C:\\TEMP"},
+      {"the target is temp", "TEMP 31", "", 55, FailureCause::kTargetIsScratch, 0, false,
+       "C:\\TEMP"},
       // Lines that cross the end of a block are gathered apart from it.
       {"too wide across a block end", "NEWS.TXT 33;44", across_block_end("\r\n"), 5,
        FailureCause::kLineTooWide, 911, false},
@@ -247,7 +253,8 @@ TEST(Ending, TellsThePlatformWhatFailedAndOnWhichLine) {
   for (const Case& c : cases) {
     FakeDos dos;
     dos.set_tail(c.tail);
-    dos.files["C:\\NEWS.TXT"].data = bytes(c.text);
+    dos.files["C:\\NEWS.TXT"].data = bytes("x\r\n");
+    dos.files[c.file].data = bytes(c.text);
     EXPECT_EQ(run_program(dos), c.error) << c.what;
     EXPECT_EQ(dos.outcome.error, c.error) << c.what;
     EXPECT_EQ(dos.outcome.cause, c.cause) << c.what;

@@ -3,8 +3,6 @@
 // file as typed, the line, and what to do about it.
 #include "platform/host/diagnostic.h"
 
-#include "runtime/run_time_error.h"
-
 namespace huecoat {
 
 namespace {
@@ -25,29 +23,31 @@ std::string in_directory(const std::string& directory, const char* name) {
 }
 
 // What to do, or where things are, beyond the message itself.
-std::string advice(const RunOutcome& outcome, const std::string& directory) {
+std::string advice(const RunOutcome& outcome, const std::string& command_line,
+                   const std::string& directory) {
   switch (outcome.cause) {
     case FailureCause::kLineTooWide:
       return "the line is longer than 80 characters, the most that padding to 80 columns "
              "allows (ATTRIBUTES of 3 or more characters)";
     case FailureCause::kLineTooLong:
       return "the line, with its colour sequences, is longer than 32767 bytes";
-    case FailureCause::kNone:
-      break;
-  }
-  switch (outcome.error) {
-    case kFileAlreadyExists:
+    case FailureCause::kNoFileName:
+      return command_line.find_first_not_of(' ') == std::string::npos
+                 ? "no FILE and ATTRIBUTES given"
+                 : "FILE and ATTRIBUTES are both needed, with a blank between them";
+    case FailureCause::kScratchExists:
       return "a scratch file named temp (in any case) exists already in " +
              (directory.empty() ? std::string("the current directory") : directory) +
              "; move it away and run again";
-    case kRenameAcrossDisks:
+    case FailureCause::kTargetIsScratch:
+      return "the file is the scratch file temp itself";
+    case FailureCause::kOtherFileSystem:
       return "the file is on another file system than " + in_directory(directory, "temp") +
              ", which cannot take its place: run huecoat in the file's own directory";
-    case kFileAlreadyOpen:
-      return "the file is the scratch file temp itself";
-    default:
-      return "";
+    case FailureCause::kNone:
+      break;
   }
+  return "";
 }
 
 }  // namespace
@@ -60,18 +60,14 @@ std::string diagnostic(const RunOutcome& outcome, const std::string& command_lin
   if (!file.empty()) line += file + ": ";
   if (outcome.line != 0) line += "line " + std::to_string(outcome.line) + ": ";
   line.append(reinterpret_cast<const char*>(outcome.message), outcome.message_length);
-  std::string more = advice(outcome, directory);
-  if (file.empty() && outcome.error == kBadFileNameOrNumber)
-    more = command_line.find_first_not_of(' ') == std::string::npos
-               ? "no FILE and ATTRIBUTES given"
-               : "FILE and ATTRIBUTES are both needed, with a blank between them";
+  std::string more = advice(outcome, command_line, directory);
   if (!more.empty()) line += ": " + more;
   if (outcome.line_has_lf)
     line +=
         "; the file has Unix line ends (LF), and DOS lines end with CR LF: convert it "
         "first, e.g. with unix2dos";
   line += "\n";
-  if (file.empty() && outcome.error == kBadFileNameOrNumber) line += "Try 'huecoat --help'.\n";
+  if (outcome.cause == FailureCause::kNoFileName) line += "Try 'huecoat --help'.\n";
   return line;
 }
 
