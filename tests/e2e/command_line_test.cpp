@@ -2,6 +2,8 @@
 // Several files in one command, and the line on standard error that a
 // failed run ends with.
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
 
 #include "e2e/program.h"
 #include "support/expected_output.h"
@@ -143,6 +145,24 @@ TEST(Diagnostic, NamesFileLineAndWhatHappened) {
     EXPECT_EQ(r.err, want) << c.what;
     EXPECT_EQ(r.out.find("huecoat:"), std::string::npos) << c.what;
   }
+}
+
+TEST(Diagnostic, AnotherFileSystemSaysWhatToDo) {
+  if (!e2e::exists("/dev/shm")) GTEST_SKIP() << "no /dev/shm";
+  std::string d = e2e::temp_directory();
+  char tmpl[] = "/dev/shm/hc.XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  std::string shm = tmpl;
+  e2e::write_file(shm + "/news.txt", kText);
+  e2e::Result r = e2e::run(d, {shm + "/news.txt", "31"});
+  unlink((shm + "/news.txt").c_str());
+  rmdir(shm.c_str());
+  EXPECT_EQ(r.status, 74);
+  EXPECT_EQ(r.err, "huecoat: " + shm +
+                       "/news.txt: Rename across disks: the file is on another file system than " +
+                       d +
+                       "/temp, which cannot take its place: run huecoat in the file's own "
+                       "directory\n");
 }
 
 TEST(Diagnostic, NoneAfterANormalRun) {
