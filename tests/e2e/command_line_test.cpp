@@ -47,6 +47,13 @@ TEST(SeveralFiles, EachFileItsOwnRun) {
        {"A.TXT"},
        {"WIDE.TXT"},
        "huecoat: 2 of 3 files failed: MISSING.TXT WIDE.TXT\n"},
+      // A copy that fails leaves no temp to stop the next file.
+      {"after a failed copy",
+       {"WIDE.TXT", "A.TXT", "B.TXT", "33;44"},
+       5,
+       {"A.TXT", "B.TXT"},
+       {"WIDE.TXT"},
+       "huecoat: 1 of 3 files failed: WIDE.TXT\n"},
   };
   for (const Case& c : cases) {
     std::string d = e2e::temp_directory();
