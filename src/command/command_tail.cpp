@@ -1,5 +1,5 @@
 #include "command/text_rules.h"
-#include "platform/dos_services.h"
+#include "platform/process_services.h"
 #include "runtime/config.h"
 #include "runtime/run_time_error.h"
 
@@ -11,7 +11,7 @@ uint8_t tail_storage[kTailCapacity];
 
 ByteString get_command_tail() {
   size_t available = 0;
-  const uint8_t* area = dos().command_tail(&available);
+  const uint8_t* area = dos_process().command_tail(&available);
   size_t p = 0;
   while (p < available && area[p] == ' ') ++p;
   uint16_t length = 0;

@@ -1,5 +1,5 @@
 #include "console/screen.h"
-#include "platform/dos_services.h"
+#include "platform/console_services.h"
 #include "runtime/byte_scan.h"
 #include "runtime/config.h"
 
@@ -14,7 +14,7 @@ size_t echo_count = 0;
 
 void send_echo() {
   if (echo_count == 0) return;
-  dos().console_output(echo_buffer, echo_count);
+  dos_console().console_output(echo_buffer, echo_count);
   echo_count = 0;
 }
 

@@ -1,6 +1,7 @@
 #include "console/screen.h"
 
-#include "platform/dos_services.h"
+#include "platform/display_services.h"
+#include "platform/file_services.h"
 #include "runtime/program_end.h"
 #include "runtime/run_time_error.h"
 
@@ -31,15 +32,15 @@ int last_text_row() {
 void place_display_cursor() {
   screen.used = true;
   if (!screen.cursor_hidden) {
-    dos().set_cursor_shape(kCursorHidden);
+    dos_display().set_cursor_shape(kCursorHidden);
     screen.cursor_hidden = true;
   }
-  dos().set_cursor(uint8_t(screen.row), uint8_t(screen.column));
+  dos_display().set_cursor(uint8_t(screen.row), uint8_t(screen.column));
 }
 
 void line_break() {
   if (screen.row >= last_text_row()) {
-    dos().scroll_up(1, uint8_t(last_text_row()), 1, kTextAttribute);
+    dos_display().scroll_up(1, uint8_t(last_text_row()), 1, kTextAttribute);
     screen.row = last_text_row();
   } else {
     ++screen.row;
@@ -49,13 +50,14 @@ void line_break() {
 }
 
 void blank_bottom_row() {
-  dos().write_repeated(uint8_t(screen.height), 1, ' ', size_t(screen.width), kTextAttribute);
+  dos_display().write_repeated(uint8_t(screen.height), 1, ' ', size_t(screen.width),
+                               kTextAttribute);
 }
 
 inline void write_to_standard_output(const uint8_t* bytes, size_t count) {
   size_t done;
   // Failures are not reported: the run goes on without the copy.
-  for (size_t i = 0; i < count; ++i) dos().write(kStandardOutput, bytes + i, 1, &done);
+  for (size_t i = 0; i < count; ++i) dos_files().write(kStandardOutput, bytes + i, 1, &done);
 }
 
 // The ending of the run reaches the screen layer through these.
@@ -69,7 +71,7 @@ bool standard_output_is_console() {
 }
 
 void start_screen() {
-  DisplayInfo info = dos().display_info();
+  DisplayInfo info = dos_display().display_info();
   screen = ScreenState{};
   if (info.width > 0) screen.width = info.width;
   if (info.height > 1) screen.height = info.height;
@@ -77,13 +79,13 @@ void start_screen() {
   screen.column = info.cursor_column > 0 ? info.cursor_column : 1;
   screen.start_shape = info.cursor_shape;
   uint16_t device = 0;
-  screen.output_is_console =
-      dos().device_info(kStandardOutput, &device) == DosError::kNone && is_console_device(device);
+  screen.output_is_console = dos_files().device_info(kStandardOutput, &device) == DosError::kNone &&
+                             is_console_device(device);
   use_screen_hooks(&kScreenHooks);
 }
 
 void clear_screen() {
-  dos().scroll_up(1, uint8_t(last_text_row()), 0, kTextAttribute);
+  dos_display().scroll_up(1, uint8_t(last_text_row()), 0, kTextAttribute);
   blank_bottom_row();
   screen.row = 1;
   screen.column = 1;
@@ -111,15 +113,15 @@ void print_text_line(ByteString text) {
     room = screen.width;
   }
   if (text.length > 0 && text.length <= room) {
-    dos().write_cells(uint8_t(screen.row), uint8_t(screen.column), text.data, text.length,
-                      kTextAttribute);
+    dos_display().write_cells(uint8_t(screen.row), uint8_t(screen.column), text.data, text.length,
+                              kTextAttribute);
     screen.column += text.length;
     screen.used = true;
   } else {
     for (uint16_t i = 0; i < text.length; ++i) {
       if (screen.column == screen.width + 1) line_break();
-      dos().write_cells(uint8_t(screen.row), uint8_t(screen.column), text.data + i, 1,
-                        kTextAttribute);
+      dos_display().write_cells(uint8_t(screen.row), uint8_t(screen.column), text.data + i, 1,
+                                kTextAttribute);
       ++screen.column;
       screen.used = true;
     }
@@ -136,8 +138,8 @@ void restore_screen() {
   if (!screen.used) return;
   blank_bottom_row();
   int column = screen.column <= screen.width ? screen.column : screen.width;
-  dos().set_cursor(uint8_t(screen.row), uint8_t(column));
-  dos().set_cursor_shape(screen.start_shape);
+  dos_display().set_cursor(uint8_t(screen.row), uint8_t(column));
+  dos_display().set_cursor_shape(screen.start_shape);
 }
 
 }  // namespace huecoat

@@ -19,4 +19,12 @@ class ConsoleServices {
   ~ConsoleServices() = default;
 };
 
+// The console services the core runs on; set once by the platform's start
+// (use_dos_services sets all four concerns at once).
+extern ConsoleServices* console_services_in_use;
+inline ConsoleServices& dos_console() {
+  return *console_services_in_use;
+}
+void use_console_services(ConsoleServices* services);
+
 }  // namespace huecoat

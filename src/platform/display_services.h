@@ -44,4 +44,12 @@ class DisplayServices {
   ~DisplayServices() = default;
 };
 
+// The display services the core runs on; set once by the platform's start
+// (use_dos_services sets all four concerns at once).
+extern DisplayServices* display_services_in_use;
+inline DisplayServices& dos_display() {
+  return *display_services_in_use;
+}
+void use_display_services(DisplayServices* services);
+
 }  // namespace huecoat

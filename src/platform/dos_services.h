@@ -20,11 +20,9 @@ class DosServices : public ProcessServices,
   ~DosServices() = default;
 };
 
-// The services the core runs on; set once by the platform's start.
-extern DosServices* dos_services_in_use;
-inline DosServices& dos() {
-  return *dos_services_in_use;
-}
+// The one call by which a platform that implements all four concerns puts
+// them in use; the core reaches each through its own accessor (dos_process,
+// dos_files, dos_console, dos_display).
 void use_dos_services(DosServices* services);
 
 }  // namespace huecoat

@@ -125,6 +125,14 @@ class FileServices {
   ~FileServices() = default;
 };
 
+// The file services the core runs on; set once by the platform's start
+// (use_dos_services sets all four concerns at once).
+extern FileServices* file_services_in_use;
+inline FileServices& dos_files() {
+  return *file_services_in_use;
+}
+void use_file_services(FileServices* services);
+
 // The calls above that can fail, one name each: the one vocabulary of the
 // fakes and the fault-injecting wrapper.
 enum class FileCall : uint8_t {

@@ -44,4 +44,12 @@ class ProcessServices {
   ~ProcessServices() = default;
 };
 
+// The process services the core runs on; set once by the platform's start
+// (use_dos_services sets all four concerns at once).
+extern ProcessServices* process_services_in_use;
+inline ProcessServices& dos_process() {
+  return *process_services_in_use;
+}
+void use_process_services(ProcessServices* services);
+
 }  // namespace huecoat

@@ -1,6 +1,7 @@
 #include "runtime/dos_error_mapping.h"
 
-#include "platform/dos_services.h"
+#include "platform/file_services.h"
+#include "platform/process_services.h"
 #include "runtime/run_time_error.h"
 
 namespace huecoat {
@@ -8,14 +9,14 @@ namespace huecoat {
 namespace {
 
 bool has_extended_error() {
-  return dos().version().major >= 3;
+  return dos_process().version().major >= 3;
 }
 
 }  // namespace
 
 bool sharing_or_lock_violation() {
   if (!has_extended_error()) return false;
-  uint16_t extended = dos().extended_error();
+  uint16_t extended = dos_files().extended_error();
   return extended == uint16_t(DosError::kSharingViolation) ||
          extended == uint16_t(DosError::kLockViolation);
 }
@@ -57,8 +58,8 @@ uint8_t open_output_error(DosError error) {
 
 uint8_t create_error(DosError error) {
   if (error != DosError::kAccessDenied || !has_extended_error()) return kTooManyFiles;
-  return dos().extended_error() == uint16_t(DosError::kCannotMake) ? kTooManyFiles
-                                                                   : kPathFileAccessError;
+  return dos_files().extended_error() == uint16_t(DosError::kCannotMake) ? kTooManyFiles
+                                                                         : kPathFileAccessError;
 }
 
 uint8_t rename_error(DosError error) {

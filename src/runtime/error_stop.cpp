@@ -1,5 +1,6 @@
 // The error stop and the normal end of the run.
-#include "platform/dos_services.h"
+#include "platform/console_services.h"
+#include "platform/process_services.h"
 #include "runtime/program_end.h"
 #include "runtime/run_time_error.h"
 #include "runtime/text_files.h"
@@ -35,7 +36,7 @@ bool is_about_a_line(FailureCause cause) {
 }
 
 void console_text(ByteString text) {
-  dos().console_output(text.data, text.length);
+  dos_console().console_output(text.data, text.length);
 }
 
 void console_line_break() {
@@ -49,7 +50,7 @@ void write_hex(uint16_t value) {
     digits[i] = uint8_t("0123456789ABCDEF"[value & 0xF]);
     value = uint16_t(value >> 4);
   }
-  dos().console_output(digits, 4);
+  dos_console().console_output(digits, 4);
 }
 
 void write_report(RunTimeError number) {
@@ -60,7 +61,7 @@ void write_report(RunTimeError number) {
   console_text(literal("HUECOAT "));
   console_text(literal(" at address "));
   uint16_t segment = 0, offset = 0;
-  dos().code_address(step_call_site, &segment, &offset);
+  dos_process().code_address(step_call_site, &segment, &offset);
   write_hex(segment);
   console_text(literal(":"));
   write_hex(offset);
@@ -74,7 +75,7 @@ void key_prompt() {
   for (volatile int round = 0; round < 200; ++round)
     for (volatile int step = 0; step < 1000; ++step) {
     }
-  dos().read_key();
+  dos_console().read_key();
   console_line_break();
 }
 
@@ -89,8 +90,8 @@ void key_prompt() {
   }
   screen_hooks->restore();
   if (ending.started) {
-    dos().set_break_checking(ending.break_checking);
-    dos().restore_handlers();
+    dos_process().set_break_checking(ending.break_checking);
+    dos_process().restore_handlers();
   }
   // A failed run says so in its exit status: the number of the last error;
   // the platform learns what the core knows of it.
@@ -106,7 +107,7 @@ void key_prompt() {
     outcome.line = ending.line.number;
     outcome.line_has_lf = ending.line.has_lf;
   }
-  dos().end_process(ending.pending_error, outcome);
+  dos_process().end_process(ending.pending_error, outcome);
   __builtin_unreachable();
 }
 

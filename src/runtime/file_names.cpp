@@ -1,6 +1,6 @@
 #include "runtime/file_names.h"
 
-#include "platform/dos_services.h"
+#include "platform/file_services.h"
 #include "runtime/run_time_error.h"
 
 namespace huecoat {
@@ -145,7 +145,7 @@ void normalize_name(ByteString name, FullName* full) {
     drive = to_capital(name.data[0]);
     p += 2;
   } else {
-    drive = uint8_t('A' + dos().current_drive());
+    drive = uint8_t('A' + dos_files().current_drive());
   }
   builder.append(drive);
   builder.append(':');
@@ -153,7 +153,7 @@ void normalize_name(ByteString name, FullName* full) {
   if (p == end || !is_separator(*p)) {
     char directory[kMaxFullName + 1];
     if (drive < 'A' || drive > 'Z') raise_error(kDeviceUnavailable);
-    if (dos().current_directory(uint8_t(drive - 'A' + 1), directory, sizeof directory) !=
+    if (dos_files().current_directory(uint8_t(drive - 'A' + 1), directory, sizeof directory) !=
         DosError::kNone)
       raise_error(kDeviceUnavailable);
     builder.append('\\');

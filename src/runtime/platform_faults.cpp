@@ -1,7 +1,7 @@
 // The reports a platform makes from out of line, each turned into the
 // run-time error that stops the run.
-#include "platform/dos_services.h"
 #include "platform/fault_reports.h"
+#include "platform/file_services.h"
 #include "runtime/dos_error_mapping.h"
 #include "runtime/run_time_error.h"
 
@@ -11,7 +11,7 @@ void critical_error(CriticalError error, bool on_disk) {
   if (sharing_or_lock_violation()) raise_error(kPermissionDenied);
   switch (error) {
     case CriticalError::kWriteProtected:
-      dos().disk_reset();
+      dos_files().disk_reset();
       raise_error(kPermissionDenied);
     case CriticalError::kUnknownUnit:
       raise_error(kDeviceUnavailable);

@@ -1,7 +1,8 @@
 // Opening, reading, writing and closing text files under channel numbers.
 #include "runtime/text_files.h"
 
-#include "platform/dos_services.h"
+#include "platform/console_services.h"
+#include "platform/file_services.h"
 #include "runtime/byte_scan.h"
 #include "runtime/channel_table.h"
 #include "runtime/dos_error_mapping.h"
@@ -63,8 +64,8 @@ void open_device(Device device, Channel channel, ChannelMode mode) {
   }
   static const char* const kPrinters[] = {"LPT1", "LPT2", "LPT3"};
   uint16_t handle;
-  if (dos().open(kPrinters[unsigned(device) - unsigned(Device::kLpt1)], kWriteOnlyAccess,
-                 &handle) != DosError::kNone) {
+  if (dos_files().open(kPrinters[unsigned(device) - unsigned(Device::kLpt1)], kWriteOnlyAccess,
+                       &handle) != DosError::kNone) {
     free_channel(r);
     raise_error(kDeviceUnavailable);
   }
@@ -77,14 +78,14 @@ void open_device(Device device, Channel channel, ChannelMode mode) {
   uint16_t handle = r->handle;
   bool has_handle = r->has_handle;
   free_channel(r);
-  if (has_handle) dos().close(handle);
+  if (has_handle) dos_files().close(handle);
   raise_error(error);
 }
 
 // The steps after a successful DOS open, in both modes.
 void finish_open(ChannelRecord* r) {
   uint16_t info = 0;
-  if (dos().device_info(r->handle, &info) != DosError::kNone) info = 0;
+  if (dos_files().device_info(r->handle, &info) != DosError::kNone) info = 0;
   if ((info & kDeviceIsCharacter) == 0) return;
   // A name that DOS itself takes as a device (NUL, CON, a printer) is not a
   // file whose lines can be read: a device's data may never end, and CON
@@ -92,7 +93,7 @@ void finish_open(ChannelRecord* r) {
   if (r->mode == ChannelMode::kInput) drop_channel_and_raise(r, kFileNotFound);
   r->character_device = true;
   r->capacity = 1;
-  if (dos().set_device_info(r->handle, uint16_t((info | kDeviceRawMode) & 0x00FF)) !=
+  if (dos_files().set_device_info(r->handle, uint16_t((info | kDeviceRawMode) & 0x00FF)) !=
       DosError::kNone)
     drop_channel_and_raise(r, kDeviceIoError);
 }
@@ -112,7 +113,7 @@ bool peek_next_block(ChannelRecord* r) {
   if (r->end_seen) return false;
   if (r->position >= r->count) {
     size_t got = 0;
-    DosError error = dos().read(r->handle, r->buffer, r->capacity, &got);
+    DosError error = dos_files().read(r->handle, r->buffer, r->capacity, &got);
     if (error != DosError::kNone) raise_error(read_write_error(r->character_device));
     r->position = 0;
     r->count = uint32_t(got);
@@ -161,7 +162,7 @@ void append_to_line(ChannelRecord* r, uint16_t* length, const uint8_t* bytes, ui
 ByteString read_keyboard_line() {
   uint16_t length = 0;
   for (;;) {
-    uint8_t key = dos().read_key();
+    uint8_t key = dos_console().read_key();
     if (key == kCr) break;
     append_to_line(nullptr, &length, &key, 1);
   }
@@ -175,11 +176,11 @@ uint8_t write_out(ChannelRecord* r, bool* short_write) {
   size_t done = 0;
   if (r->truncate_pending) {
     r->truncate_pending = false;
-    if (dos().write(r->handle, r->buffer, 0, &done) != DosError::kNone)
+    if (dos_files().write(r->handle, r->buffer, 0, &done) != DosError::kNone)
       return read_write_error(r->character_device);
   }
   if (r->count == 0) return 0;
-  if (dos().write(r->handle, r->buffer, r->count, &done) != DosError::kNone)
+  if (dos_files().write(r->handle, r->buffer, r->count, &done) != DosError::kNone)
     return read_write_error(r->character_device);
   if (done < r->count) {
     *short_write = true;
@@ -191,7 +192,7 @@ uint8_t write_out(ChannelRecord* r, bool* short_write) {
 
 void put_bytes(ChannelRecord* r, const uint8_t* bytes, uint32_t count) {
   if (r->device == Device::kScrn || r->device == Device::kCons) {
-    dos().console_output(bytes, count);
+    dos_console().console_output(bytes, count);
     return;
   }
   while (count > 0) {
@@ -240,7 +241,7 @@ void find_target(ByteString name, FullName* full) {
   normalize_name(name, full);
   if (full->wildcard) raise_error(kBadFileName);
   FoundFile found;
-  if (dos().find_first(full->text, 0, &found) != DosError::kNone) raise_error(kFileNotFound);
+  if (dos_files().find_first(full->text, 0, &found) != DosError::kNone) raise_error(kFileNotFound);
   replace_last_component(full, found.name);
   if (find_open_file(*full) != nullptr) raise_error(kFileAlreadyOpen);
   if (found.attribute & kAttrReadOnly) raise_error(kPathFileAccessError);
@@ -256,7 +257,7 @@ void open_input(ByteString name, Channel channel) {
   r->mode = ChannelMode::kInput;
   r->name = full;
   uint16_t handle;
-  DosError error = dos().open(full.text, kReadOnlyAccess, &handle);
+  DosError error = dos_files().open(full.text, kReadOnlyAccess, &handle);
   if (error != DosError::kNone) {
     free_channel(r);
     raise_error(open_input_error(error));
@@ -275,15 +276,15 @@ void open_output(ByteString name, Channel channel) {
   r->mode = ChannelMode::kOutput;
   r->name = full;
   uint16_t handle;
-  DosError error = dos().open(full.text, kWriteOnlyAccess, &handle);
+  DosError error = dos_files().open(full.text, kWriteOnlyAccess, &handle);
   if (error == DosError::kFileNotFound) {
-    DosError created = dos().create(full.text, 0, &handle);
+    DosError created = dos_files().create(full.text, 0, &handle);
     if (created != DosError::kNone) {
       free_channel(r);
       raise_error(create_error(created));
     }
-    dos().close(handle);
-    error = dos().open(full.text, kWriteOnlyAccess, &handle);
+    dos_files().close(handle);
+    error = dos_files().open(full.text, kWriteOnlyAccess, &handle);
   }
   if (error != DosError::kNone) {
     free_channel(r);
@@ -301,10 +302,10 @@ void open_scratch(ByteString name, Channel channel, Channel beside) {
   if (check_open(name, channel, &full) != Device::kNone) raise_error(kBadFileMode);
   ChannelRecord* target = find_channel(beside);
   if (target != nullptr && target->device == Device::kNone &&
-      (same_full_name(target->name, full) || dos().same_file(target->handle, full.text)))
+      (same_full_name(target->name, full) || dos_files().same_file(target->handle, full.text)))
     raise_error(kFileAlreadyOpen, FailureCause::kTargetIsScratch);
   FoundFile found;
-  if (dos().find_first(full.text, kAttrHidden | kAttrSystem | kAttrDirectory, &found) ==
+  if (dos_files().find_first(full.text, kAttrHidden | kAttrSystem | kAttrDirectory, &found) ==
       DosError::kNone)
     raise_error(kFileAlreadyExists, FailureCause::kScratchExists);
 
@@ -312,7 +313,7 @@ void open_scratch(ByteString name, Channel channel, Channel beside) {
   r->mode = ChannelMode::kOutput;
   r->name = full;
   uint16_t handle;
-  DosError error = dos().create_new(full.text, 0, &handle);
+  DosError error = dos_files().create_new(full.text, 0, &handle);
   if (error != DosError::kNone) {
     free_channel(r);
     if (error == DosError::kFileExists)
@@ -324,10 +325,11 @@ void open_scratch(ByteString name, Channel channel, Channel beside) {
   finish_open(r);
   // From here on the run knows both files by identity; a failed run
   // removes the scratch file it made.
-  if (dos().bind_scratch(handle, full.text) != DosError::kNone) raise_error(kPathFileAccessError);
+  if (dos_files().bind_scratch(handle, full.text) != DosError::kNone)
+    raise_error(kPathFileAccessError);
   scratch_bound = true;
   if (target != nullptr && target->device == Device::kNone &&
-      dos().bind_target(target->handle) != DosError::kNone)
+      dos_files().bind_target(target->handle) != DosError::kNone)
     raise_error(kPathFileAccessError);
 }
 
@@ -454,16 +456,16 @@ void close_channel(Channel channel) {
     if (error != 0) drop_channel_and_raise(r, error);
     if (!r->character_device) {
       uint32_t position;
-      if (dos().seek(r->handle, 0, kSeekFromEnd, &position) != DosError::kNone)
+      if (dos_files().seek(r->handle, 0, kSeekFromEnd, &position) != DosError::kNone)
         drop_channel_and_raise(r, read_write_error(false));
-      DosError committed = dos().commit(r->handle);
+      DosError committed = dos_files().commit(r->handle);
       if (committed != DosError::kNone) drop_channel_and_raise(r, flush_error(committed, false));
     }
   }
   uint16_t handle = r->handle;
   bool character_device = r->character_device;
   free_channel(r);
-  DosError closed = dos().close(handle);
+  DosError closed = dos_files().close(handle);
   if (closed != DosError::kNone) raise_error(flush_error(closed, character_device));
 }
 
@@ -484,14 +486,14 @@ void delete_file(ByteString name) {
   FullName full;
   normalize_name(name, &full);
   FoundFile found;
-  if (dos().find_first(full.text, 0, &found) != DosError::kNone) raise_error(kFileNotFound);
+  if (dos_files().find_first(full.text, 0, &found) != DosError::kNone) raise_error(kFileNotFound);
   do {
     FullName each = full;
     replace_last_component(&each, found.name);
     if (find_open_file(each) != nullptr) raise_error(kFileAlreadyOpen);
-    DosError error = dos().remove(each.text);
+    DosError error = dos_files().remove(each.text);
     if (error != DosError::kNone) raise_error(delete_error(error));
-  } while (dos().find_next(&found) == DosError::kNone);
+  } while (dos_files().find_next(&found) == DosError::kNone);
 }
 
 namespace {
@@ -506,23 +508,23 @@ void rename_file(ByteString old_name, ByteString new_name) {
   FullName from, to;
   normalize_exact_name(old_name, &from);
   normalize_exact_name(new_name, &to);
-  DosError error = dos().rename(from.text, to.text);
+  DosError error = dos_files().rename(from.text, to.text);
   if (error != DosError::kNone) raise_replacement_error(rename_error(error));
 }
 
 void check_replacement(ByteString from, ByteString to) {
   // A one-step replacement checks everything itself, on the bound files.
-  if (dos().replaces_in_one_step()) return;
+  if (dos_files().replaces_in_one_step()) return;
   FullName target, scratch;
   find_target(to, &target);
   normalize_exact_name(from, &scratch);
-  DosError error = dos().check_replace(scratch.text, target.text);
+  DosError error = dos_files().check_replace(scratch.text, target.text);
   if (error != DosError::kNone) raise_replacement_error(rename_error(error));
 }
 
 void replace_file(ByteString from, ByteString to) {
-  if (dos().replaces_in_one_step()) {
-    DosError error = dos().replace_bound();
+  if (dos_files().replaces_in_one_step()) {
+    DosError error = dos_files().replace_bound();
     if (error != DosError::kNone) raise_replacement_error(replace_error(error));
     scratch_bound = false;
     return;
@@ -530,7 +532,7 @@ void replace_file(ByteString from, ByteString to) {
   FullName target, scratch;
   find_target(to, &target);
   normalize_exact_name(from, &scratch);
-  DosError error = dos().remove(target.text);
+  DosError error = dos_files().remove(target.text);
   if (error != DosError::kNone) raise_error(delete_error(error));
   // The target is gone: the scratch file holds the only copy of the text.
   scratch_bound = false;
@@ -540,7 +542,7 @@ void replace_file(ByteString from, ByteString to) {
 void discard_scratch_file() {
   if (!scratch_bound) return;
   scratch_bound = false;
-  dos().discard_scratch();
+  dos_files().discard_scratch();
 }
 
 }  // namespace huecoat
