@@ -9,6 +9,7 @@
 #include "runtime/config.h"
 #include "runtime/run_time_error.h"
 #include "runtime/text_files.h"
+#include "support/read_all.h"
 #include "support/run_capture.h"
 
 namespace huecoat::testing {
@@ -27,24 +28,6 @@ std::string filler(size_t size, Lines* lines) {
     lines->push_back(std::string(n - 2, 'f'));
   }
   return out;
-}
-
-// Every line of the file, read as the command flow reads it: each line is
-// taken before the next end test.
-Lines read_all(const std::string& contents, int* code) {
-  static Lines lines;
-  lines.clear();
-  FakeDos dos;
-  dos.files["C:\\IN.TXT"].data.assign(contents.begin(), contents.end());
-  *code = run_until_end(dos, [] {
-    open_input(literal("IN.TXT "), 1);
-    while (!at_end(1)) {
-      ByteString l = read_line(1);
-      lines.emplace_back(reinterpret_cast<const char*>(l.data), l.length);
-    }
-    close_channel(1);
-  });
-  return lines;
 }
 
 TEST(BlockEdges, LineRulesAcrossTheEdge) {
