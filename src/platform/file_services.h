@@ -133,8 +133,10 @@ inline FileServices& dos_files() {
 }
 void use_file_services(FileServices* services);
 
-// The calls above that can fail, one name each: the one vocabulary of the
-// fakes and the fault-injecting wrapper.
+// The calls above that act on a file or a drive, one name each: the one
+// vocabulary of the fakes and the fault-injecting wrapper. The questions
+// that neither fail nor change anything (current_drive, extended_error,
+// same_file, replaces_in_one_step) have none.
 enum class FileCall : uint8_t {
   kCurrentDirectory,
   kOpen,
@@ -154,6 +156,8 @@ enum class FileCall : uint8_t {
   kBind,  // bind_target and bind_scratch
   kCheckReplace,
   kReplace,  // replace_bound
+  kDiscardScratch,
+  kDiskReset,
 };
 
 // One failure a call may return: the code, and what 59h tells with it (0:
@@ -240,6 +244,7 @@ constexpr PossibleErrors possible_errors(FileCall call) {
     case FileCall::kFindNext:
       return of(contract::kFindNext);
     case FileCall::kRemove:
+    case FileCall::kDiscardScratch:
       return of(contract::kRemove);
     case FileCall::kRename:
     case FileCall::kCheckReplace:
@@ -248,6 +253,8 @@ constexpr PossibleErrors possible_errors(FileCall call) {
       return of(kReplaceBound);
     case FileCall::kBind:
       return of(contract::kBind);
+    case FileCall::kDiskReset:
+      break;  // never fails
   }
   return PossibleErrors{nullptr, 0};
 }

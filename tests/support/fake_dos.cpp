@@ -49,10 +49,10 @@ bool FakeDos::directory_exists(const std::string& name) const {
   return directories.count(normal) != 0;
 }
 
-DosError FakeDos::check(const std::string& call) {
+DosError FakeDos::check(FileCall call, uint16_t handle) {
   calls.push_back(call);
   if (!fault) return DosError::kNone;
-  DosError e = fault(call);
+  DosError e = fault(call, handle);
   if (e != DosError::kNone && extended == 0) extended = uint16_t(e);
   return e;
 }
@@ -87,7 +87,7 @@ void FakeDos::code_address(const void* code, uint16_t* segment, uint16_t* offset
 }
 
 DosError FakeDos::current_directory(uint8_t d, char* text, size_t capacity) {
-  if (DosError e = check("current_directory"); e != DosError::kNone) return e;
+  if (DosError e = check(FileCall::kCurrentDirectory); e != DosError::kNone) return e;
   auto it = current_directories.find(d);
   if (it == current_directories.end()) return DosError::kInvalidDrive;
   std::snprintf(text, capacity, "%s", it->second.c_str());
@@ -95,7 +95,7 @@ DosError FakeDos::current_directory(uint8_t d, char* text, size_t capacity) {
 }
 
 DosError FakeDos::open(const char* name, uint8_t access, uint16_t* handle) {
-  if (DosError e = check("open"); e != DosError::kNone) return e;
+  if (DosError e = check(FileCall::kOpen); e != DosError::kNone) return e;
   std::string k = key(name);
   if (!directory_exists(k)) return DosError::kPathNotFound;
   auto it = files.find(k);
@@ -107,7 +107,7 @@ DosError FakeDos::open(const char* name, uint8_t access, uint16_t* handle) {
 }
 
 DosError FakeDos::create(const char* name, uint8_t attribute, uint16_t* handle) {
-  if (DosError e = check("create"); e != DosError::kNone) return e;
+  if (DosError e = check(FileCall::kCreate); e != DosError::kNone) return e;
   std::string k = key(name);
   if (!directory_exists(k)) return DosError::kPathNotFound;
   auto it = files.find(k);
@@ -120,15 +120,15 @@ DosError FakeDos::create(const char* name, uint8_t attribute, uint16_t* handle) 
 
 DosError FakeDos::create_new(const char* name, uint8_t attribute, uint16_t* handle) {
   if (files.count(key(name)) != 0) {
-    calls.push_back("create_new");
+    calls.push_back(FileCall::kCreateNew);
     return DosError::kFileExists;
   }
-  calls.push_back("create_new");
+  calls.push_back(FileCall::kCreateNew);
   return create(name, attribute, handle);
 }
 
 DosError FakeDos::close(uint16_t handle) {
-  if (DosError e = check("close"); e != DosError::kNone) {
+  if (DosError e = check(FileCall::kClose, handle); e != DosError::kNone) {
     open_.erase(handle);
     return e;
   }
@@ -136,7 +136,7 @@ DosError FakeDos::close(uint16_t handle) {
 }
 
 DosError FakeDos::read(uint16_t handle, void* buffer, size_t count, size_t* done) {
-  if (DosError e = check("read"); e != DosError::kNone) return e;
+  if (DosError e = check(FileCall::kRead, handle); e != DosError::kNone) return e;
   auto it = open_.find(handle);
   if (it == open_.end()) return DosError::kInvalidHandle;
   FakeFile& f = files[it->second.name];
@@ -148,9 +148,7 @@ DosError FakeDos::read(uint16_t handle, void* buffer, size_t count, size_t* done
 }
 
 DosError FakeDos::write(uint16_t handle, const void* buffer, size_t count, size_t* done) {
-  if (DosError e = check(handle == kStandardOutput ? "write_stdout" : "write");
-      e != DosError::kNone)
-    return e;
+  if (DosError e = check(FileCall::kWrite, handle); e != DosError::kNone) return e;
   *done = 0;
   const uint8_t* bytes = static_cast<const uint8_t*>(buffer);
   if (handle == kStandardOutput) {
@@ -174,7 +172,7 @@ DosError FakeDos::write(uint16_t handle, const void* buffer, size_t count, size_
 }
 
 DosError FakeDos::seek(uint16_t handle, int32_t offset, uint8_t method, uint32_t* position) {
-  if (DosError e = check("seek"); e != DosError::kNone) return e;
+  if (DosError e = check(FileCall::kSeek, handle); e != DosError::kNone) return e;
   auto it = open_.find(handle);
   if (it == open_.end()) return DosError::kInvalidHandle;
   size_t base = method == 0   ? 0
@@ -194,22 +192,22 @@ DosError FakeDos::device_info(uint16_t handle, uint16_t* info) {
     *info = standard_input_info;
     return DosError::kNone;
   }
-  if (DosError e = check("device_info"); e != DosError::kNone) return e;
+  if (DosError e = check(FileCall::kDeviceInfo, handle); e != DosError::kNone) return e;
   auto it = open_.find(handle);
   if (it == open_.end()) return DosError::kInvalidHandle;
   *info = files[it->second.name].device ? kDeviceIsCharacter : 2;
   return DosError::kNone;
 }
 
-DosError FakeDos::set_device_info(uint16_t, uint16_t) {
-  return check("set_device_info");
+DosError FakeDos::set_device_info(uint16_t handle, uint16_t) {
+  return check(FileCall::kSetDeviceInfo, handle);
 }
-DosError FakeDos::commit(uint16_t) {
-  return check("commit");
+DosError FakeDos::commit(uint16_t handle) {
+  return check(FileCall::kCommit, handle);
 }
 
 DosError FakeDos::find_first(const char* pattern, uint8_t attribute, FoundFile* found) {
-  if (DosError e = check("find_first"); e != DosError::kNone) return e;
+  if (DosError e = check(FileCall::kFindFirst); e != DosError::kNone) return e;
   std::string k = key(pattern);
   std::string dir = parent_of(k);
   std::string last = k.substr(dir.size());
@@ -234,7 +232,7 @@ DosError FakeDos::find_next(FoundFile* found) {
 }
 
 DosError FakeDos::remove(const char* name) {
-  if (DosError e = check("remove"); e != DosError::kNone) return e;
+  if (DosError e = check(FileCall::kRemove); e != DosError::kNone) return e;
   auto it = files.find(key(name));
   if (it == files.end()) return DosError::kFileNotFound;
   if (it->second.attribute & kAttrReadOnly) return DosError::kAccessDenied;
@@ -243,7 +241,7 @@ DosError FakeDos::remove(const char* name) {
 }
 
 DosError FakeDos::rename(const char* from, const char* to) {
-  if (DosError e = check("rename"); e != DosError::kNone) return e;
+  if (DosError e = check(FileCall::kRename); e != DosError::kNone) return e;
   std::string f = key(from), t = key(to);
   if (f[0] != t[0]) return DosError::kNotSameDevice;
   auto it = files.find(f);
@@ -262,25 +260,25 @@ bool FakeDos::same_file(uint16_t handle, const char* name) {
 }
 
 DosError FakeDos::bind_target(uint16_t handle) {
-  if (DosError e = check("bind_target"); e != DosError::kNone) return e;
+  if (DosError e = check(FileCall::kBind, handle); e != DosError::kNone) return e;
   bound_target_ = open_.at(handle).name;
   return DosError::kNone;
 }
 
-DosError FakeDos::bind_scratch(uint16_t, const char* name) {
-  if (DosError e = check("bind_scratch"); e != DosError::kNone) return e;
+DosError FakeDos::bind_scratch(uint16_t handle, const char* name) {
+  if (DosError e = check(FileCall::kBind, handle); e != DosError::kNone) return e;
   bound_scratch_ = key(name);
   return DosError::kNone;
 }
 
 DosError FakeDos::check_replace(const char* from, const char* to) {
-  if (DosError e = check("check_replace"); e != DosError::kNone) return e;
+  if (DosError e = check(FileCall::kCheckReplace); e != DosError::kNone) return e;
   if (key(from)[0] != key(to)[0]) return DosError::kNotSameDevice;
   return DosError::kNone;
 }
 
 DosError FakeDos::replace_bound() {
-  if (DosError e = check("replace"); e != DosError::kNone) return e;
+  if (DosError e = check(FileCall::kReplace); e != DosError::kNone) return e;
   const std::string& f = bound_scratch_;
   const std::string& t = bound_target_;
   if (f[0] != t[0]) return DosError::kNotSameDevice;
@@ -293,7 +291,7 @@ DosError FakeDos::replace_bound() {
 }
 
 DosError FakeDos::discard_scratch() {
-  calls.push_back("discard_scratch");
+  calls.push_back(FileCall::kDiscardScratch);
   files.erase(bound_scratch_);
   bound_scratch_.clear();
   return DosError::kNone;
@@ -321,7 +319,7 @@ void FakeDos::console_output(const uint8_t* bytes, size_t count) {
 
 uint8_t FakeDos::read_key() {
   ++keys_read;
-  calls.push_back("read_key");
+  calls.push_back(ConsoleCall::kReadKey);
   if (keys.empty()) return 'x';
   uint8_t k = keys.front();
   keys.erase(keys.begin());
@@ -334,18 +332,18 @@ DisplayInfo FakeDos::display_info() {
 }
 
 void FakeDos::set_cursor(uint8_t row, uint8_t column) {
-  calls.push_back("set_cursor");
+  calls.push_back(DisplayCall::kSetCursor);
   cursor_row = row;
   cursor_column = column;
 }
 
 void FakeDos::set_cursor_shape(uint16_t shape) {
-  calls.push_back("set_cursor_shape");
+  calls.push_back(DisplayCall::kSetCursorShape);
   cursor_shape = shape;
 }
 
 void FakeDos::scroll_up(uint8_t top, uint8_t bottom, uint8_t lines, uint8_t attribute) {
-  calls.push_back("scroll_up");
+  calls.push_back(DisplayCall::kScrollUp);
   for (int r = top; r <= bottom; ++r) {
     int from = r + lines;
     for (int c = 1; c <= width; ++c)
@@ -357,7 +355,7 @@ void FakeDos::scroll_up(uint8_t top, uint8_t bottom, uint8_t lines, uint8_t attr
 
 void FakeDos::write_cells(uint8_t row, uint8_t column, const uint8_t* chars, size_t count,
                           uint8_t attribute) {
-  calls.push_back("write_cells");
+  calls.push_back(DisplayCall::kWriteCells);
   for (size_t i = 0; i < count; ++i)
     if (column + i <= size_t(width))
       cells[size_t(row - 1)][column - 1 + i] = Cell{chars[i], attribute};
@@ -365,7 +363,7 @@ void FakeDos::write_cells(uint8_t row, uint8_t column, const uint8_t* chars, siz
 
 void FakeDos::write_repeated(uint8_t row, uint8_t column, uint8_t ch, size_t count,
                              uint8_t attribute) {
-  calls.push_back("write_repeated");
+  calls.push_back(DisplayCall::kWriteRepeated);
   for (size_t i = 0; i < count && column + i <= size_t(width); ++i)
     cells[size_t(row - 1)][column - 1 + i] = Cell{ch, attribute};
 }

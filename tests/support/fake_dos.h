@@ -9,8 +9,12 @@
 #include <vector>
 
 #include "platform/dos_services.h"
+#include "support/dos_calls.h"
 
 namespace huecoat::testing {
+
+// The handle of a call that acts on none.
+constexpr uint16_t kNoHandle = 0xFFFF;
 
 struct FakeFile {
   std::vector<uint8_t> data;
@@ -38,15 +42,16 @@ class FakeDos : public DosServices {
   uint16_t standard_output_info = kDeviceIsCharacter | kDeviceIsConsoleOutput;
   uint16_t standard_input_info = kDeviceIsCharacter | kDeviceIsConsoleInput;
   std::vector<uint8_t> keys;
-  // Called before every service with its name; a value other than kNone
-  // fails that call with it.
-  std::function<DosError(const std::string& call)> fault;
+  // Called before every file service with the call and the handle it acts
+  // on (kNoHandle for none); a value other than kNone fails that call with
+  // it.
+  std::function<DosError(FileCall call, uint16_t handle)> fault;
   void set_tail(const std::string& text);
 
   // What the run did.
   std::string console;          // direct console output
   std::string standard_output;  // handle writes to handle 1
-  std::vector<std::string> calls;
+  std::vector<DosCall> calls;
   int keys_read = 0;
   bool handlers_taken = false;
   bool break_on = true;
@@ -93,7 +98,7 @@ class FakeDos : public DosServices {
   DosError find_next(FoundFile* found) override;
   DosError remove(const char* name) override;
   DosError rename(const char* from, const char* to) override;
-  void disk_reset() override { calls.push_back("disk_reset"); }
+  void disk_reset() override { calls.push_back(FileCall::kDiskReset); }
   bool same_file(uint16_t handle, const char* name) override;
   DosError bind_target(uint16_t handle) override;
   DosError bind_scratch(uint16_t handle, const char* name) override;
@@ -125,7 +130,7 @@ class FakeDos : public DosServices {
     size_t position = 0;
     bool writable = false;
   };
-  DosError check(const std::string& call);
+  DosError check(FileCall call, uint16_t handle = kNoHandle);
   static std::string key(const char* name);
   bool directory_exists(const std::string& name) const;
   std::map<uint16_t, OpenFile> open_;

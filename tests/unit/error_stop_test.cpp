@@ -104,8 +104,9 @@ TEST(Ending, FailureWhileClosingGivesASecondReportAndOnePrompt) {
   FakeDos dos;
   dos.set_tail("NEWS.TXT 33;44");
   dos.files["C:\\NEWS.TXT"].data = bytes("ok\r\n" + std::string(81, 'x'));
-  dos.fault = [](const std::string& call) {
-    return call == "write" ? DosError::kAccessDenied : DosError::kNone;
+  dos.fault = [](FileCall call, uint16_t handle) {
+    return call == FileCall::kWrite && handle != kStandardOutput ? DosError::kAccessDenied
+                                                                 : DosError::kNone;
   };
   EXPECT_EQ(run_program(dos), 75);  // the last error raised
   size_t first = dos.console.find("Illegal function call");
@@ -126,8 +127,8 @@ TEST(Ending, PutsBackWhatTheStartUpChanged) {
     static FakeDos* fake;
     fake = &dos;
     static bool break_during_run;
-    dos.fault = [](const std::string& call) {
-      if (call == "open") break_during_run = fake->break_on;
+    dos.fault = [](FileCall call, uint16_t) {
+      if (call == FileCall::kOpen) break_during_run = fake->break_on;
       return DosError::kNone;
     };
     run_program(dos);

@@ -245,7 +245,7 @@ TEST(RestoreScreen, BlanksTheBottomRowPlacesTheCursorAndBringsBackTheShape) {
   EXPECT_TRUE(dos.row_blank_in_text_attribute(50));
   EXPECT_EQ(dos.row_text(2), "row 2");  // nothing else drawn
   EXPECT_EQ(dos.placements.back(), Position(3, 1));
-  EXPECT_EQ(dos.calls.back(), "set_cursor_shape");
+  EXPECT_EQ(dos.calls.back(), DosCall(DisplayCall::kSetCursorShape));
   EXPECT_EQ(dos.shapes, (std::vector<uint16_t>{kCursorHidden, 0x0D0E}));
 }
 
@@ -262,12 +262,12 @@ TEST(ClearScreen, BlanksEverythingAndHidesTheCursorBeforeTheFirstPlacement) {
   EXPECT_EQ(dos.placements.back(), Position(1, 1));
   // Hidden once, before the cursor is first placed, and never shown again.
   EXPECT_EQ(dos.shapes, std::vector<uint16_t>{kCursorHidden});
-  auto first = [&](const std::string& call) {
+  auto first = [&](DisplayCall call) {
     for (size_t i = 0; i < dos.calls.size(); ++i)
       if (dos.calls[i] == call) return i;
     return dos.calls.size();
   };
-  EXPECT_LT(first("set_cursor_shape"), first("set_cursor"));
+  EXPECT_LT(first(DisplayCall::kSetCursorShape), first(DisplayCall::kSetCursor));
 }
 
 TEST(PrintTextLine, StandardOutputNotTheConsoleGetsTheTextAndCrLfByteByByte) {
@@ -279,8 +279,8 @@ TEST(PrintTextLine, StandardOutputNotTheConsoleGetsTheTextAndCrLfByteByByte) {
       dos.standard_output_info = kind;
       dos.mark_rows();
       int writes = 0;
-      dos.fault = [&](const std::string& call) {
-        if (call != "write_stdout") return DosError::kNone;
+      dos.fault = [&](FileCall call, uint16_t handle) {
+        if (call != FileCall::kWrite || handle != kStandardOutput) return DosError::kNone;
         ++writes;
         return failing ? DosError::kAccessDenied : DosError::kNone;
       };

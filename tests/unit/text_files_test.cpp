@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -204,8 +205,8 @@ TEST(OpenInput, NameThatDosTakesAsADeviceIsNotFound) {
   FakeDos dos;
   dos.files["C:\\NUL"].device = true;
   EXPECT_EQ(run_until_end(dos, [] { open_input(literal("NUL "), 1); }), 53);
-  std::vector<std::string> tail(dos.calls.end() - 3, dos.calls.end());
-  EXPECT_EQ(tail, (std::vector<std::string>{"open", "device_info", "close"}));
+  std::vector<DosCall> tail(dos.calls.end() - 3, dos.calls.end());
+  EXPECT_EQ(tail, (std::vector<DosCall>{FileCall::kOpen, FileCall::kDeviceInfo, FileCall::kClose}));
 
   FakeDos out;
   out.files["C:\\NUL"].device = true;
@@ -221,44 +222,45 @@ TEST(OpenInput, NameThatDosTakesAsADeviceIsNotFound) {
 
 TEST(OpenErrors, DosErrorsBecomeRunTimeErrors) {
   struct Case {
-    const char* call;
+    FileCall call;
     DosError error;
     uint16_t extended;
     DosVersion version;
     bool output;
     int code;
   } cases[] = {
-      {"open", DosError::kAccessDenied, 5, {5, 0}, false, 75},
-      {"open", DosError::kAccessDenied, 32, {5, 0}, false, 70},
-      {"open", DosError::kAccessDenied, 33, {3, 0}, false, 70},
-      {"open", DosError::kAccessDenied, 32, {2, 11}, false, 75},
-      {"open", DosError::kTooManyOpenFiles, 4, {5, 0}, false, 53},
-      {"open", DosError::kTooManyOpenFiles, 4, {5, 0}, true, 67},
-      {"open", DosError::kAccessDenied, 32, {5, 0}, true, 70},
-      {"open", DosError::kPathNotFound, 3, {5, 0}, true, 76},
-      {"create", DosError::kAccessDenied, 82, {5, 0}, true, 67},
-      {"create", DosError::kAccessDenied, 5, {5, 0}, true, 75},
-      {"create", DosError::kAccessDenied, 5, {2, 11}, true, 67},
-      {"create", DosError::kTooManyOpenFiles, 4, {5, 0}, true, 67},
-      {"read", DosError::kAccessDenied, 5, {5, 0}, false, 75},
-      {"read", DosError::kLockViolation, 33, {5, 0}, false, 70},
+      {FileCall::kOpen, DosError::kAccessDenied, 5, {5, 0}, false, 75},
+      {FileCall::kOpen, DosError::kAccessDenied, 32, {5, 0}, false, 70},
+      {FileCall::kOpen, DosError::kAccessDenied, 33, {3, 0}, false, 70},
+      {FileCall::kOpen, DosError::kAccessDenied, 32, {2, 11}, false, 75},
+      {FileCall::kOpen, DosError::kTooManyOpenFiles, 4, {5, 0}, false, 53},
+      {FileCall::kOpen, DosError::kTooManyOpenFiles, 4, {5, 0}, true, 67},
+      {FileCall::kOpen, DosError::kAccessDenied, 32, {5, 0}, true, 70},
+      {FileCall::kOpen, DosError::kPathNotFound, 3, {5, 0}, true, 76},
+      {FileCall::kCreate, DosError::kAccessDenied, 82, {5, 0}, true, 67},
+      {FileCall::kCreate, DosError::kAccessDenied, 5, {5, 0}, true, 75},
+      {FileCall::kCreate, DosError::kAccessDenied, 5, {2, 11}, true, 67},
+      {FileCall::kCreate, DosError::kTooManyOpenFiles, 4, {5, 0}, true, 67},
+      {FileCall::kRead, DosError::kAccessDenied, 5, {5, 0}, false, 75},
+      {FileCall::kRead, DosError::kLockViolation, 33, {5, 0}, false, 70},
   };
   for (const Case& c : cases) {
     FakeDos dos;
     dos.dos_version = c.version;
     dos.files["C:\\IN.TXT"].data = bytes("A\r\n");
     dos.extended = c.extended;
-    std::string call = c.call;
+    FileCall call = c.call;
     DosError error = c.error;
-    dos.fault = [call, error](const std::string& name) {
-      return name == call ? error : DosError::kNone;
+    dos.fault = [call, error](FileCall made, uint16_t) {
+      return made == call ? error : DosError::kNone;
     };
     int code = run_until_end(
         dos, c.output ? +[] { open_output(literal("NEW.TXT"), 2); } : +[] {
           open_input(literal("IN.TXT"), 1);
           at_end(1);
         });
-    EXPECT_EQ(code, c.code) << c.call << " " << int(c.error) << " ext " << c.extended;
+    EXPECT_EQ(code, c.code) << ::testing::PrintToString(DosCall(c.call)) << " " << int(c.error)
+                            << " ext " << c.extended;
   }
 }
 
@@ -279,8 +281,8 @@ TEST(WriteOut, ShortWriteIsDiskFullAndFreesTheChannel) {
 
 TEST(CloseChannel, FailureFreesTheChannelThenReports) {
   FakeDos dos;
-  dos.fault = [](const std::string& call) {
-    return call == "close" ? DosError::kAccessDenied : DosError::kNone;
+  dos.fault = [](FileCall call, uint16_t) {
+    return call == FileCall::kClose ? DosError::kAccessDenied : DosError::kNone;
   };
   int code = run_until_end(dos, [] {
     open_output(literal("OUT.TXT"), 2);
@@ -388,19 +390,19 @@ TEST(Replacement, ScratchFileGoesAfterAFailureUnlessItHoldsTheOnlyCopy) {
   struct Case {
     const char* what;
     bool one_step;
-    const char* failing;  // the fake's call that fails, or "" for none
+    std::optional<FileCall> failing;  // the fake's call that fails, if any
     DosError error;
     bool fail_copy;  // the run stops while copying
     int code;
     std::vector<std::string> left;
     bool discarded;
   } cases[] = {
-      {"copy fails", true, "", DosError::kNone, true, 5, {"C:\\NEWS.TXT"}, true},
-      {"copy fails, no one step", false, "", DosError::kNone, true, 5, {"C:\\NEWS.TXT"}, true},
-      {"one step", true, "", DosError::kNone, false, 0, {"C:\\NEWS.TXT"}, false},
+      {"copy fails", true, {}, DosError::kNone, true, 5, {"C:\\NEWS.TXT"}, true},
+      {"copy fails, no one step", false, {}, DosError::kNone, true, 5, {"C:\\NEWS.TXT"}, true},
+      {"one step", true, {}, DosError::kNone, false, 0, {"C:\\NEWS.TXT"}, false},
       {"one step refused",
        true,
-       "replace",
+       FileCall::kReplace,
        DosError::kAccessDenied,
        false,
        75,
@@ -408,7 +410,7 @@ TEST(Replacement, ScratchFileGoesAfterAFailureUnlessItHoldsTheOnlyCopy) {
        true},
       {"one step fails unnamed",
        true,
-       "replace",
+       FileCall::kReplace,
        DosError::kInvalidFunction,
        false,
        57,
@@ -416,7 +418,7 @@ TEST(Replacement, ScratchFileGoesAfterAFailureUnlessItHoldsTheOnlyCopy) {
        true},
       {"one step disk full",
        true,
-       "replace",
+       FileCall::kReplace,
        DosError::kDiskFull,
        false,
        61,
@@ -424,7 +426,7 @@ TEST(Replacement, ScratchFileGoesAfterAFailureUnlessItHoldsTheOnlyCopy) {
        true},
       {"delete refused",
        false,
-       "remove",
+       FileCall::kRemove,
        DosError::kAccessDenied,
        false,
        75,
@@ -432,7 +434,7 @@ TEST(Replacement, ScratchFileGoesAfterAFailureUnlessItHoldsTheOnlyCopy) {
        true},
       {"rename fails after the delete",
        false,
-       "rename",
+       FileCall::kRename,
        DosError::kAccessDenied,
        false,
        58,
@@ -443,9 +445,9 @@ TEST(Replacement, ScratchFileGoesAfterAFailureUnlessItHoldsTheOnlyCopy) {
     FakeDos dos;
     dos.atomic_replace = c.one_step;
     dos.files["C:\\NEWS.TXT"].data = bytes("old\r\n");
-    std::string failing = c.failing;
+    std::optional<FileCall> failing = c.failing;
     DosError error = c.error;
-    dos.fault = [failing, error](const std::string& call) {
+    dos.fault = [failing, error](FileCall call, uint16_t) {
       return call == failing ? error : DosError::kNone;
     };
     static bool fail_copy;
@@ -466,7 +468,7 @@ TEST(Replacement, ScratchFileGoesAfterAFailureUnlessItHoldsTheOnlyCopy) {
     for (const auto& [name, file] : dos.files) left.push_back(name);
     EXPECT_EQ(left, c.left) << c.what;
     bool discarded = false;
-    for (const std::string& call : dos.calls) discarded |= call == "discard_scratch";
+    for (DosCall call : dos.calls) discarded |= call == FileCall::kDiscardScratch;
     EXPECT_EQ(discarded, c.discarded) << c.what;
     std::string want = c.code == 0 || c.left[0] == "C:\\TEMP" ? "new\r\n" : "old\r\n";
     const std::vector<uint8_t>& data = dos.files.at(c.left[0]).data;
