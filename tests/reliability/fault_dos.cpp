@@ -125,12 +125,12 @@ const std::vector<Fault>& every_fault() {
   return faults;
 }
 
-bool can_fail(Call call, size_t count, const Fault& fault) {
+bool can_fail(FileCall call, size_t count, const Fault& fault) {
   switch (fault.type) {
     case FaultType::kCritical:
       return true;
     case FaultType::kShortWrite:
-      return call == Call::kWrite && count > 1;
+      return call == FileCall::kWrite && count > 1;
     case FaultType::kDosError:
       break;
   }
@@ -235,14 +235,14 @@ std::vector<int> closing_errors(const Fault& f) {
   return {access_error(f)};
 }
 
-bool FaultDos::strike(Call call, Role role, size_t count, const char* name) {
+bool FaultDos::strike(FileCall call, Role role, size_t count, const char* name) {
   injected_ = false;
   if (before) before(call, name);
   calls.push_back(CallRecord{call, role, count, reports});
   size_t n = calls.size();
   bool due = fail_at != 0 && (n == fail_at || (persistent && n > fail_at));
   if (!due || !can_fail(call, count, fault)) return false;
-  if (call == Call::kWrite && role == Role::kWrite) write_failed = true;
+  if (call == FileCall::kWrite && role == Role::kWrite) write_failed = true;
   if (fault.type == FaultType::kCritical) {
     // As DOS calls INT 24h from inside the function that failed.
     injected_ = true;
@@ -259,25 +259,26 @@ DosError FaultDos::injected_error() {
 }
 
 DosError FaultDos::current_directory(uint8_t drive, char* text, size_t capacity) {
-  if (strike(Call::kCurrentDirectory, Role::kCurrentDirectory, 0, nullptr)) return injected_error();
+  if (strike(FileCall::kCurrentDirectory, Role::kCurrentDirectory, 0, nullptr))
+    return injected_error();
   return real_.current_directory(drive, text, capacity);
 }
 
 DosError FaultDos::open(const char* name, uint8_t access, uint16_t* handle) {
   Role role = (access & 3) == 0 ? Role::kOpenInput : Role::kOpenOther;
-  if (strike(Call::kOpen, role, 0, name)) return injected_error();
+  if (strike(FileCall::kOpen, role, 0, name)) return injected_error();
   DosError e = real_.open(name, access, handle);
   if (e == DosError::kNone && role == Role::kOpenInput) input_handle_ = *handle;
   return e;
 }
 
 DosError FaultDos::create(const char* name, uint8_t attribute, uint16_t* handle) {
-  if (strike(Call::kCreate, Role::kCreate, 0, name)) return injected_error();
+  if (strike(FileCall::kCreate, Role::kCreate, 0, name)) return injected_error();
   return real_.create(name, attribute, handle);
 }
 
 DosError FaultDos::create_new(const char* name, uint8_t attribute, uint16_t* handle) {
-  if (strike(Call::kCreateNew, Role::kCreateScratch, 0, name)) return injected_error();
+  if (strike(FileCall::kCreateNew, Role::kCreateScratch, 0, name)) return injected_error();
   DosError e = real_.create_new(name, attribute, handle);
   if (e == DosError::kNone) scratch_handle_ = *handle;
   return e;
@@ -286,7 +287,7 @@ DosError FaultDos::create_new(const char* name, uint8_t attribute, uint16_t* han
 DosError FaultDos::close(uint16_t handle) {
   file_handle(handle);
   Role role = handle == input_handle_ ? Role::kCloseInput : Role::kCloseOutput;
-  if (strike(Call::kClose, role, 0, nullptr)) {
+  if (strike(FileCall::kClose, role, 0, nullptr)) {
     // The handle is gone all the same, as after a failed DOS close.
     real_.close(handle);
     return injected_error();
@@ -296,7 +297,7 @@ DosError FaultDos::close(uint16_t handle) {
 
 DosError FaultDos::read(uint16_t handle, void* buffer, size_t count, size_t* done) {
   file_handle(handle);
-  if (strike(Call::kRead, Role::kRead, count, nullptr)) return injected_error();
+  if (strike(FileCall::kRead, Role::kRead, count, nullptr)) return injected_error();
   return real_.read(handle, buffer, count, done);
 }
 
@@ -305,7 +306,7 @@ DosError FaultDos::write(uint16_t handle, const void* buffer, size_t count, size
   if (handle == kStandardOutput) return real_.write(handle, buffer, count, done);
   file_handle(handle);
   Role role = handle == scratch_handle_ ? Role::kWrite : Role::kOther;
-  if (strike(Call::kWrite, role, count, nullptr)) {
+  if (strike(FileCall::kWrite, role, count, nullptr)) {
     if (fault.type != FaultType::kShortWrite) return injected_error();
     // The disk takes half of it.
     DosError e = real_.write(handle, buffer, count / 2, done);
@@ -319,7 +320,7 @@ DosError FaultDos::write(uint16_t handle, const void* buffer, size_t count, size
 
 DosError FaultDos::seek(uint16_t handle, int32_t offset, uint8_t method, uint32_t* position) {
   file_handle(handle);
-  if (strike(Call::kSeek, Role::kSeek, 0, nullptr)) return injected_error();
+  if (strike(FileCall::kSeek, Role::kSeek, 0, nullptr)) return injected_error();
   return real_.seek(handle, offset, method, position);
 }
 
@@ -331,63 +332,70 @@ DosError FaultDos::device_info(uint16_t handle, uint16_t* info) {
             (handle == kStandardInput ? kDeviceIsConsoleInput : kDeviceIsConsoleOutput);
     return DosError::kNone;
   }
-  if (strike(Call::kDeviceInfo, Role::kFileInfo, 0, nullptr)) return injected_error();
+  if (strike(FileCall::kDeviceInfo, Role::kFileInfo, 0, nullptr)) return injected_error();
   return real_.device_info(handle, info);
 }
 
 DosError FaultDos::set_device_info(uint16_t handle, uint16_t info) {
   file_handle(handle);
-  if (strike(Call::kSetDeviceInfo, Role::kOther, 0, nullptr)) return injected_error();
+  if (strike(FileCall::kSetDeviceInfo, Role::kOther, 0, nullptr)) return injected_error();
   return real_.set_device_info(handle, info);
 }
 
 DosError FaultDos::commit(uint16_t handle) {
   file_handle(handle);
-  if (strike(Call::kCommit, Role::kCommit, 0, nullptr)) return injected_error();
+  if (strike(FileCall::kCommit, Role::kCommit, 0, nullptr)) return injected_error();
   return real_.commit(handle);
 }
 
 DosError FaultDos::find_first(const char* pattern, uint8_t attribute, FoundFile* found) {
   Role role = attribute != 0 ? Role::kProbeScratch : Role::kFindTarget;
-  if (strike(Call::kFindFirst, role, 0, pattern)) return injected_error();
+  if (strike(FileCall::kFindFirst, role, 0, pattern)) return injected_error();
   return real_.find_first(pattern, attribute, found);
 }
 
 DosError FaultDos::find_next(FoundFile* found) {
-  if (strike(Call::kFindNext, Role::kFindNext, 0, nullptr)) return injected_error();
+  if (strike(FileCall::kFindNext, Role::kFindNext, 0, nullptr)) return injected_error();
   return real_.find_next(found);
 }
 
 DosError FaultDos::remove(const char* name) {
-  if (strike(Call::kRemove, Role::kRemove, 0, name)) return injected_error();
+  if (strike(FileCall::kRemove, Role::kRemove, 0, name)) return injected_error();
   return real_.remove(name);
 }
 
 DosError FaultDos::rename(const char* from, const char* to) {
-  if (strike(Call::kRename, Role::kRename, 0, from)) return injected_error();
+  if (strike(FileCall::kRename, Role::kRename, 0, from)) return injected_error();
   return real_.rename(from, to);
 }
 
 DosError FaultDos::bind_target(uint16_t handle) {
   file_handle(handle);
-  if (strike(Call::kBind, Role::kBindTarget, 0, nullptr)) return injected_error();
+  if (strike(FileCall::kBind, Role::kBindTarget, 0, nullptr)) return injected_error();
   return real_.bind_target(handle);
 }
 
 DosError FaultDos::bind_scratch(uint16_t handle, const char* name) {
   file_handle(handle);
-  if (strike(Call::kBind, Role::kBindScratch, 0, name)) return injected_error();
+  if (strike(FileCall::kBind, Role::kBindScratch, 0, name)) return injected_error();
   return real_.bind_scratch(handle, name);
 }
 
 DosError FaultDos::check_replace(const char* from, const char* to) {
-  if (strike(Call::kCheckReplace, Role::kCheckReplace, 0, from)) return injected_error();
+  if (strike(FileCall::kCheckReplace, Role::kCheckReplace, 0, from)) return injected_error();
   return real_.check_replace(from, to);
 }
 
 DosError FaultDos::replace_bound() {
-  if (strike(Call::kReplace, Role::kReplace, 0, nullptr)) return injected_error();
+  if (strike(FileCall::kReplace, Role::kReplace, 0, nullptr)) return injected_error();
   return real_.replace_bound();
+}
+
+void FaultDos::put_in_use() {
+  use_dos_services(&real_);
+  use_process_services(this);
+  use_file_services(this);
+  use_console_services(this);
 }
 
 void FaultDos::console_output(const uint8_t* bytes, size_t count) {
@@ -430,7 +438,7 @@ bool FaultDos::parse_record(const std::string& text, Record* record) {
     size_t count;
     char colon;
     if (!(s >> call >> colon >> role >> colon >> count >> colon >> reports)) return false;
-    record->calls.push_back(CallRecord{Call(call), Role(role), count, reports});
+    record->calls.push_back(CallRecord{FileCall(call), Role(role), count, reports});
   }
   return bool(s >> word >> record->exit_code) && word == "exit";
 }

@@ -1,5 +1,5 @@
-// A DosServices that forwards to real services and makes one chosen call,
-// or every call from it on, fail the way DOS can fail it.
+// A wrapper over real services that makes one chosen file call, or every
+// file call from it on, fail the way DOS can fail it.
 #pragma once
 #include <functional>
 #include <string>
@@ -8,10 +8,6 @@
 #include "platform/dos_services.h"
 
 namespace huecoat::reliability {
-
-// The file services that can fail, one kind of DOS call each, as the seam
-// names them.
-using Call = FileCall;
 
 enum class FaultType { kDosError, kShortWrite, kCritical };
 
@@ -29,7 +25,7 @@ struct Fault {
 const std::vector<Fault>& every_fault();
 
 // Whether DOS can give this failure for this call.
-bool can_fail(Call call, size_t count, const Fault& fault);
+bool can_fail(FileCall call, size_t count, const Fault& fault);
 
 // What a call was doing in the run, from its arguments.
 enum class Role {
@@ -59,15 +55,21 @@ enum class Role {
 const char* role_name(Role role);
 
 struct CallRecord {
-  Call call;
+  FileCall call;
   Role role;
   size_t count;  // bytes asked for, for reads and writes
   int reports;   // error reports written before this call
 };
 
-class FaultDos : public DosServices {
+// It wraps the file services, where the faults are, the console, where the
+// reports are counted and the prompts answered, and the end of the process,
+// where the record is written; the display stays the real one's.
+class FaultDos : public ProcessServices, public FileServices, public ConsoleServices {
  public:
   explicit FaultDos(DosServices& real) : real_(real) {}
+  // Puts the real services in use with this wrapper in place of their
+  // process, file and console parts.
+  void put_in_use();
 
   // The plan: the counted call `fail_at` (from 1; 0 for none) fails with
   // `fault`, and with `persistent` every later call DOS could fail so too.
@@ -80,7 +82,7 @@ class FaultDos : public DosServices {
   // A platform that cannot replace a file in one step, as on DOS.
   bool no_atomic_replace = false;
   // Called before every counted call is made, with the name it is given.
-  std::function<void(Call, const char* name)> before;
+  std::function<void(FileCall, const char* name)> before;
   // Where end_process writes what this run saw (see write_record).
   int record_fd = -1;
 
@@ -104,6 +106,7 @@ class FaultDos : public DosServices {
   };
   static bool parse_record(const std::string& text, Record* record);
 
+  // The end of the process writes the record; the rest is the real one's.
   DosVersion version() override { return real_.version(); }
   const uint8_t* command_tail(size_t* length) override { return real_.command_tail(length); }
   bool environment(size_t index, const uint8_t** text, size_t* length) override {
@@ -151,28 +154,14 @@ class FaultDos : public DosServices {
   // Not a point of failure: its failure is never reported.
   DosError discard_scratch() override { return real_.discard_scratch(); }
 
+  // The console counts the error reports and answers the key prompt.
   void console_output(const uint8_t* bytes, size_t count) override;
   uint8_t read_key() override;
-
-  DisplayInfo display_info() override { return real_.display_info(); }
-  void set_cursor(uint8_t row, uint8_t column) override { real_.set_cursor(row, column); }
-  void set_cursor_shape(uint16_t shape) override { real_.set_cursor_shape(shape); }
-  void scroll_up(uint8_t top, uint8_t bottom, uint8_t lines, uint8_t attribute) override {
-    real_.scroll_up(top, bottom, lines, attribute);
-  }
-  void write_cells(uint8_t row, uint8_t column, const uint8_t* chars, size_t count,
-                   uint8_t attribute) override {
-    real_.write_cells(row, column, chars, count, attribute);
-  }
-  void write_repeated(uint8_t row, uint8_t column, uint8_t ch, size_t count,
-                      uint8_t attribute) override {
-    real_.write_repeated(row, column, ch, count, attribute);
-  }
 
  private:
   // Counts the call; true when it is to fail. A critical error never
   // comes back from here.
-  bool strike(Call call, Role role, size_t count, const char* name);
+  bool strike(FileCall call, Role role, size_t count, const char* name);
   // Only the screen layer and the start-up may use the standard handles.
   void file_handle(uint16_t handle) {
     if (handle <= 2) standard_handle_used = true;

@@ -110,8 +110,8 @@ TEST(HostileTemp, LinkThatAppearsBetweenTheCheckAndTheCreate) {
   s.attribute = "31";
   s.decorated_count = 1;
   Plan plan;
-  plan.before = [](Call call, const char*) {
-    if (call == Call::kCreateNew && symlink("keep.dat", "temp") != 0) _exit(99);
+  plan.before = [](FileCall call, const char*) {
+    if (call == FileCall::kCreateNew && symlink("keep.dat", "temp") != 0) _exit(99);
   };
   Outcome o = run_plan(s, plan);
   EXPECT_TRUE(o.exited);

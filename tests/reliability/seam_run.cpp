@@ -56,7 +56,7 @@ std::string scratch_base() {
   faulty->no_atomic_replace = s.no_atomic_replace;
   faulty->record_fd = record;
   faulty->before = p.before;
-  use_dos_services(faulty);
+  faulty->put_in_use();
   start_program();
 }
 

@@ -28,7 +28,7 @@ struct Plan {
   bool persistent = false;
   Fault fault;
   // Called in the run before every counted call, in its directory.
-  std::function<void(Call, const char* name)> before;
+  std::function<void(FileCall, const char* name)> before;
 };
 
 struct Outcome {
