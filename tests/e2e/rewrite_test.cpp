@@ -5,6 +5,7 @@
 
 #include "e2e/program.h"
 #include "support/expected_output.h"
+#include "support/rewrite_cases.h"
 
 namespace {
 
@@ -30,32 +31,13 @@ std::string listing(const std::string& d) {
 }
 
 TEST(Rewrite, DecoratesEveryLineReplacesTheTargetAndEchoes) {
-  struct Case {
-    std::string attribute, before, after_lines[3];
-    size_t count;
-  } cases[] = {
-      {"31", "Hello\r\nWorld\r\n", {"Hello", "World"}, 2},
-      {"33;44", "Hello\r\nWorld", {"Hello", "World"}, 2},
-      {"1;32", "A\rB\rC", {"A", "B", "C"}, 3},
-      {"31", "no end", {"no end"}, 1},
-      {"31",
-       "A\r\nB\x1a"
-       "after\r\n",
-       {"A", "B"},
-       2},
-  };
-  for (const Case& c : cases) {
+  for (const expected::RewriteCase& c : expected::kRewriteCases) {
     std::string d = temp_directory();
     write_file(d + "/news.txt", c.before);
     e2e::Result r = run(d, {"news.txt", c.attribute});
-    std::string file, echo;
-    for (size_t i = 0; i < c.count; ++i) {
-      file += deco(c.attribute, c.after_lines[i]) + "\r\n";
-      echo += deco(c.attribute, c.after_lines[i]) + "\r\n";
-    }
     EXPECT_EQ(r.status, 0) << r.out;
-    EXPECT_EQ(read_file(d + "/news.txt"), file) << c.attribute;
-    EXPECT_EQ(r.out, kCredit + echo);
+    EXPECT_EQ(read_file(d + "/news.txt"), c.file()) << c.attribute;
+    EXPECT_EQ(r.out, kCredit + c.file());
     EXPECT_EQ(listing(d), "news.txt\n");
   }
 }
@@ -79,34 +61,18 @@ TEST(Rewrite, TargetInASubdirectoryGetsTheScratchFileMovedIn) {
   EXPECT_EQ(read_file(d + "/bbs/news.txt"), deco("32", deco("31", "Hi")) + "\r\n");
 }
 
-// The report line as the error stop writes it, minus the address.
-std::string report(const std::string& message) {
-  return "\r\n" + message + " in module HUECOAT  at address ";
-}
+using expected::report;
 
 TEST(Rewrite, FailuresLeaveTheTargetAsItWas) {
-  struct Case {
-    const char* what;
-    std::vector<std::string> args;
-    int status;
-    const char* message;
-  } cases[] = {
-      {"missing target", {"none.txt", "31"}, 53, "File not found"},
-      {"empty tail", {}, 52, "Bad file name or number"},
-      {"tail without a blank", {"news.txt"}, 52, "Bad file name or number"},
-      {"line too long to pad", {"long.txt", "33;44"}, 5, "Illegal function call"},
-      {"wildcard", {"*.txt", "31"}, 64, "Bad file name"},
-      {"missing directory", {"nodir\\news.txt", "31"}, 76, "Path not found"},
-  };
-  for (const Case& c : cases) {
+  for (const expected::FailureCase& c : expected::kFailureCases) {
     std::string d = temp_directory();
-    write_file(d + "/news.txt", "keep\r\n");
-    write_file(d + "/long.txt", "short\r\n" + std::string(81, 'x') + "\r\nlast\r\n");
+    write_file(d + "/news.txt", expected::kKeptTarget);
+    write_file(d + "/long.txt", expected::kLongTarget);
     e2e::Result r = run(d, c.args);
     EXPECT_EQ(r.status, c.status) << c.what;
     EXPECT_NE(r.out.find(report(c.message)), std::string::npos) << c.what << ": " << r.out;
-    EXPECT_EQ(read_file(d + "/news.txt"), "keep\r\n") << c.what;
-    EXPECT_EQ(read_file(d + "/long.txt"), "short\r\n" + std::string(81, 'x') + "\r\nlast\r\n");
+    EXPECT_EQ(read_file(d + "/news.txt"), expected::kKeptTarget) << c.what;
+    EXPECT_EQ(read_file(d + "/long.txt"), expected::kLongTarget);
     // A failed run removes its scratch file, whether it had made one or not.
     EXPECT_FALSE(exists(d + "/temp")) << c.what;
   }

@@ -1,0 +1,72 @@
+# huecoat.exe: the same core sources with the Win32 platform, cross-built
+# with mingw-w64 as a static program (it imports KERNEL32 and msvcrt only).
+# Found or not, configuring says so; without the compiler nothing of it is
+# built. huecoat_win32_program() builds the test helpers the same way.
+
+find_program(HUECOAT_WIN32_CXX NAMES x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-g++)
+set(HUECOAT_WIN32 OFF)
+if(HUECOAT_WIN32_CXX)
+  # The compiler must really make a Windows program, not merely be there.
+  set(probe_dir ${CMAKE_BINARY_DIR}/win32/probe)
+  file(MAKE_DIRECTORY ${probe_dir})
+  file(WRITE ${probe_dir}/probe.cpp
+    "#include <windows.h>\nint main() { return int(GetCurrentProcessId() == 0); }\n")
+  execute_process(COMMAND ${HUECOAT_WIN32_CXX} -static ${probe_dir}/probe.cpp -o ${probe_dir}/probe.exe
+    RESULT_VARIABLE probe_result OUTPUT_QUIET ERROR_QUIET)
+  if(probe_result EQUAL 0)
+    set(HUECOAT_WIN32 ON)
+  endif()
+endif()
+if(NOT HUECOAT_WIN32)
+  message(STATUS "Windows program: no working mingw-w64 compiler (x86_64-w64-mingw32-g++), huecoat.exe is not built")
+  return()
+endif()
+message(STATUS "Windows program: build/win32/huecoat.exe with ${HUECOAT_WIN32_CXX}")
+
+set(HUECOAT_WIN32_FLAGS -O2 -std=c++17 ${HUECOAT_WARNINGS} -I${CMAKE_SOURCE_DIR}/src
+  -DUNICODE -D_UNICODE -DWIN32_LEAN_AND_MEAN -D_WIN32_WINNT=0x0601
+  -DHUECOAT_BLOCK_SIZE=65536 -DHUECOAT_TAIL_CAPACITY=32767)
+# The core keeps to its freestanding subset here too.
+set(HUECOAT_WIN32_CORE_FLAGS -fno-exceptions -fno-rtti)
+set(HUECOAT_WIN32_LINK_FLAGS -static -s -municode)
+
+# huecoat_win32_program(<target> OUTPUT <file.exe> SOURCES <sources...>
+#                       [CORE_SOURCES <sources...>] [DEFINES <defs...>])
+function(huecoat_win32_program target)
+  cmake_parse_arguments(ARG "" "OUTPUT" "SOURCES;CORE_SOURCES;DEFINES" ${ARGN})
+  set(dir ${CMAKE_BINARY_DIR}/win32/${target})
+  set(defines)
+  foreach(d ${ARG_DEFINES})
+    list(APPEND defines -D${d})
+  endforeach()
+  set(objects)
+  foreach(source ${ARG_SOURCES} ${ARG_CORE_SOURCES})
+    set(extra)
+    if(source IN_LIST ARG_CORE_SOURCES)
+      set(extra ${HUECOAT_WIN32_CORE_FLAGS})
+    endif()
+    file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${source})
+    string(REPLACE "/" "_" name ${rel})
+    set(object ${dir}/${name}.o)
+    add_custom_command(OUTPUT ${object}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
+      COMMAND ${HUECOAT_WIN32_CXX} ${HUECOAT_WIN32_FLAGS} ${extra} ${defines} -MD -MF ${object}.d
+        -c ${source} -o ${object}
+      DEPENDS ${source} DEPFILE ${object}.d
+      COMMENT "Windows compile of ${rel}" VERBATIM)
+    list(APPEND objects ${object})
+  endforeach()
+  add_custom_command(OUTPUT ${ARG_OUTPUT}
+    COMMAND ${HUECOAT_WIN32_CXX} ${HUECOAT_WIN32_LINK_FLAGS} -o ${ARG_OUTPUT} ${objects}
+    DEPENDS ${objects}
+    COMMENT "Linking ${ARG_OUTPUT}" VERBATIM)
+  add_custom_target(${target} ALL DEPENDS ${ARG_OUTPUT})
+endfunction()
+
+file(GLOB HUECOAT_WIN32_PLATFORM_SOURCES CONFIGURE_DEPENDS
+  ${CMAKE_SOURCE_DIR}/src/platform/win32/*.cpp)
+set(HUECOAT_EXE ${CMAKE_BINARY_DIR}/win32/huecoat.exe)
+huecoat_win32_program(huecoat_exe OUTPUT ${HUECOAT_EXE}
+  SOURCES ${HUECOAT_WIN32_PLATFORM_SOURCES}
+  CORE_SOURCES ${HUECOAT_CORE_SOURCES}
+  DEFINES HUECOAT_VERSION="${PROJECT_VERSION}")

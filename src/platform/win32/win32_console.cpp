@@ -1,0 +1,107 @@
+// Standard output, direct console output, the key, and the display on Win32.
+#include "platform/win32/win32_dos.h"
+
+namespace huecoat {
+
+namespace {
+
+constexpr size_t kOutputBuffer = 64 * 1024;
+
+void write_all(HANDLE h, const uint8_t* bytes, size_t count) {
+  while (count > 0) {
+    DWORD n = 0;
+    // A broken standard output is not the run's concern.
+    if (!WriteFile(h, bytes, DWORD(count), &n, nullptr) || n == 0) return;
+    bytes += n;
+    count -= n;
+  }
+}
+
+bool is_modifier(WORD key) {
+  return key == VK_SHIFT || key == VK_CONTROL || key == VK_MENU || key == VK_CAPITAL ||
+         key == VK_NUMLOCK || key == VK_SCROLL || key == VK_LWIN || key == VK_RWIN;
+}
+
+}  // namespace
+
+// On the console the bytes are drawn as an ANSI console driver shows them;
+// elsewhere they go out as they are, never through the C run time's text
+// mode, which would double the CRs.
+void Win32Dos::write_standard_output(const uint8_t* bytes, size_t count) {
+  if (output_is_console_) {
+    screen_.echo(bytes, count);
+    return;
+  }
+  if (output_.size() + count > kOutputBuffer) flush_output();
+  if (count >= kOutputBuffer) {
+    write_all(handles_[kStandardOutput], bytes, count);
+    return;
+  }
+  output_.insert(output_.end(), bytes, bytes + count);
+}
+
+void Win32Dos::flush_output() {
+  if (output_.empty()) return;
+  write_all(handles_[kStandardOutput], output_.data(), output_.size());
+  output_.clear();
+}
+
+void Win32Dos::console_output(const uint8_t* bytes, size_t count) {
+  write_standard_output(bytes, count);
+}
+
+uint8_t Win32Dos::read_key() {
+  flush_output();
+  HANDLE in = handles_[kStandardInput];
+  DWORD mode;
+  if (!GetConsoleMode(in, &mode)) {
+    uint8_t byte = 0;
+    DWORD n = 0;
+    if (!ReadFile(in, &byte, 1, &n, nullptr) || n == 0) return 0;
+    return byte;
+  }
+  // Keys typed before are dropped; then one key, not echoed, Ctrl-C as any.
+  FlushConsoleInputBuffer(in);
+  for (;;) {
+    INPUT_RECORD record;
+    DWORD n = 0;
+    if (!ReadConsoleInputA(in, &record, 1, &n)) return 0;
+    if (n == 0 || record.EventType != KEY_EVENT) continue;
+    const KEY_EVENT_RECORD& key = record.Event.KeyEvent;
+    if (!key.bKeyDown || is_modifier(key.wVirtualKeyCode)) continue;
+    return uint8_t(key.uChar.AsciiChar);
+  }
+}
+
+DisplayInfo Win32Dos::display_info() {
+  return screen_.info();
+}
+
+void Win32Dos::set_cursor(uint8_t row, uint8_t column) {
+  flush_output();
+  screen_.set_cursor(row, column);
+}
+
+void Win32Dos::set_cursor_shape(uint16_t shape) {
+  flush_output();
+  screen_.set_cursor_shape(shape);
+}
+
+void Win32Dos::scroll_up(uint8_t top, uint8_t bottom, uint8_t lines, uint8_t attribute) {
+  flush_output();
+  screen_.scroll_up(top, bottom, lines, attribute);
+}
+
+void Win32Dos::write_cells(uint8_t row, uint8_t column, const uint8_t* chars, size_t count,
+                           uint8_t attribute) {
+  flush_output();
+  screen_.write_cells(row, column, chars, count, attribute);
+}
+
+void Win32Dos::write_repeated(uint8_t row, uint8_t column, uint8_t ch, size_t count,
+                              uint8_t attribute) {
+  flush_output();
+  screen_.write_repeated(row, column, ch, count, attribute);
+}
+
+}  // namespace huecoat

@@ -1,0 +1,240 @@
+#include "platform/win32/win32_console_screen.h"
+
+#include "platform/win32/cp437.h"
+
+namespace huecoat {
+
+namespace {
+
+constexpr uint8_t kTextAttribute = 7;
+constexpr uint16_t kShownShape = 0x0607;
+constexpr int kTabStop = 8;
+// ANSI colour numbers (red 1, green 2, blue 4) as PC attribute bits.
+constexpr uint8_t kPcColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+int clamp(int value, int low, int high) {
+  return value < low ? low : value > high ? high : value;
+}
+
+uint8_t apply_rendition(uint8_t attribute, uint16_t p) {
+  if (p == 0) return kTextAttribute;
+  if (p == 1) return uint8_t(attribute | 0x08);
+  if (p == 5) return uint8_t(attribute | 0x80);
+  if (p == 7)
+    return uint8_t((attribute & 0x88) | ((attribute & 0x07) << 4) | ((attribute >> 4) & 0x07));
+  if (p == 8) return uint8_t((attribute & 0xF0) | ((attribute >> 4) & 0x07));
+  if (p >= 30 && p <= 37) return uint8_t((attribute & 0xF8) | kPcColour[p - 30]);
+  if (p >= 40 && p <= 47) return uint8_t((attribute & 0x8F) | (kPcColour[p - 40] << 4));
+  return attribute;
+}
+
+}  // namespace
+
+void ConsoleScreen::open() {
+  out_ = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                     nullptr, OPEN_EXISTING, 0, nullptr);
+  CONSOLE_SCREEN_BUFFER_INFO sb;
+  if (out_ != INVALID_HANDLE_VALUE && !GetConsoleScreenBufferInfo(out_, &sb)) {
+    CloseHandle(out_);
+    out_ = INVALID_HANDLE_VALUE;
+  }
+}
+
+bool ConsoleScreen::is_this_console(HANDLE handle) const {
+  DWORD mode;
+  return present() && handle != INVALID_HANDLE_VALUE && handle != nullptr &&
+         GetConsoleMode(handle, &mode);
+}
+
+DisplayInfo ConsoleScreen::info() {
+  DisplayInfo d{false, 80, 25, 0, 1, 1, kShownShape};
+  CONSOLE_SCREEN_BUFFER_INFO sb;
+  if (!present() || !GetConsoleScreenBufferInfo(out_, &sb)) return d;
+  left_ = sb.srWindow.Left;
+  top_ = sb.srWindow.Top;
+  width_ = clamp(sb.srWindow.Right - sb.srWindow.Left + 1, 1, 255);
+  height_ = clamp(sb.srWindow.Bottom - sb.srWindow.Top + 1, 2, 255);
+  row_ = clamp(sb.dwCursorPosition.Y - top_ + 1, 1, height_);
+  column_ = clamp(sb.dwCursorPosition.X - left_ + 1, 1, width_);
+  cursor_known_ = GetConsoleCursorInfo(out_, &start_cursor_) != 0;
+  d.present = true;
+  d.width = uint8_t(width_);
+  d.height = uint8_t(height_);
+  d.cursor_row = uint8_t(row_);
+  d.cursor_column = uint8_t(column_);
+  d.cursor_shape = cursor_known_ && !start_cursor_.bVisible ? kCursorHidden : kShownShape;
+  return d;
+}
+
+void ConsoleScreen::set_cursor(uint8_t row, uint8_t column) {
+  if (!present()) return;
+  row_ = clamp(row, 1, height_);
+  column_ = clamp(column, 1, width_);
+  place_cursor();
+}
+
+void ConsoleScreen::set_cursor_shape(uint16_t shape) {
+  if (!present() || !cursor_known_) return;
+  CONSOLE_CURSOR_INFO c = start_cursor_;
+  c.bVisible = shape != kCursorHidden;
+  SetConsoleCursorInfo(out_, &c);
+}
+
+void ConsoleScreen::scroll_up(uint8_t top, uint8_t bottom, uint8_t lines, uint8_t attribute) {
+  if (!present()) return;
+  int last = bottom < height_ ? bottom : height_;
+  if (top < 1 || top > last) return;
+  scroll_window(SHORT(top), SHORT(last), SHORT(lines), attribute);
+}
+
+void ConsoleScreen::write_cells(uint8_t row, uint8_t column, const uint8_t* chars, size_t count,
+                                uint8_t attribute) {
+  if (!present() || row < 1 || row > height_ || column < 1 || column > width_) return;
+  size_t room = size_t(width_ - column + 1);
+  if (count > room) count = room;
+  CHAR_INFO cells[256];
+  for (size_t i = 0; i < count; ++i) {
+    cells[i].Char.UnicodeChar = WCHAR(kCp437Glyphs[chars[i]]);
+    cells[i].Attributes = attribute;
+  }
+  SMALL_RECT region{SHORT(left_ + column - 1), buffer_row(row),
+                    SHORT(left_ + column - 1 + count - 1), buffer_row(row)};
+  WriteConsoleOutputW(out_, cells, COORD{SHORT(count), 1}, COORD{0, 0}, &region);
+}
+
+void ConsoleScreen::write_repeated(uint8_t row, uint8_t column, uint8_t ch, size_t count,
+                                   uint8_t attribute) {
+  if (!present() || row < 1 || row > height_ || column < 1 || column > width_) return;
+  size_t room = size_t(width_ - column + 1);
+  fill(SHORT(row), SHORT(column), DWORD(count < room ? count : room), WCHAR(kCp437Glyphs[ch]),
+       attribute);
+}
+
+void ConsoleScreen::echo(const uint8_t* bytes, size_t count) {
+  if (!present()) return;
+  interpreter_.feed(bytes, count, *this);
+  place_cursor();
+}
+
+void ConsoleScreen::leave() {
+  if (present() && cursor_known_) SetConsoleCursorInfo(out_, &start_cursor_);
+}
+
+void ConsoleScreen::text(const uint8_t* bytes, size_t count) {
+  while (count > 0) {
+    size_t room = size_t(width_ - column_ + 1);
+    size_t n = count < room ? count : room;
+    put_run(bytes, n);
+    bytes += n;
+    count -= n;
+  }
+}
+
+// A run of glyphs that fits in the rest of the row; a filled row wraps.
+void ConsoleScreen::put_run(const uint8_t* bytes, size_t count) {
+  CHAR_INFO cells[256];
+  for (size_t i = 0; i < count; ++i) {
+    cells[i].Char.UnicodeChar = WCHAR(kCp437Glyphs[bytes[i]]);
+    cells[i].Attributes = echo_attribute_;
+  }
+  SMALL_RECT region{SHORT(left_ + column_ - 1), buffer_row(row_),
+                    SHORT(left_ + column_ - 1 + count - 1), buffer_row(row_)};
+  WriteConsoleOutputW(out_, cells, COORD{SHORT(count), 1}, COORD{0, 0}, &region);
+  column_ += int(count);
+  if (column_ > width_) {
+    column_ = 1;
+    new_line();
+  }
+}
+
+// Down one row; from the last row the whole screen moves up.
+void ConsoleScreen::new_line() {
+  if (row_ < height_) {
+    ++row_;
+    return;
+  }
+  scroll_window(1, SHORT(height_), 1, echo_attribute_);
+}
+
+void ConsoleScreen::control(const EchoControl& c) {
+  switch (c.kind) {
+    case EchoControl::kRendition:
+      if (c.count == 0) echo_attribute_ = kTextAttribute;
+      for (uint8_t i = 0; i < c.count; ++i)
+        echo_attribute_ = apply_rendition(echo_attribute_, c.parameters[i]);
+      break;
+    case EchoControl::kCursorPosition:
+      row_ = clamp(c.parameter(0, 1), 1, height_);
+      column_ = clamp(c.parameter(1, 1), 1, width_);
+      break;
+    case EchoControl::kCursorUp:
+      row_ = clamp(row_ - c.parameter(0, 1), 1, height_);
+      break;
+    case EchoControl::kCursorDown:
+      row_ = clamp(row_ + c.parameter(0, 1), 1, height_);
+      break;
+    case EchoControl::kCursorForward:
+      column_ = clamp(column_ + c.parameter(0, 1), 1, width_);
+      break;
+    case EchoControl::kCursorBack:
+      column_ = clamp(column_ - c.parameter(0, 1), 1, width_);
+      break;
+    case EchoControl::kEraseDisplay:
+      if (c.parameter(0, 0) != 2) break;
+      scroll_window(1, SHORT(height_), 0, echo_attribute_);
+      row_ = column_ = 1;
+      break;
+    case EchoControl::kEraseLine:
+      fill(SHORT(row_), SHORT(column_), DWORD(width_ - column_ + 1), L' ', echo_attribute_);
+      break;
+    case EchoControl::kSaveCursor:
+      saved_row_ = row_;
+      saved_column_ = column_;
+      break;
+    case EchoControl::kRestoreCursor:
+      row_ = saved_row_;
+      column_ = saved_column_;
+      break;
+    case EchoControl::kLineFeed:
+      new_line();
+      break;
+    case EchoControl::kCarriageReturn:
+      column_ = 1;
+      break;
+    case EchoControl::kBackspace:
+      if (column_ > 1) --column_;
+      break;
+    case EchoControl::kTab: {
+      static const uint8_t kBlanks[kTabStop] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+      text(kBlanks, size_t(kTabStop - (column_ - 1) % kTabStop));
+      break;
+    }
+  }
+}
+
+// Rows top..bottom of the window move up by `lines`; 0 blanks them.
+void ConsoleScreen::scroll_window(SHORT top, SHORT bottom, SHORT lines, WORD attribute) {
+  if (lines == 0 || lines > bottom - top) {
+    for (SHORT row = top; row <= bottom; ++row) fill(row, 1, DWORD(width_), L' ', attribute);
+    return;
+  }
+  SMALL_RECT area{left_, buffer_row(top), SHORT(left_ + width_ - 1), buffer_row(bottom)};
+  CHAR_INFO blank;
+  blank.Char.UnicodeChar = L' ';
+  blank.Attributes = attribute;
+  ScrollConsoleScreenBufferW(out_, &area, &area, COORD{left_, SHORT(buffer_row(top) - lines)},
+                             &blank);
+}
+
+void ConsoleScreen::fill(SHORT row, SHORT column, DWORD count, WCHAR ch, WORD attribute) {
+  COORD at{SHORT(left_ + column - 1), buffer_row(row)};
+  DWORD done;
+  FillConsoleOutputCharacterW(out_, ch, count, at, &done);
+  FillConsoleOutputAttribute(out_, attribute, count, at, &done);
+}
+
+void ConsoleScreen::place_cursor() {
+  SetConsoleCursorPosition(out_, COORD{SHORT(left_ + column_ - 1), buffer_row(row_)});
+}
+
+}  // namespace huecoat

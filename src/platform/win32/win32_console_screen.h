@@ -1,0 +1,59 @@
+// The display on a Win32 console: the visible window of the console's
+// screen buffer, drawn through the console API in PC attributes (the
+// console's attribute bits are the PC's). The echo is drawn here too, as an
+// ANSI console driver would show it: consoles differ in whether they
+// interpret escape sequences (wine's stores them as text), so none reaches
+// the console.
+#pragma once
+#include <windows.h>
+
+#include "platform/dos_services.h"
+#include "platform/win32/echo_interpreter.h"
+
+namespace huecoat {
+
+class ConsoleScreen : private EchoTarget {
+ public:
+  // Opens the console's screen buffer; without a console every operation
+  // does nothing.
+  void open();
+  bool present() const { return out_ != INVALID_HANDLE_VALUE; }
+  // Whether `handle` writes to this console.
+  bool is_this_console(HANDLE handle) const;
+  DisplayInfo info();
+  void set_cursor(uint8_t row, uint8_t column);
+  void set_cursor_shape(uint16_t shape);
+  void scroll_up(uint8_t top, uint8_t bottom, uint8_t lines, uint8_t attribute);
+  void write_cells(uint8_t row, uint8_t column, const uint8_t* chars, size_t count,
+                   uint8_t attribute);
+  void write_repeated(uint8_t row, uint8_t column, uint8_t ch, size_t count, uint8_t attribute);
+  // Bytes written to the console as a DOS console device with an ANSI
+  // driver shows them, from the display cursor on.
+  void echo(const uint8_t* bytes, size_t count);
+  // The cursor shown as it was found.
+  void leave();
+
+ private:
+  void text(const uint8_t* bytes, size_t count) override;
+  void control(const EchoControl& c) override;
+  void put_run(const uint8_t* bytes, size_t count);
+  void new_line();
+  void scroll_window(SHORT top, SHORT bottom, SHORT lines, WORD attribute);
+  void fill(SHORT row, SHORT column, DWORD count, WCHAR ch, WORD attribute);
+  void place_cursor();
+  SHORT buffer_row(int row) const { return SHORT(top_ + row - 1); }
+
+  HANDLE out_ = INVALID_HANDLE_VALUE;
+  SHORT left_ = 0, top_ = 0;  // the window's place in the screen buffer
+  int width_ = 80, height_ = 25;
+  // The display cursor, counted from 1; the echo moves it on.
+  int row_ = 1, column_ = 1;
+  int saved_row_ = 1, saved_column_ = 1;
+  // The echo's rendition: a PC attribute built from SGR parameters.
+  uint8_t echo_attribute_ = 7;
+  CONSOLE_CURSOR_INFO start_cursor_{};
+  bool cursor_known_ = false;
+  EchoInterpreter interpreter_;
+};
+
+}  // namespace huecoat

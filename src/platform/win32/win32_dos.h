@@ -1,0 +1,112 @@
+// The DOS services on Win32: drive letters are Windows's own, handles index
+// a table of Windows handles, the display is the console's screen buffer.
+#pragma once
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/dos_services.h"
+#include "platform/win32/win32_console_screen.h"
+
+namespace huecoat {
+
+// What tells two open files apart: the volume and the file's index on it.
+struct FileIdentity {
+  DWORD volume = 0;
+  DWORD index_high = 0;
+  DWORD index_low = 0;
+  bool known = false;
+  bool operator==(const FileIdentity& o) const {
+    return known && o.known && volume == o.volume && index_high == o.index_high &&
+           index_low == o.index_low;
+  }
+};
+FileIdentity identity_of(HANDLE handle);
+
+class Win32Dos : public DosServices {
+ public:
+  Win32Dos();
+
+  DosVersion version() override;
+  const uint8_t* command_tail(size_t* length) override;
+  bool environment(size_t index, const uint8_t** text, size_t* length) override;
+  bool break_checking() override;
+  void set_break_checking(bool on) override;
+  void take_over_handlers() override;
+  void restore_handlers() override;
+  [[noreturn]] void end_process(uint8_t exit_code) override;
+  [[noreturn]] void end_process_dos1() override;
+  void code_address(const void* code, uint16_t* segment, uint16_t* offset) override;
+
+  uint8_t current_drive() override;
+  DosError current_directory(uint8_t drive, char* text, size_t capacity) override;
+  DosError open(const char* name, uint8_t access, uint16_t* handle) override;
+  DosError create(const char* name, uint8_t attribute, uint16_t* handle) override;
+  DosError create_new(const char* name, uint8_t attribute, uint16_t* handle) override;
+  DosError close(uint16_t handle) override;
+  DosError read(uint16_t handle, void* buffer, size_t count, size_t* done) override;
+  DosError write(uint16_t handle, const void* buffer, size_t count, size_t* done) override;
+  DosError seek(uint16_t handle, int32_t offset, uint8_t method, uint32_t* position) override;
+  DosError device_info(uint16_t handle, uint16_t* info) override;
+  DosError set_device_info(uint16_t handle, uint16_t info) override;
+  DosError commit(uint16_t handle) override;
+  uint16_t extended_error() override;
+  DosError find_first(const char* pattern, uint8_t attribute, FoundFile* found) override;
+  DosError find_next(FoundFile* found) override;
+  DosError remove(const char* name) override;
+  DosError rename(const char* from, const char* to) override;
+  void disk_reset() override;
+  bool same_file(uint16_t handle, const char* name) override;
+  DosError copy_permissions(uint16_t from, uint16_t to) override;
+  DosError check_replace(const char* from, const char* to) override;
+  DosError replace(const char* from, const char* to) override;
+
+  void console_output(const uint8_t* bytes, size_t count) override;
+  uint8_t read_key() override;
+
+  DisplayInfo display_info() override;
+  void set_cursor(uint8_t row, uint8_t column) override;
+  void set_cursor_shape(uint16_t shape) override;
+  void scroll_up(uint8_t top, uint8_t bottom, uint8_t lines, uint8_t attribute) override;
+  void write_cells(uint8_t row, uint8_t column, const uint8_t* chars, size_t count,
+                   uint8_t attribute) override;
+  void write_repeated(uint8_t row, uint8_t column, uint8_t ch, size_t count,
+                      uint8_t attribute) override;
+
+  // Everything still held for standard output goes out.
+  void flush_output();
+
+ private:
+  static constexpr size_t kHandles = 64;
+  // A DOS error for a Win32 error, after the critical errors have ended the run.
+  DosError fail(DWORD error, bool on_disk = true);
+  DosError fail_last() { return fail(GetLastError()); }
+  HANDLE handle_of(uint16_t handle) const;
+  DosError new_handle(HANDLE h, uint16_t* handle);
+  // Standard output on the console is drawn; anywhere else it is gathered
+  // and goes out before the display draws and at the end.
+  void write_standard_output(const uint8_t* bytes, size_t count);
+  // The held scratch file takes the place of `target` in one step.
+  DosError rename_held_scratch(const std::wstring& target);
+
+  std::vector<uint8_t> tail_;
+  std::vector<std::string> environment_;
+  HANDLE handles_[kHandles] = {};
+  uint16_t extended_ = 0;
+  // The current search.
+  HANDLE search_ = INVALID_HANDLE_VALUE;
+  uint8_t search_attribute_ = 0;
+  // The scratch file this run made, held without delete sharing from its
+  // creation to its replacement so that nothing can take its name.
+  HANDLE scratch_ = INVALID_HANDLE_VALUE;
+  FileIdentity scratch_identity_;
+  UINT error_mode_ = 0;
+  void* fault_handler_ = nullptr;
+  bool break_taken_ = false;
+  bool output_is_console_ = false;
+  std::vector<uint8_t> output_;
+  ConsoleScreen screen_;
+};
+
+}  // namespace huecoat

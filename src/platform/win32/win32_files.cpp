@@ -1,0 +1,450 @@
+// DOS file services on Windows files.
+#include <aclapi.h>
+
+#include "platform/win32/win32_dos.h"
+#include "platform/win32/win32_names.h"
+#include "platform/win32/win32_text.h"
+#include "runtime/run_time_error.h"
+
+namespace huecoat {
+
+namespace {
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+// Win32 error codes below this are DOS's own, with DOS's meaning.
+constexpr DWORD kFirstWindowsError = 90;
+constexpr DWORD kFirstCriticalError = ERROR_WRITE_PROTECT;  // 19 to 31, as INT 24h numbers them
+constexpr DWORD kLastCriticalError = ERROR_GEN_FAILURE;
+
+std::string upper(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = char(c - 0x20);
+  return s;
+}
+
+// The file itself, opened to ask about it; no sharing is denied to anyone.
+HANDLE open_to_ask(const std::wstring& path) {
+  return CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                     FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+// The directory that holds `path`.
+std::wstring directory_of(const std::wstring& path) {
+  size_t slash = path.find_last_of(L"\\/");
+  if (slash == std::wstring::npos) return path;
+  return slash <= 2 ? path.substr(0, 3) : path.substr(0, slash);
+}
+
+// The volume of a directory, by its serial number; 0 when it cannot be asked.
+bool volume_of(const std::wstring& path, DWORD* serial) {
+  HANDLE h = open_to_ask(path);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  FileIdentity id = identity_of(h);
+  CloseHandle(h);
+  *serial = id.volume;
+  return id.known;
+}
+
+// What a search found, as DOS names it: the short name where the long one
+// is not one, in capitals.
+void fill_found(FoundFile* found, const WIN32_FIND_DATAW& data) {
+  const wchar_t* name = data.cAlternateFileName[0] != 0 ? data.cAlternateFileName : data.cFileName;
+  std::string dos_name = upper(to_oem(name)).substr(0, sizeof found->name - 1);
+  memcpy(found->name, dos_name.c_str(), dos_name.size() + 1);
+  uint8_t attribute = 0;
+  if (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY) attribute |= kAttrReadOnly;
+  if (data.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN) attribute |= kAttrHidden;
+  if (data.dwFileAttributes & FILE_ATTRIBUTE_SYSTEM) attribute |= kAttrSystem;
+  if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) attribute |= kAttrDirectory;
+  found->attribute = attribute;
+}
+
+// Whether a search with attribute `wanted` finds the entry, as DOS's does.
+bool searchable(const WIN32_FIND_DATAW& data, uint8_t wanted) {
+  if (wcscmp(data.cFileName, L".") == 0 || wcscmp(data.cFileName, L"..") == 0) return false;
+  DWORD special = data.dwFileAttributes &
+                  (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_DIRECTORY);
+  if (special == 0) return true;
+  if ((special & FILE_ATTRIBUTE_HIDDEN) && !(wanted & kAttrHidden)) return false;
+  if ((special & FILE_ATTRIBUTE_SYSTEM) && !(wanted & kAttrSystem)) return false;
+  if ((special & FILE_ATTRIBUTE_DIRECTORY) && !(wanted & kAttrDirectory)) return false;
+  return true;
+}
+
+}  // namespace
+
+FileIdentity identity_of(HANDLE handle) {
+  FileIdentity id;
+  BY_HANDLE_FILE_INFORMATION info;
+  if (handle == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(handle, &info)) return id;
+  id.volume = info.dwVolumeSerialNumber;
+  id.index_high = info.nFileIndexHigh;
+  id.index_low = info.nFileIndexLow;
+  id.known = true;
+  return id;
+}
+
+DosError Win32Dos::fail(DWORD error, bool on_disk) {
+  extended_ = uint16_t(error < kFirstWindowsError ? error : 0);
+  if (error >= kFirstCriticalError && error <= kLastCriticalError)
+    critical_error(CriticalError(error - kFirstCriticalError), on_disk);
+  DosError code;
+  switch (error) {
+    case ERROR_NO_MEDIA_IN_DRIVE:
+    case ERROR_DEVICE_NOT_CONNECTED:
+      extended_ = ERROR_NOT_READY;
+      critical_error(CriticalError::kNotReady, on_disk);
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+      code = DosError::kAccessDenied;  // DOS names the sharing in its extended error
+      break;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      extended_ = uint16_t(DosError::kCannotMake);
+      code = DosError::kAccessDenied;
+      break;
+    case ERROR_ALREADY_EXISTS:
+      code = DosError::kFileExists;
+      break;
+    case ERROR_INVALID_NAME:
+      code = DosError::kFileNotFound;
+      break;
+    case ERROR_BAD_PATHNAME:
+    case ERROR_FILENAME_EXCED_RANGE:
+    case ERROR_DIRECTORY:
+    case ERROR_CANT_RESOLVE_FILENAME:
+      code = DosError::kPathNotFound;
+      break;
+    case ERROR_DIR_NOT_EMPTY:
+    case ERROR_DELETE_PENDING:
+    case ERROR_USER_MAPPED_FILE:
+    case ERROR_PRIVILEGE_NOT_HELD:
+    case ERROR_CANT_ACCESS_FILE:
+      code = DosError::kAccessDenied;
+      break;
+    default:
+      code = error < kFirstWindowsError ? DosError(error) : DosError::kInvalidFunction;
+      break;
+  }
+  if (extended_ == 0) extended_ = uint16_t(code);
+  return code;
+}
+
+HANDLE Win32Dos::handle_of(uint16_t handle) const {
+  return handle < kHandles && handles_[handle] != nullptr ? handles_[handle] : INVALID_HANDLE_VALUE;
+}
+
+DosError Win32Dos::new_handle(HANDLE h, uint16_t* handle) {
+  // DOS gives the first free handle after the five standard ones.
+  for (uint16_t i = 5; i < kHandles; ++i) {
+    if (handles_[i] == nullptr) {
+      handles_[i] = h;
+      *handle = i;
+      return DosError::kNone;
+    }
+  }
+  CloseHandle(h);
+  return DosError::kTooManyOpenFiles;
+}
+
+uint8_t Win32Dos::current_drive() {
+  wchar_t cwd[MAX_PATH];
+  DWORD n = GetCurrentDirectoryW(MAX_PATH, cwd);
+  if (n < 2 || cwd[1] != L':') return 2;
+  wchar_t letter = cwd[0] >= L'a' && cwd[0] <= L'z' ? wchar_t(cwd[0] - 0x20) : cwd[0];
+  return uint8_t(letter - L'A');
+}
+
+DosError Win32Dos::current_directory(uint8_t drive, char* text, size_t capacity) {
+  if (drive < 1 || drive > 26) return DosError::kInvalidDrive;
+  wchar_t root[4] = {wchar_t(L'A' + drive - 1), L':', L'\\', 0};
+  // A drive that is not there: asking for its directory would only say
+  // "file not found".
+  if (GetDriveTypeW(root) == DRIVE_NO_ROOT_DIR) return DosError::kInvalidDrive;
+  root[2] = 0;
+  wchar_t full[MAX_PATH], short_form[MAX_PATH];
+  DWORD n = GetFullPathNameW(root, MAX_PATH, full, nullptr);
+  if (n == 0 || n >= MAX_PATH) return fail_last();
+  // DOS knows the directory by its short name.
+  DWORD s = GetShortPathNameW(full, short_form, MAX_PATH);
+  const wchar_t* path = s > 0 && s < MAX_PATH ? short_form : full;
+  std::string dos = upper(to_oem(path));
+  size_t start = dos.size() >= 3 ? 3 : dos.size();  // without "X:\"
+  size_t i = 0;
+  for (size_t p = start; p < dos.size() && i + 1 < capacity; ++p) {
+    char c = dos[p] == '/' ? '\\' : dos[p];
+    if (c == '\\' && p + 1 == dos.size()) break;
+    text[i++] = c;
+  }
+  // A directory too long for a DOS name comes out too long to be used.
+  text[i] = 0;
+  return DosError::kNone;
+}
+
+DosError Win32Dos::open(const char* name, uint8_t access, uint16_t* handle) {
+  WindowsPath p = windows_path(name);
+  if (p.error != DosError::kNone) return p.error;
+  bool writing = (access & 3) != 0;
+  // Reading keeps the rights to ask for the file's access list, which the
+  // scratch file takes over.
+  DWORD want = writing ? GENERIC_WRITE : GENERIC_READ | READ_CONTROL;
+  DWORD share = writing ? FILE_SHARE_READ | FILE_SHARE_WRITE : kShareAll;
+  HANDLE h = CreateFileW(p.path.c_str(), want, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                         nullptr);
+  if (h == INVALID_HANDLE_VALUE) return fail_last();
+  // Only files on a disk are files here: anything else could hang the run
+  // or never end.
+  BY_HANDLE_FILE_INFORMATION info;
+  if (GetFileType(h) != FILE_TYPE_DISK || !GetFileInformationByHandle(h, &info) ||
+      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
+      (writing && (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY))) {
+    CloseHandle(h);
+    return fail(ERROR_ACCESS_DENIED);
+  }
+  return new_handle(h, handle);
+}
+
+DosError Win32Dos::create(const char* name, uint8_t, uint16_t* handle) {
+  WindowsPath p = windows_path(name);
+  if (p.error != DosError::kNone) return p.error;
+  DWORD attributes = GetFileAttributesW(p.path.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES &&
+      (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)))
+    return fail(ERROR_ACCESS_DENIED);
+  HANDLE h = CreateFileW(p.path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                         CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return fail_last();
+  return new_handle(h, handle);
+}
+
+DosError Win32Dos::create_new(const char* name, uint8_t, uint16_t* handle) {
+  WindowsPath p = windows_path(name);
+  if (p.error != DosError::kNone) return p.error;
+  // Exclusive: nothing that appears under this name meanwhile is opened,
+  // and no one else opens, renames or deletes the file while it is held.
+  HANDLE h = CreateFileW(p.path.c_str(), GENERIC_WRITE | DELETE | READ_CONTROL | WRITE_DAC, 0,
+                         nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return fail_last();
+  // The run holds the scratch file by this second handle to the same open
+  // until it replaces the target with it.
+  HANDLE held;
+  if (scratch_ != INVALID_HANDLE_VALUE ||
+      !DuplicateHandle(GetCurrentProcess(), h, GetCurrentProcess(), &held, 0, FALSE,
+                       DUPLICATE_SAME_ACCESS)) {
+    CloseHandle(h);
+    return fail(ERROR_ACCESS_DENIED);
+  }
+  scratch_ = held;
+  scratch_identity_ = identity_of(held);
+  return new_handle(h, handle);
+}
+
+DosError Win32Dos::close(uint16_t handle) {
+  if (handle == kStandardOutput) flush_output();
+  HANDLE h = handle_of(handle);
+  if (h == INVALID_HANDLE_VALUE) return DosError::kInvalidHandle;
+  handles_[handle] = nullptr;
+  if (!CloseHandle(h)) return fail_last();
+  return DosError::kNone;
+}
+
+DosError Win32Dos::read(uint16_t handle, void* buffer, size_t count, size_t* done) {
+  HANDLE h = handle_of(handle);
+  *done = 0;
+  while (*done < count) {
+    DWORD n = 0;
+    DWORD want = DWORD(count - *done);
+    if (!ReadFile(h, static_cast<uint8_t*>(buffer) + *done, want, &n, nullptr)) {
+      DWORD error = GetLastError();
+      if (error == ERROR_HANDLE_EOF || error == ERROR_BROKEN_PIPE) break;
+      return fail(error);
+    }
+    if (n == 0) break;
+    *done += n;
+  }
+  return DosError::kNone;
+}
+
+DosError Win32Dos::write(uint16_t handle, const void* buffer, size_t count, size_t* done) {
+  *done = 0;
+  if (handle == kStandardOutput) {
+    write_standard_output(static_cast<const uint8_t*>(buffer), count);
+    *done = count;
+    return DosError::kNone;
+  }
+  HANDLE h = handle_of(handle);
+  if (h == INVALID_HANDLE_VALUE) return DosError::kInvalidHandle;
+  if (count == 0) {
+    if (!SetEndOfFile(h)) return fail_last();
+    return DosError::kNone;
+  }
+  while (*done < count) {
+    DWORD n = 0;
+    if (!WriteFile(h, static_cast<const uint8_t*>(buffer) + *done, DWORD(count - *done), &n,
+                   nullptr)) {
+      DWORD error = GetLastError();
+      // A full disk is a short write, as DOS reports it.
+      if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL) break;
+      return fail(error);
+    }
+    if (n == 0) break;
+    *done += n;
+  }
+  return DosError::kNone;
+}
+
+DosError Win32Dos::seek(uint16_t handle, int32_t offset, uint8_t method, uint32_t* position) {
+  static const DWORD kMethod[3] = {FILE_BEGIN, FILE_CURRENT, FILE_END};
+  if (method > 2) return DosError::kInvalidFunction;
+  LARGE_INTEGER to, now;
+  to.QuadPart = offset;
+  if (!SetFilePointerEx(handle_of(handle), to, &now, kMethod[method])) return fail_last();
+  *position = uint32_t(now.QuadPart);
+  return DosError::kNone;
+}
+
+DosError Win32Dos::device_info(uint16_t handle, uint16_t* info) {
+  HANDLE h = handle_of(handle);
+  if (h == INVALID_HANDLE_VALUE) return DosError::kInvalidHandle;
+  DWORD mode;
+  switch (GetFileType(h)) {
+    case FILE_TYPE_CHAR:
+      *info = kDeviceIsCharacter;
+      if (GetConsoleMode(h, &mode)) *info |= kDeviceIsConsoleInput | kDeviceIsConsoleOutput;
+      return DosError::kNone;
+    case FILE_TYPE_DISK:
+    case FILE_TYPE_PIPE:
+      *info = current_drive();
+      return DosError::kNone;
+    default:
+      return fail_last();
+  }
+}
+
+DosError Win32Dos::set_device_info(uint16_t, uint16_t) {
+  return DosError::kNone;
+}
+
+DosError Win32Dos::commit(uint16_t handle) {
+  HANDLE h = handle_of(handle);
+  if (GetFileType(h) != FILE_TYPE_DISK || FlushFileBuffers(h)) return DosError::kNone;
+  DWORD error = GetLastError();
+  if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL) return DosError::kDiskFull;
+  return fail(error);
+}
+
+uint16_t Win32Dos::extended_error() {
+  return extended_;
+}
+
+DosError Win32Dos::find_first(const char* pattern, uint8_t attribute, FoundFile* found) {
+  if (search_ != INVALID_HANDLE_VALUE) FindClose(search_);
+  search_ = INVALID_HANDLE_VALUE;
+  WindowsPath p = windows_path(pattern);
+  if (p.error != DosError::kNone) return DosError::kNoMoreFiles;
+  WIN32_FIND_DATAW data;
+  search_ = FindFirstFileW(p.path.c_str(), &data);
+  if (search_ == INVALID_HANDLE_VALUE) return DosError::kNoMoreFiles;
+  search_attribute_ = attribute;
+  if (searchable(data, attribute)) {
+    fill_found(found, data);
+    return DosError::kNone;
+  }
+  return find_next(found);
+}
+
+DosError Win32Dos::find_next(FoundFile* found) {
+  if (search_ == INVALID_HANDLE_VALUE) return DosError::kNoMoreFiles;
+  WIN32_FIND_DATAW data;
+  while (FindNextFileW(search_, &data)) {
+    if (searchable(data, search_attribute_)) {
+      fill_found(found, data);
+      return DosError::kNone;
+    }
+  }
+  FindClose(search_);
+  search_ = INVALID_HANDLE_VALUE;
+  return DosError::kNoMoreFiles;
+}
+
+DosError Win32Dos::remove(const char* name) {
+  WindowsPath p = windows_path(name);
+  if (p.error != DosError::kNone) return p.error;
+  DWORD attributes = GetFileAttributesW(p.path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return fail_last();
+  if (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY))
+    return fail(ERROR_ACCESS_DENIED);
+  if (!DeleteFileW(p.path.c_str())) return fail_last();
+  return DosError::kNone;
+}
+
+DosError Win32Dos::rename(const char* from, const char* to) {
+  WindowsPath source = windows_path(from);
+  WindowsPath target = windows_path(to);
+  if (source.error != DosError::kNone) return source.error;
+  if (target.error != DosError::kNone) return DosError::kPathNotFound;
+  // Two drive letters may lie on one file system, where Windows would
+  // rename from one to the other: the volumes must be the same.
+  DWORD from_volume, to_volume;
+  if (!volume_of(source.path, &from_volume)) return fail_last();
+  if (!volume_of(directory_of(target.path), &to_volume)) return DosError::kPathNotFound;
+  if (from_volume != to_volume) return DosError::kNotSameDevice;
+  // No copying between volumes and never over an existing file, as DOS.
+  if (!MoveFileExW(source.path.c_str(), target.path.c_str(), 0)) return fail_last();
+  return DosError::kNone;
+}
+
+void Win32Dos::disk_reset() {}
+
+bool Win32Dos::same_file(uint16_t handle, const char* name) {
+  WindowsPath p = windows_path(name);
+  if (p.error != DosError::kNone) return false;
+  HANDLE h = open_to_ask(p.path);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  bool same = identity_of(h) == identity_of(handle_of(handle));
+  CloseHandle(h);
+  return same;
+}
+
+DosError Win32Dos::copy_permissions(uint16_t from, uint16_t to) {
+  PACL dacl = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  DWORD got = GetSecurityInfo(handle_of(from), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                              nullptr, &dacl, nullptr, &descriptor);
+  if (got != ERROR_SUCCESS) return fail(got);
+  // The target's list exactly: nothing the scratch file inherited from the
+  // current directory stays on it.
+  DWORD set = SetSecurityInfo(handle_of(to), SE_FILE_OBJECT,
+                              DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                              nullptr, nullptr, dacl, nullptr);
+  LocalFree(descriptor);
+  if (set != ERROR_SUCCESS) return fail(set);
+  return DosError::kNone;
+}
+
+DosError Win32Dos::check_replace(const char* from, const char* to) {
+  WindowsPath target = windows_path(to);
+  if (target.error != DosError::kNone) return target.error;
+  if (scratch_ == INVALID_HANDLE_VALUE || !scratch_identity_.known) return DosError::kFileNotFound;
+  (void)from;
+  DWORD to_volume;
+  if (!volume_of(target.path, &to_volume)) return fail_last();
+  // Another volume is another drive: a rename cannot reach it.
+  if (to_volume != scratch_identity_.volume) return DosError::kNotSameDevice;
+  return DosError::kNone;
+}
+
+DosError Win32Dos::replace(const char* from, const char* to) {
+  (void)from;
+  WindowsPath target = windows_path(to);
+  if (target.error != DosError::kNone) return target.error;
+  if (scratch_ == INVALID_HANDLE_VALUE) return DosError::kFileNotFound;
+  DosError error = rename_held_scratch(target.path);
+  if (error == DosError::kNone) {
+    CloseHandle(scratch_);
+    scratch_ = INVALID_HANDLE_VALUE;
+  }
+  return error;
+}
+
+}  // namespace huecoat

@@ -1,0 +1,70 @@
+#include "platform/win32/win32_names.h"
+
+#include "platform/win32/win32_text.h"
+
+namespace huecoat {
+
+namespace {
+
+std::string upper(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = char(c - 0x20);
+  return s;
+}
+
+std::string without_trailing_blanks(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+std::string dos_component(const std::string& component) {
+  std::string c = without_trailing_blanks(component);
+  size_t dot = c.find('.');
+  if (dot == std::string::npos || c.size() - dot - 1 <= 3) return c;
+  return c.substr(0, dot + 4);
+}
+
+bool is_separator(char c) {
+  return c == '\\' || c == '/';
+}
+
+}  // namespace
+
+bool is_windows_device_name(const std::string& component) {
+  std::string base = upper(component.substr(0, component.find('.')));
+  base = without_trailing_blanks(base);
+  static const char* const kNames[] = {"CON", "NUL", "AUX", "PRN", "CONIN$", "CONOUT$", "CONERR$"};
+  for (const char* n : kNames)
+    if (base == n) return true;
+  return base.size() == 4 && (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0) &&
+         base[3] >= '1' && base[3] <= '9';
+}
+
+WindowsPath windows_path(const char* full_name) {
+  std::string full = full_name;
+  WindowsPath result{DosError::kNone, L""};
+  if (full.size() < 3 || full[1] != ':' || !is_separator(full[2])) {
+    result.error = DosError::kPathNotFound;
+    return result;
+  }
+  std::string path = full.substr(0, 2) + "\\";
+  std::string component;
+  for (size_t i = 3; i <= full.size(); ++i) {
+    if (i < full.size() && !is_separator(full[i])) {
+      component += full[i];
+      continue;
+    }
+    if (component.empty()) continue;
+    if (is_windows_device_name(component)) {
+      result.error = i == full.size() ? DosError::kFileNotFound : DosError::kPathNotFound;
+      return result;
+    }
+    if (path.back() != '\\') path += '\\';
+    path += dos_component(component);
+    component.clear();
+  }
+  result.path = from_oem(path.c_str());
+  return result;
+}
+
+}  // namespace huecoat

@@ -1,0 +1,118 @@
+// The process side of the DOS services on Win32: version, command tail,
+// environment, Ctrl-C and Ctrl-Break, the arithmetic faults, end of process.
+#include "platform/win32/win32_dos.h"
+#include "platform/win32/win32_text.h"
+#include "runtime/run_time_error.h"
+
+namespace huecoat {
+
+namespace {
+
+// The command line after the program name, as Windows itself takes the
+// name off: up to the closing quote when it begins with one, else up to
+// the first blank or tab. What follows is kept as typed.
+const wchar_t* after_program_name(const wchar_t* line) {
+  if (*line == L'"') {
+    ++line;
+    while (*line != 0 && *line != L'"') ++line;
+    if (*line == L'"') ++line;
+    return line;
+  }
+  while (*line != 0 && *line != L' ' && *line != L'\t') ++line;
+  return line;
+}
+
+// The run does not react to Ctrl-C or Ctrl-Break, as DOS with break
+// checking off; closing the console still ends it.
+BOOL WINAPI on_break(DWORD event) {
+  return event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT;
+}
+
+LONG CALLBACK on_arithmetic_fault(EXCEPTION_POINTERS* info) {
+  DWORD code = info->ExceptionRecord->ExceptionCode;
+  if (code == EXCEPTION_INT_DIVIDE_BY_ZERO) raise_error(kDivisionByZero);
+  if (code == EXCEPTION_INT_OVERFLOW) raise_error(kOverflow);
+  return EXCEPTION_CONTINUE_SEARCH;
+}
+
+}  // namespace
+
+Win32Dos::Win32Dos() {
+  // The tail in the console's code page (the OEM one), as DOS would hold it.
+  std::string tail = to_oem(after_program_name(GetCommandLineW()));
+  tail_.assign(tail.begin(), tail.end());
+  tail_.push_back(0x0D);
+
+  if (wchar_t* block = GetEnvironmentStringsW()) {
+    for (const wchar_t* e = block; *e != 0; e += wcslen(e) + 1) environment_.push_back(to_oem(e));
+    FreeEnvironmentStringsW(block);
+  }
+  for (DWORD i = 0; i < 3; ++i) {
+    static const DWORD kStd[3] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
+    handles_[i] = GetStdHandle(kStd[i]);
+  }
+  screen_.open();
+  output_is_console_ = screen_.is_this_console(handles_[kStandardOutput]);
+}
+
+DosVersion Win32Dos::version() {
+  return DosVersion{5, 0};
+}
+
+const uint8_t* Win32Dos::command_tail(size_t* length) {
+  *length = tail_.size();
+  return tail_.data();
+}
+
+bool Win32Dos::environment(size_t index, const uint8_t** text, size_t* length) {
+  if (index >= environment_.size()) return false;
+  *text = reinterpret_cast<const uint8_t*>(environment_[index].data());
+  *length = environment_[index].size();
+  return true;
+}
+
+bool Win32Dos::break_checking() {
+  return true;
+}
+
+void Win32Dos::set_break_checking(bool on) {
+  if (on == !break_taken_) return;
+  SetConsoleCtrlHandler(on_break, on ? FALSE : TRUE);
+  break_taken_ = !on;
+}
+
+void Win32Dos::take_over_handlers() {
+  // Failures come back as errors, never as a box that waits for a user.
+  error_mode_ =
+      SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX | SEM_NOGPFAULTERRORBOX);
+  fault_handler_ = AddVectoredExceptionHandler(1, on_arithmetic_fault);
+}
+
+void Win32Dos::restore_handlers() {
+  if (fault_handler_ != nullptr) RemoveVectoredExceptionHandler(fault_handler_);
+  fault_handler_ = nullptr;
+  SetErrorMode(error_mode_);
+}
+
+void Win32Dos::end_process(uint8_t exit_code) {
+  flush_output();
+  screen_.leave();
+  ExitProcess(exit_code);
+}
+
+void Win32Dos::end_process_dos1() {
+  flush_output();
+  screen_.leave();
+  ExitProcess(0);
+}
+
+void Win32Dos::code_address(const void* code, uint16_t* segment, uint16_t* offset) {
+  // Offsets count from where the program is loaded, so a call site keeps
+  // its offset from run to run; the segment tells where the load was.
+  uintptr_t base = reinterpret_cast<uintptr_t>(GetModuleHandleW(nullptr));
+  uintptr_t relative = reinterpret_cast<uintptr_t>(code) - base;
+  *offset = uint16_t(relative & 0xFFFF);
+  *segment = uint16_t((base >> 12) + ((relative >> 16) << 12));
+}
+
+}  // namespace huecoat

@@ -1,0 +1,55 @@
+// Reads back the console it runs in and writes what the window shows to the
+// file named on its command line: a first line "cursor ROW COLUMN VISIBLE
+// WIDTH HEIGHT", then one line per row of the window, its characters in
+// UTF-8, a tab, and one hexadecimal digit pair per cell for the attributes.
+#include <windows.h>
+
+#include <string>
+
+namespace {
+
+std::string utf8(const wchar_t* text, int count) {
+  int n = WideCharToMultiByte(CP_UTF8, 0, text, count, nullptr, 0, nullptr, nullptr);
+  std::string out(size_t(n), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text, count, &out[0], n, nullptr, nullptr);
+  return out;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  if (argc != 2) return 2;
+  HANDLE console =
+      CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  nullptr, OPEN_EXISTING, 0, nullptr);
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  CONSOLE_CURSOR_INFO cursor;
+  if (!GetConsoleScreenBufferInfo(console, &info) || !GetConsoleCursorInfo(console, &cursor))
+    return 3;
+  SHORT width = SHORT(info.srWindow.Right - info.srWindow.Left + 1);
+  SHORT height = SHORT(info.srWindow.Bottom - info.srWindow.Top + 1);
+  std::string out = "cursor " + std::to_string(info.dwCursorPosition.Y - info.srWindow.Top + 1) +
+                    " " + std::to_string(info.dwCursorPosition.X - info.srWindow.Left + 1) + " " +
+                    std::to_string(cursor.bVisible ? 1 : 0) + " " + std::to_string(width) + " " +
+                    std::to_string(height) + "\n";
+  for (SHORT row = 0; row < height; ++row) {
+    wchar_t chars[256];
+    WORD attributes[256];
+    DWORD n = 0;
+    COORD at{info.srWindow.Left, SHORT(info.srWindow.Top + row)};
+    ReadConsoleOutputCharacterW(console, chars, DWORD(width), at, &n);
+    ReadConsoleOutputAttribute(console, attributes, DWORD(width), at, &n);
+    out += utf8(chars, width) + "\t";
+    for (SHORT i = 0; i < width; ++i) {
+      static const char kHex[] = "0123456789ABCDEF";
+      out += kHex[(attributes[i] >> 4) & 0xF];
+      out += kHex[attributes[i] & 0xF];
+    }
+    out += "\n";
+  }
+  HANDLE file = CreateFileW(argv[1], GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  DWORD written;
+  WriteFile(file, out.data(), DWORD(out.size()), &written, nullptr);
+  CloseHandle(file);
+  return 0;
+}

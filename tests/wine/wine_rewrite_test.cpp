@@ -1,0 +1,116 @@
+// huecoat.exe on real files under wine: the same line rules and failures as
+// the Linux program, the same bytes, and the same report.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "e2e/program.h"
+#include "support/expected_output.h"
+#include "support/rewrite_cases.h"
+#include "wine/wine_run.h"
+
+namespace {
+
+using e2e::exists;
+using e2e::read_file;
+using e2e::temp_directory;
+using e2e::write_file;
+using expected::kCredit;
+
+#define SKIP_WITHOUT_WINE() \
+  if (wine::prefix().empty()) GTEST_SKIP() << "no wine prefix"
+
+// Windows spells the scratch file as the program names it, in capitals.
+bool has_scratch(const std::string& d) {
+  return exists(d + "/TEMP") || exists(d + "/temp");
+}
+
+TEST(WineRewrite, LineRulesAsOnTheHost) {
+  SKIP_WITHOUT_WINE();
+  for (const expected::RewriteCase& c : expected::kRewriteCases) {
+    std::string d = temp_directory();
+    write_file(d + "/news.txt", c.before);
+    wine::Result r = wine::run(d, {"news.txt", c.attribute});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(read_file(d + "/news.txt"), c.file()) << c.attribute;
+    EXPECT_EQ(r.out, kCredit + c.file());
+    EXPECT_FALSE(has_scratch(d));
+  }
+}
+
+TEST(WineRewrite, FailuresAsOnTheHost) {
+  SKIP_WITHOUT_WINE();
+  for (const expected::FailureCase& c : expected::kFailureCases) {
+    std::string d = temp_directory();
+    write_file(d + "/news.txt", expected::kKeptTarget);
+    write_file(d + "/long.txt", expected::kLongTarget);
+    wine::Result r = wine::run(d, c.args);
+    EXPECT_EQ(r.status, c.status) << c.what;
+    EXPECT_NE(r.out.find(expected::report(c.message)), std::string::npos)
+        << c.what << ": " << r.out;
+    EXPECT_EQ(read_file(d + "/news.txt"), expected::kKeptTarget) << c.what;
+    EXPECT_EQ(read_file(d + "/long.txt"), expected::kLongTarget);
+  }
+}
+
+// The sample bulletin in yellow on blue, through both programs.
+TEST(WineRewrite, SampleBulletinIsByteIdenticalToTheLinuxProgram) {
+  SKIP_WITHOUT_WINE();
+  std::string sample = read_file(std::string(SAMPLES_DIR) + "/NEWS.TXT");
+  ASSERT_FALSE(sample.empty());
+  std::string linux_dir = temp_directory(), windows_dir = temp_directory();
+  write_file(linux_dir + "/NEWS.TXT", sample);
+  write_file(windows_dir + "/NEWS.TXT", sample);
+  e2e::Result host = e2e::run(linux_dir, {"NEWS.TXT", "33;44"});
+  wine::Result exe = wine::run(windows_dir, {"NEWS.TXT", "33;44"});
+  EXPECT_EQ(exe.status, 0);
+  EXPECT_EQ(host.status, 0);
+  EXPECT_EQ(read_file(windows_dir + "/NEWS.TXT"), read_file(linux_dir + "/NEWS.TXT"));
+  EXPECT_EQ(exe.out, host.out);
+  EXPECT_NE(read_file(windows_dir + "/NEWS.TXT"), sample);
+}
+
+TEST(WineErrorStop, ReportBytesStatusAndStableOffsets) {
+  SKIP_WITHOUT_WINE();
+  std::string d = temp_directory();
+  write_file(d + "/long.txt", std::string(81, 'x'));
+  const std::regex report(
+      "\r\n([A-Za-z/ ]+) in module HUECOAT  at address ([0-9A-F]{4}):([0-9A-F]{4})\r\n");
+  struct Case {
+    std::vector<std::string> words;
+    int status;
+    std::string message;
+  } cases[] = {
+      {{"none.txt", "31"}, 53, "File not found"},
+      {{"long.txt", "1;33"}, 5, "Illegal function call"},
+      {{}, 52, "Bad file name or number"},
+  };
+  std::string offsets[3];
+  for (int i = 0; i < 3; ++i) {
+    for (int repeat = 0; repeat < 2; ++repeat) {
+      wine::Result r = wine::run(d, cases[i].words);
+      unlink((d + "/TEMP").c_str());
+      EXPECT_EQ(r.status, cases[i].status);
+      ASSERT_EQ(r.out.substr(0, kCredit.size()), kCredit);
+      std::string rest = r.out.substr(kCredit.size());
+      std::smatch m;
+      ASSERT_TRUE(std::regex_match(rest, m, report)) << rest;
+      EXPECT_EQ(m[1].str(), cases[i].message);
+      if (repeat == 0) offsets[i] = m[3].str();
+      EXPECT_EQ(m[3].str(), offsets[i]) << "the same call site keeps its offset";
+    }
+  }
+  EXPECT_NE(offsets[0], offsets[1]);
+  EXPECT_EQ(offsets[0], offsets[2]);
+}
+
+TEST(WineErrorStop, No87ComesFirst) {
+  SKIP_WITHOUT_WINE();
+  std::string d = temp_directory();
+  write_file(d + "/n.txt", "x\r\n");
+  EXPECT_EQ(wine::run(d, {"n.txt", "31"}, {"NO87=  x"}).out.substr(0, 3 + kCredit.size()),
+            "x\r\n" + kCredit);
+  EXPECT_EQ(wine::run(d, {"n.txt", "31"}, {"NO87=  "}).out.substr(0, kCredit.size()), kCredit);
+}
+
+}  // namespace

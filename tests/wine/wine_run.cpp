@@ -1,0 +1,124 @@
+#include "wine/wine_run.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "e2e/program.h"
+
+extern char** environ;
+
+namespace wine {
+
+namespace {
+
+// The environment of a wine run: the fixture's prefix, no display, no
+// debugging noise, no NO87 from outside.
+std::vector<std::string> wine_environment(const std::vector<std::string>& extra) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) {
+    std::string s = *e;
+    if (s.rfind("NO87=", 0) == 0 || s.rfind("DISPLAY=", 0) == 0 || s.rfind("WINE", 0) == 0)
+      continue;
+    env.push_back(s);
+  }
+  env.push_back("WINEPREFIX=" + prefix());
+  env.push_back("WINEDEBUG=-all");
+  env.push_back("WINEDLLOVERRIDES=mscoree,mshtml=");
+  for (const auto& e : extra) env.push_back(e);
+  return env;
+}
+
+int spawn(const std::string& directory, const std::vector<std::string>& args,
+          const std::vector<std::string>& environment, const std::string& input,
+          const std::string& output) {
+  std::vector<std::string> env = wine_environment(environment);
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(directory.c_str()) != 0) _exit(120);
+    int in = ::open(input.c_str(), O_RDONLY);
+    int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int null = ::open("/dev/null", O_WRONLY);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(null, 2);
+    setsid();
+    std::vector<char*> argv;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    execve(argv[0], argv.data(), envp.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+}  // namespace
+
+const std::string& prefix() {
+  static const std::string path = [] {
+    std::ifstream f(WINE_PREFIX_FILE);
+    std::string p;
+    std::getline(f, p);
+    return p;
+  }();
+  return path;
+}
+
+Result run(const std::string& directory, const std::vector<std::string>& words,
+           const std::vector<std::string>& environment, const std::string& input) {
+  std::string out = e2e::temp_directory() + "/out";
+  std::vector<std::string> args{WINE64, HUECOAT_EXE};
+  args.insert(args.end(), words.begin(), words.end());
+  Result r;
+  r.status = spawn(directory, args, environment, input, out);
+  r.out = e2e::read_file(out);
+  return r;
+}
+
+int run_in_console(const std::string& directory, const std::string& command, int rows,
+                   int columns) {
+  // script gives wine a terminal, on which wine makes the console.
+  std::string inner = "stty rows " + std::to_string(rows) + " cols " + std::to_string(columns) +
+                      "; exec " + std::string(WINE64) + " cmd /c '" + command + "'";
+  return spawn(directory, {"/usr/bin/script", "-qfec", inner, "/dev/null"}, {}, "/dev/null",
+               "/dev/null");
+}
+
+std::string windows_name(const std::string& host_path) {
+  std::string name = "Z:" + host_path;
+  for (char& c : name)
+    if (c == '/') c = '\\';
+  return name;
+}
+
+void map_drive(char letter, const std::string& host_directory) {
+  std::string link = prefix() + "/dosdevices/" + std::string(1, letter) + ":";
+  unlink(link.c_str());
+  if (symlink(host_directory.c_str(), link.c_str()) != 0) throw std::runtime_error("map_drive");
+}
+
+void unmap_drive(char letter) {
+  std::string link = prefix() + "/dosdevices/" + std::string(1, letter) + ":";
+  unlink(link.c_str());
+}
+
+std::string short_name(const std::string& host_path) {
+  std::string d = e2e::temp_directory();
+  std::string out = d + "/short";
+  spawn(d, {WINE64, SHORTNAME_EXE, windows_name(host_path)}, {}, "/dev/null", out);
+  std::string name = e2e::read_file(out);
+  size_t slash = name.find_last_of('\\');
+  return slash == std::string::npos ? name : name.substr(slash + 1);
+}
+
+}  // namespace wine
