@@ -2,6 +2,9 @@
 // file named on its command line: a first line "cursor ROW COLUMN VISIBLE
 // WIDTH HEIGHT", then one line per row of the window, its characters in
 // UTF-8, a tab, and one hexadecimal digit pair per cell for the attributes.
+//   probe FILE              the console now
+//   probe --key TEXT FILE   waits (20 s at most) until TEXT shows, writes
+//                           FILE, then types a key into the console
 #include <windows.h>
 
 #include <string>
@@ -15,17 +18,11 @@ std::string utf8(const wchar_t* text, int count) {
   return out;
 }
 
-}  // namespace
-
-int wmain(int argc, wchar_t** argv) {
-  if (argc != 2) return 2;
-  HANDLE console =
-      CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                  nullptr, OPEN_EXISTING, 0, nullptr);
+std::string screen_text(HANDLE console) {
   CONSOLE_SCREEN_BUFFER_INFO info;
   CONSOLE_CURSOR_INFO cursor;
   if (!GetConsoleScreenBufferInfo(console, &info) || !GetConsoleCursorInfo(console, &cursor))
-    return 3;
+    return std::string();
   SHORT width = SHORT(info.srWindow.Right - info.srWindow.Left + 1);
   SHORT height = SHORT(info.srWindow.Bottom - info.srWindow.Top + 1);
   std::string out = "cursor " + std::to_string(info.dwCursorPosition.Y - info.srWindow.Top + 1) +
@@ -47,9 +44,51 @@ int wmain(int argc, wchar_t** argv) {
     }
     out += "\n";
   }
-  HANDLE file = CreateFileW(argv[1], GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  return out;
+}
+
+void write_file(const wchar_t* name, const std::string& text) {
+  HANDLE file = CreateFileW(name, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
   DWORD written;
-  WriteFile(file, out.data(), DWORD(out.size()), &written, nullptr);
+  WriteFile(file, text.data(), DWORD(text.size()), &written, nullptr);
   CloseHandle(file);
-  return 0;
+}
+
+void type_key(char key) {
+  HANDLE in = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE,
+                          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  INPUT_RECORD records[2] = {};
+  for (int i = 0; i < 2; ++i) {
+    records[i].EventType = KEY_EVENT;
+    records[i].Event.KeyEvent.bKeyDown = i == 0;
+    records[i].Event.KeyEvent.wRepeatCount = 1;
+    records[i].Event.KeyEvent.wVirtualKeyCode = WORD(VkKeyScanA(key) & 0xFF);
+    records[i].Event.KeyEvent.uChar.AsciiChar = key;
+  }
+  DWORD written;
+  WriteConsoleInputA(in, records, 2, &written);
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  HANDLE console =
+      CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  nullptr, OPEN_EXISTING, 0, nullptr);
+  if (argc == 2) {
+    write_file(argv[1], screen_text(console));
+    return 0;
+  }
+  if (argc != 4 || wcscmp(argv[1], L"--key") != 0) return 2;
+  std::string wanted = utf8(argv[2], int(wcslen(argv[2])));
+  for (int round = 0; round < 2000; ++round) {
+    std::string now = screen_text(console);
+    if (now.find(wanted) != std::string::npos) {
+      write_file(argv[3], now);
+      type_key('k');
+      return 0;
+    }
+    Sleep(10);
+  }
+  return 1;
 }

@@ -34,14 +34,19 @@ std::vector<std::string> wine_environment(const std::vector<std::string>& extra)
   return env;
 }
 
+// Standard input from `input`, or, when it is empty, from a pipe that stays
+// open and silent until the child ends (a terminal's end of input would
+// reach the program as a key).
 int spawn(const std::string& directory, const std::vector<std::string>& args,
           const std::vector<std::string>& environment, const std::string& input,
           const std::string& output) {
   std::vector<std::string> env = wine_environment(environment);
+  int silent[2] = {-1, -1};
+  if (input.empty() && pipe(silent) != 0) return -1;
   pid_t pid = fork();
   if (pid == 0) {
     if (chdir(directory.c_str()) != 0) _exit(120);
-    int in = ::open(input.c_str(), O_RDONLY);
+    int in = input.empty() ? silent[0] : ::open(input.c_str(), O_RDONLY);
     int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     int null = ::open("/dev/null", O_WRONLY);
     dup2(in, 0);
@@ -57,8 +62,10 @@ int spawn(const std::string& directory, const std::vector<std::string>& args,
     execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }
+  if (silent[0] >= 0) close(silent[0]);
   int status = 0;
   waitpid(pid, &status, 0);
+  if (silent[1] >= 0) close(silent[1]);
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
@@ -87,11 +94,26 @@ Result run(const std::string& directory, const std::vector<std::string>& words,
 
 int run_in_console(const std::string& directory, const std::string& command, int rows,
                    int columns) {
+  // A batch file takes the command line as it stands: wine would quote an
+  // argument that holds blanks or quotes.
+  e2e::write_file(directory + "/run.bat", "@echo off\r\n" + command + "\r\n");
   // script gives wine a terminal, on which wine makes the console.
   std::string inner = "stty rows " + std::to_string(rows) + " cols " + std::to_string(columns) +
-                      "; exec " + std::string(WINE64) + " cmd /c '" + command + "'";
-  return spawn(directory, {"/usr/bin/script", "-qfec", inner, "/dev/null"}, {}, "/dev/null",
-               "/dev/null");
+                      "; exec " + std::string(WINE64) + " cmd /c run.bat";
+  int status = spawn(directory, {SCRIPT, "-qfec", inner, "/dev/null"}, {}, "", "/dev/null");
+  unlink((directory + "/run.bat").c_str());
+  return status;
+}
+
+Result run_tail(const std::string& directory, const std::string& tail) {
+  e2e::write_file(directory + "/run.bat",
+                  "@echo off\r\n" + windows_name(HUECOAT_EXE) + tail + "\r\n");
+  std::string out = e2e::temp_directory() + "/out";
+  Result r;
+  r.status = spawn(directory, {WINE64, "cmd", "/c", "run.bat"}, {}, "/dev/null", out);
+  r.out = e2e::read_file(out);
+  unlink((directory + "/run.bat").c_str());
+  return r;
 }
 
 std::string windows_name(const std::string& host_path) {

@@ -21,6 +21,10 @@ Result run(const std::string& directory, const std::vector<std::string>& words,
            const std::vector<std::string>& environment = {},
            const std::string& input = "/dev/null");
 
+// Runs huecoat.exe with exactly this command tail (through a batch file of
+// cmd: the tail must hold none of cmd's own characters).
+Result run_tail(const std::string& directory, const std::string& tail);
+
 // Runs `command` (a cmd command line) through cmd /c in a console of
 // `rows` by `columns` on a pseudo-terminal; returns cmd's exit status.
 int run_in_console(const std::string& directory, const std::string& command, int rows, int columns);

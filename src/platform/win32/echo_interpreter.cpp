@@ -61,6 +61,9 @@ void EchoInterpreter::feed(const uint8_t* bytes, size_t count, EchoTarget& targe
           if (pending_.count < 16) pending_.parameters[pending_.count++] = uint16_t(value_);
           value_ = 0;
           has_value_ = false;
+        } else if (b == '"') {
+          private_ = true;  // a quoted string: the driver's key reassignment
+          state_ = State::kCsiQuoted;
         } else if (b >= 0x20 && b <= 0x3F) {
           private_ = true;  // intermediates and private markers: not a driver's
         } else if (b >= 0x40 && b <= 0x7E) {
@@ -75,6 +78,10 @@ void EchoInterpreter::feed(const uint8_t* bytes, size_t count, EchoTarget& targe
           state_ = State::kText;  // a line end breaks off a sequence cut short
           --i;
         }
+        continue;
+      case State::kCsiQuoted:
+        ++i;
+        if (b == '"') state_ = State::kCsi;
         continue;
       case State::kString:
         ++i;

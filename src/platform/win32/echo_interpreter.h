@@ -49,7 +49,7 @@ class EchoInterpreter {
   void feed(const uint8_t* bytes, size_t count, EchoTarget& target);
 
  private:
-  enum class State : uint8_t { kText, kEscape, kCsi, kString, kStringEscape };
+  enum class State : uint8_t { kText, kEscape, kCsi, kCsiQuoted, kString, kStringEscape };
   void finish_csi(uint8_t final, EchoTarget& target);
 
   State state_ = State::kText;

@@ -218,12 +218,15 @@ void ConsoleScreen::scroll_window(SHORT top, SHORT bottom, SHORT lines, WORD att
     for (SHORT row = top; row <= bottom; ++row) fill(row, 1, DWORD(width_), L' ', attribute);
     return;
   }
-  SMALL_RECT area{left_, buffer_row(top), SHORT(left_ + width_ - 1), buffer_row(bottom)};
+  // The rows that stay move up onto the first ones; the rows they leave are
+  // blanked. (No clipping rectangle: consoles differ in how they take one.)
+  SMALL_RECT moving{left_, buffer_row(top + lines), SHORT(left_ + width_ - 1), buffer_row(bottom)};
   CHAR_INFO blank;
   blank.Char.UnicodeChar = L' ';
   blank.Attributes = attribute;
-  ScrollConsoleScreenBufferW(out_, &area, &area, COORD{left_, SHORT(buffer_row(top) - lines)},
-                             &blank);
+  ScrollConsoleScreenBufferW(out_, &moving, nullptr, COORD{left_, buffer_row(top)}, &blank);
+  for (SHORT row = SHORT(bottom - lines + 1); row <= bottom; ++row)
+    fill(row, 1, DWORD(width_), L' ', attribute);
 }
 
 void ConsoleScreen::fill(SHORT row, SHORT column, DWORD count, WCHAR ch, WORD attribute) {
