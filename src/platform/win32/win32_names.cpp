@@ -1,5 +1,7 @@
 #include "platform/win32/win32_names.h"
 
+#include <windows.h>
+
 #include "platform/win32/win32_text.h"
 
 namespace huecoat {
@@ -17,10 +19,15 @@ std::string without_trailing_blanks(std::string s) {
   return s;
 }
 
-std::string dos_component(const std::string& component) {
+// The entry that a component designates in `directory`: the same spelling
+// where there is one, else the name that DOS would make of it (trailing
+// blanks dropped, the extension cut to 3 characters).
+std::string entry_for(const std::string& directory, const std::string& component) {
   std::string c = without_trailing_blanks(component);
   size_t dot = c.find('.');
   if (dot == std::string::npos || c.size() - dot - 1 <= 3) return c;
+  std::wstring spelt = from_oem((directory + c).c_str());
+  if (GetFileAttributesW(spelt.c_str()) != INVALID_FILE_ATTRIBUTES) return c;
   return c.substr(0, dot + 4);
 }
 
@@ -48,6 +55,11 @@ WindowsPath windows_path(const char* full_name) {
     return result;
   }
   std::string path = full.substr(0, 2) + "\\";
+  // A drive that is not there: Windows would say "file not found".
+  if (GetDriveTypeW(from_oem(path.c_str()).c_str()) == DRIVE_NO_ROOT_DIR) {
+    result.error = DosError::kPathNotFound;
+    return result;
+  }
   std::string component;
   for (size_t i = 3; i <= full.size(); ++i) {
     if (i < full.size() && !is_separator(full[i])) {
@@ -60,7 +72,7 @@ WindowsPath windows_path(const char* full_name) {
       return result;
     }
     if (path.back() != '\\') path += '\\';
-    path += dos_component(component);
+    path += entry_for(path, component);
     component.clear();
   }
   result.path = from_oem(path.c_str());

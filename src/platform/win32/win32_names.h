@@ -12,8 +12,8 @@ struct WindowsPath {
 };
 
 // Every component as DOS means it: trailing blanks dropped, the extension
-// cut to 3 characters. Names of Windows's devices (CON, NUL, AUX, PRN,
-// COM1-9, LPT1-9, in any directory, with any extension) are refused here,
+// cut to 3 characters unless an entry of the whole spelling exists. Names of Windows's devices
+// (CON, NUL, AUX, PRN, COM1-9, LPT1-9, in any directory, with any extension) are refused here,
 // before Windows could open the device.
 WindowsPath windows_path(const char* full_name);
 
