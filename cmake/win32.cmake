@@ -4,7 +4,7 @@
 # built. huecoat_win32_program() builds the test helpers the same way.
 
 find_program(HUECOAT_WIN32_CXX NAMES x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-g++)
-set(HUECOAT_WIN32 OFF)
+set(huecoat_win32_usable OFF)
 if(HUECOAT_WIN32_CXX)
   # The compiler must really make a Windows program, not merely be there.
   set(probe_dir ${CMAKE_BINARY_DIR}/win32/probe)
@@ -14,14 +14,21 @@ if(HUECOAT_WIN32_CXX)
   execute_process(COMMAND ${HUECOAT_WIN32_CXX} -static ${probe_dir}/probe.cpp -o ${probe_dir}/probe.exe
     RESULT_VARIABLE probe_result OUTPUT_QUIET ERROR_QUIET)
   if(probe_result EQUAL 0)
-    set(HUECOAT_WIN32 ON)
+    set(huecoat_win32_usable ON)
   endif()
 endif()
-if(NOT HUECOAT_WIN32)
-  message(STATUS "Windows program: no working mingw-w64 compiler (x86_64-w64-mingw32-g++), huecoat.exe is not built")
+option(HUECOAT_WIN32 "Build huecoat.exe and its wine tests" ${huecoat_win32_usable})
+if(huecoat_win32_usable)
+  message(STATUS "HUECOAT Windows toolchain: ${HUECOAT_WIN32_CXX}")
+else()
+  message(STATUS "HUECOAT Windows toolchain: none found (no working x86_64-w64-mingw32-g++)")
+endif()
+if(NOT HUECOAT_WIN32 OR NOT huecoat_win32_usable)
+  set(HUECOAT_WIN32 OFF)
+  message(STATUS "huecoat.exe: not built")
   return()
 endif()
-message(STATUS "Windows program: build/win32/huecoat.exe with ${HUECOAT_WIN32_CXX}")
+message(STATUS "huecoat.exe: ${CMAKE_BINARY_DIR}/win32/huecoat.exe")
 
 set(HUECOAT_WIN32_FLAGS -O2 -std=c++17 ${HUECOAT_WARNINGS} -I${CMAKE_SOURCE_DIR}/src
   -DUNICODE -D_UNICODE -DWIN32_LEAN_AND_MEAN -D_WIN32_WINNT=0x0601
@@ -63,8 +70,21 @@ function(huecoat_win32_program target)
   add_custom_target(${target} ALL DEPENDS ${ARG_OUTPUT})
 endfunction()
 
-file(GLOB HUECOAT_WIN32_PLATFORM_SOURCES CONFIGURE_DEPENDS
-  ${CMAKE_SOURCE_DIR}/src/platform/win32/*.cpp)
+set(win32 ${CMAKE_SOURCE_DIR}/src/platform/win32)
+set(HUECOAT_WIN32_PLATFORM_SOURCES
+  ${CMAKE_SOURCE_DIR}/src/platform/host/critical_errors.cpp
+  ${CMAKE_SOURCE_DIR}/src/platform/host/dos_names.cpp
+  ${CMAKE_SOURCE_DIR}/src/platform/host/standard_output.cpp
+  ${win32}/cp437.cpp
+  ${win32}/echo_interpreter.cpp
+  ${win32}/main.cpp
+  ${win32}/win32_console.cpp
+  ${win32}/win32_console_screen.cpp
+  ${win32}/win32_files.cpp
+  ${win32}/win32_names.cpp
+  ${win32}/win32_process.cpp
+  ${win32}/win32_replace.cpp
+  ${win32}/win32_text.cpp)
 set(HUECOAT_EXE ${CMAKE_BINARY_DIR}/win32/huecoat.exe)
 huecoat_win32_program(huecoat_exe OUTPUT ${HUECOAT_EXE}
   SOURCES ${HUECOAT_WIN32_PLATFORM_SOURCES}

@@ -1,7 +1,7 @@
 #include <windows.h>
 
+#include "platform/core_entry.h"
 #include "platform/win32/win32_dos.h"
-#include "runtime/program_end.h"
 
 namespace {
 

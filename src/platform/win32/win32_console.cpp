@@ -3,11 +3,8 @@
 
 namespace huecoat {
 
-namespace {
-
-constexpr size_t kOutputBuffer = 64 * 1024;
-
-void write_all(HANDLE h, const uint8_t* bytes, size_t count) {
+void write_native_standard_output(const uint8_t* bytes, size_t count) {
+  HANDLE h = GetStdHandle(STD_OUTPUT_HANDLE);
   while (count > 0) {
     DWORD n = 0;
     // A broken standard output is not the run's concern.
@@ -16,6 +13,8 @@ void write_all(HANDLE h, const uint8_t* bytes, size_t count) {
     count -= n;
   }
 }
+
+namespace {
 
 bool is_modifier(WORD key) {
   return key == VK_SHIFT || key == VK_CONTROL || key == VK_MENU || key == VK_CAPITAL ||
@@ -32,18 +31,11 @@ void Win32Dos::write_standard_output(const uint8_t* bytes, size_t count) {
     screen_.echo(bytes, count);
     return;
   }
-  if (output_.size() + count > kOutputBuffer) flush_output();
-  if (count >= kOutputBuffer) {
-    write_all(handles_[kStandardOutput], bytes, count);
-    return;
-  }
-  output_.insert(output_.end(), bytes, bytes + count);
+  output_.write(bytes, count);
 }
 
 void Win32Dos::flush_output() {
-  if (output_.empty()) return;
-  write_all(handles_[kStandardOutput], output_.data(), output_.size());
-  output_.clear();
+  output_.flush();
 }
 
 void Win32Dos::console_output(const uint8_t* bytes, size_t count) {

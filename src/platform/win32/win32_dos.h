@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/dos_services.h"
+#include "platform/host/standard_output.h"
 #include "platform/win32/win32_console_screen.h"
 
 namespace huecoat {
@@ -105,7 +106,7 @@ class Win32Dos : public DosServices {
   void* fault_handler_ = nullptr;
   bool break_taken_ = false;
   bool output_is_console_ = false;
-  std::vector<uint8_t> output_;
+  StandardOutput output_;
   ConsoleScreen screen_;
 };
 

@@ -1,10 +1,11 @@
 // DOS file services on Windows files.
 #include <aclapi.h>
 
+#include "platform/fault_reports.h"
+#include "platform/host/dos_names.h"
 #include "platform/win32/win32_dos.h"
 #include "platform/win32/win32_names.h"
 #include "platform/win32/win32_text.h"
-#include "runtime/run_time_error.h"
 
 namespace huecoat {
 
@@ -15,12 +16,6 @@ constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 constexpr DWORD kFirstWindowsError = 90;
 constexpr DWORD kFirstCriticalError = ERROR_WRITE_PROTECT;  // 19 to 31, as INT 24h numbers them
 constexpr DWORD kLastCriticalError = ERROR_GEN_FAILURE;
-
-std::string upper(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = char(c - 0x20);
-  return s;
-}
 
 // The file itself, opened to ask about it; no sharing is denied to anyone.
 HANDLE open_to_ask(const std::wstring& path) {
@@ -49,7 +44,7 @@ bool volume_of(const std::wstring& path, DWORD* serial) {
 // is not one, in capitals.
 void fill_found(FoundFile* found, const WIN32_FIND_DATAW& data) {
   const wchar_t* name = data.cAlternateFileName[0] != 0 ? data.cAlternateFileName : data.cFileName;
-  std::string dos_name = upper(to_oem(name)).substr(0, sizeof found->name - 1);
+  std::string dos_name = dos_upper(to_oem(name)).substr(0, sizeof found->name - 1);
   memcpy(found->name, dos_name.c_str(), dos_name.size() + 1);
   uint8_t attribute = 0;
   if (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY) attribute |= kAttrReadOnly;
@@ -168,7 +163,7 @@ DosError Win32Dos::current_directory(uint8_t drive, char* text, size_t capacity)
   // DOS knows the directory by its short name.
   DWORD s = GetShortPathNameW(full, short_form, MAX_PATH);
   const wchar_t* path = s > 0 && s < MAX_PATH ? short_form : full;
-  std::string dos = upper(to_oem(path));
+  std::string dos = dos_upper(to_oem(path));
   size_t start = dos.size() >= 3 ? 3 : dos.size();  // without "X:\"
   size_t i = 0;
   for (size_t p = start; p < dos.size() && i + 1 < capacity; ++p) {

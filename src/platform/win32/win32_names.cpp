@@ -2,22 +2,12 @@
 
 #include <windows.h>
 
+#include "platform/host/dos_names.h"
 #include "platform/win32/win32_text.h"
 
 namespace huecoat {
 
 namespace {
-
-std::string upper(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = char(c - 0x20);
-  return s;
-}
-
-std::string without_trailing_blanks(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
 
 // The entry that a component designates in `directory`: the same spelling
 // where there is one, else the name that DOS would make of it (trailing
@@ -38,7 +28,7 @@ bool is_separator(char c) {
 }  // namespace
 
 bool is_windows_device_name(const std::string& component) {
-  std::string base = upper(component.substr(0, component.find('.')));
+  std::string base = dos_upper(component.substr(0, component.find('.')));
   base = without_trailing_blanks(base);
   static const char* const kNames[] = {"CON", "NUL", "AUX", "PRN", "CONIN$", "CONOUT$", "CONERR$"};
   for (const char* n : kNames)

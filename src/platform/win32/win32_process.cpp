@@ -1,8 +1,8 @@
 // The process side of the DOS services on Win32: version, command tail,
 // environment, Ctrl-C and Ctrl-Break, the arithmetic faults, end of process.
+#include "platform/fault_reports.h"
 #include "platform/win32/win32_dos.h"
 #include "platform/win32/win32_text.h"
-#include "runtime/run_time_error.h"
 
 namespace huecoat {
 
@@ -30,8 +30,8 @@ BOOL WINAPI on_break(DWORD event) {
 
 LONG CALLBACK on_arithmetic_fault(EXCEPTION_POINTERS* info) {
   DWORD code = info->ExceptionRecord->ExceptionCode;
-  if (code == EXCEPTION_INT_DIVIDE_BY_ZERO) raise_error(kDivisionByZero);
-  if (code == EXCEPTION_INT_OVERFLOW) raise_error(kOverflow);
+  if (code == EXCEPTION_INT_DIVIDE_BY_ZERO) processor_fault(ProcessorFault::kDivideError);
+  if (code == EXCEPTION_INT_OVERFLOW) processor_fault(ProcessorFault::kOverflow);
   return EXCEPTION_CONTINUE_SEARCH;
 }
 
