@@ -78,6 +78,7 @@ set(HUECOAT_WIN32_PLATFORM_SOURCES
   ${win32}/cp437.cpp
   ${win32}/echo_interpreter.cpp
   ${win32}/main.cpp
+  ${win32}/pause_point.cpp
   ${win32}/win32_console.cpp
   ${win32}/win32_console_screen.cpp
   ${win32}/win32_files.cpp

@@ -37,16 +37,22 @@ std::vector<std::string> wine_environment(const std::vector<std::string>& extra)
 // Standard input from `input`, or, when it is empty, from a pipe that stays
 // open and silent until the child ends (a terminal's end of input would
 // reach the program as a key).
-int spawn(const std::string& directory, const std::vector<std::string>& args,
-          const std::vector<std::string>& environment, const std::string& input,
-          const std::string& output) {
+int wait_status(pid_t pid) {
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+pid_t start(const std::string& directory, const std::vector<std::string>& args,
+            const std::vector<std::string>& environment, const std::string& input,
+            const std::string& output, int silent[2]) {
   std::vector<std::string> env = wine_environment(environment);
-  int silent[2] = {-1, -1};
   if (input.empty() && pipe(silent) != 0) return -1;
   pid_t pid = fork();
   if (pid == 0) {
     if (chdir(directory.c_str()) != 0) _exit(120);
     int in = input.empty() ? silent[0] : ::open(input.c_str(), O_RDONLY);
+    if (silent[1] >= 0) close(silent[1]);
     int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     int null = ::open("/dev/null", O_WRONLY);
     dup2(in, 0);
@@ -63,10 +69,17 @@ int spawn(const std::string& directory, const std::vector<std::string>& args,
     _exit(127);
   }
   if (silent[0] >= 0) close(silent[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
+  return pid;
+}
+
+int spawn(const std::string& directory, const std::vector<std::string>& args,
+          const std::vector<std::string>& environment, const std::string& input,
+          const std::string& output) {
+  int silent[2] = {-1, -1};
+  pid_t pid = start(directory, args, environment, input, output, silent);
+  int status = wait_status(pid);
   if (silent[1] >= 0) close(silent[1]);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return status;
 }
 
 }  // namespace
@@ -114,6 +127,40 @@ Result run_tail(const std::string& directory, const std::string& tail) {
   r.out = e2e::read_file(out);
   unlink((directory + "/run.bat").c_str());
   return r;
+}
+
+Started start_paused(const std::string& directory, const std::vector<std::string>& words,
+                     const std::string& pause_at) {
+  Started s;
+  s.out = e2e::temp_directory() + "/out";
+  std::vector<std::string> args{WINE64, PAUSED_EXE};
+  args.insert(args.end(), words.begin(), words.end());
+  int silent[2] = {-1, -1};
+  s.pid = start(directory, args, {"HUECOAT_PAUSE_AT=" + pause_at}, "/dev/null", s.out, silent);
+  return s;
+}
+
+bool wait_for_pause(const std::string& directory) {
+  for (int i = 0; i < 6000; ++i) {
+    if (e2e::exists(directory + "/PAUSED")) return true;
+    usleep(10000);
+  }
+  return false;
+}
+
+Result resume(const std::string& directory, const Started& run) {
+  unlink((directory + "/PAUSED").c_str());
+  Result r;
+  r.status = wait_status(run.pid);
+  r.out = e2e::read_file(run.out);
+  return r;
+}
+
+int run_batch(const std::string& directory, const std::string& lines) {
+  e2e::write_file(directory + "/other.bat", "@echo off\r\n" + lines + "\r\n");
+  int status = spawn(directory, {WINE64, "cmd", "/c", "other.bat"}, {}, "/dev/null", "/dev/null");
+  unlink((directory + "/other.bat").c_str());
+  return status;
 }
 
 std::string windows_name(const std::string& host_path) {

@@ -29,6 +29,23 @@ Result run_tail(const std::string& directory, const std::string& tail);
 // `rows` by `columns` on a pseudo-terminal; returns cmd's exit status.
 int run_in_console(const std::string& directory, const std::string& command, int rows, int columns);
 
+// A run of the test build that waits at a pause point (HUECOAT_PAUSE_AT),
+// started in the background.
+struct Started {
+  int pid = -1;
+  std::string out;  // where its standard output goes
+};
+Started start_paused(const std::string& directory, const std::vector<std::string>& words,
+                     const std::string& pause_at);
+// Waits (a minute at most) until the run stands at its pause point; false
+// when it ended or never got there.
+bool wait_for_pause(const std::string& directory);
+// Lets the paused run go on, and waits for its end.
+Result resume(const std::string& directory, const Started& run);
+
+// Runs cmd command lines (a batch file) in `directory`; cmd's exit status.
+int run_batch(const std::string& directory, const std::string& lines);
+
 // The Windows name of a host path under drive Z:.
 std::string windows_name(const std::string& host_path);
 

@@ -90,6 +90,8 @@ class Win32Dos : public DosServices {
   void write_standard_output(const uint8_t* bytes, size_t count);
   // The held scratch file takes the place of `target` in one step.
   DosError rename_held_scratch(const std::wstring& target);
+  // Whether `path` still names the file with this identity.
+  static bool still_names(const std::wstring& path, const FileIdentity& identity);
 
   std::vector<uint8_t> tail_;
   std::vector<std::string> environment_;
@@ -102,6 +104,7 @@ class Win32Dos : public DosServices {
   // creation to its replacement so that nothing can take its name.
   HANDLE scratch_ = INVALID_HANDLE_VALUE;
   FileIdentity scratch_identity_;
+  std::wstring scratch_path_;
   UINT error_mode_ = 0;
   void* fault_handler_ = nullptr;
   bool break_taken_ = false;

@@ -3,6 +3,7 @@
 
 #include "platform/fault_reports.h"
 #include "platform/host/dos_names.h"
+#include "platform/win32/pause_point.h"
 #include "platform/win32/win32_dos.h"
 #include "platform/win32/win32_names.h"
 #include "platform/win32/win32_text.h"
@@ -231,6 +232,7 @@ DosError Win32Dos::create_new(const char* name, uint8_t, uint16_t* handle) {
   }
   scratch_ = held;
   scratch_identity_ = identity_of(held);
+  scratch_path_ = p.path;
   return new_handle(h, handle);
 }
 
@@ -429,11 +431,22 @@ DosError Win32Dos::check_replace(const char* from, const char* to) {
   return DosError::kNone;
 }
 
+bool Win32Dos::still_names(const std::wstring& path, const FileIdentity& identity) {
+  HANDLE h = open_to_ask(path);
+  bool same = identity_of(h) == identity;
+  if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+  return same;
+}
+
 DosError Win32Dos::replace(const char* from, const char* to) {
   (void)from;
+  pause_point("replace");
   WindowsPath target = windows_path(to);
   if (target.error != DosError::kNone) return target.error;
   if (scratch_ == INVALID_HANDLE_VALUE) return DosError::kFileNotFound;
+  // Windows lets no other program rename or delete the held file; a program
+  // that passes by Windows (wine's host) could, and its file is never moved.
+  if (!still_names(scratch_path_, scratch_identity_)) return fail(ERROR_ACCESS_DENIED);
   DosError error = rename_held_scratch(target.path);
   if (error == DosError::kNone) {
     CloseHandle(scratch_);

@@ -1,0 +1,22 @@
+// The test build's pause points: at the point that HUECOAT_PAUSE_AT names,
+// the program makes the file PAUSED in the current directory and waits
+// until the test deletes it (a minute at most).
+#include "platform/win32/pause_point.h"
+
+#include <windows.h>
+
+namespace huecoat {
+
+void pause_point(const char* where) {
+  char wanted[64];
+  DWORD n = GetEnvironmentVariableA("HUECOAT_PAUSE_AT", wanted, sizeof wanted);
+  if (n == 0 || n >= sizeof wanted || lstrcmpA(wanted, where) != 0) return;
+  HANDLE marker = CreateFileW(L"PAUSED", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                              nullptr, CREATE_ALWAYS, 0, nullptr);
+  if (marker == INVALID_HANDLE_VALUE) return;
+  CloseHandle(marker);
+  for (int i = 0; i < 6000 && GetFileAttributesW(L"PAUSED") != INVALID_FILE_ATTRIBUTES; ++i)
+    Sleep(10);
+}
+
+}  // namespace huecoat

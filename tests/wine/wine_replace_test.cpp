@@ -1,0 +1,68 @@
+// The replacement under wine, with the run held at the point just before
+// the scratch file takes the target's place while another program changes
+// the files: the target ends as the old file or the whole new one, and no
+// file but the run's own scratch file is ever moved onto it.
+#include <gtest/gtest.h>
+#include <stdio.h>
+#include <unistd.h>
+
+#include "e2e/program.h"
+#include "support/expected_output.h"
+#include "wine/wine_run.h"
+
+namespace {
+
+using e2e::exists;
+using e2e::read_file;
+using e2e::temp_directory;
+using e2e::write_file;
+
+const std::string kOld = "old\r\n";
+const std::string kNew = expected::decorated("31", "old") + "\r\n";
+const std::string kForeign = "foreign\r\n";
+
+struct Attack {
+  const char* what;
+  // Done while the run waits; `d` is its directory.
+  void (*attack)(const std::string& d);
+  int status;          // the run's exit status
+  std::string target;  // news.txt afterwards
+};
+
+// Windows's own programs: the held scratch file can be neither deleted nor
+// renamed, and no file of its name can be made meanwhile.
+void windows_program_attacks(const std::string& d) {
+  wine::run_batch(d, "del TEMP\r\nren TEMP moved\r\necho foreign> TEMP\r\necho foreign> temp");
+}
+
+// A program that passes by Windows (wine's own host) renames the scratch
+// file away and puts a file of its own in its place.
+void host_swaps_the_scratch_file(const std::string& d) {
+  rename((d + "/TEMP").c_str(), (d + "/moved").c_str());
+  write_file(d + "/TEMP", kForeign);
+}
+
+TEST(WineReplace, NothingButTheRunsOwnScratchFileTakesTheTargetsPlace) {
+  if (wine::prefix().empty()) GTEST_SKIP() << "no wine prefix";
+  const Attack attacks[] = {
+      {"Windows programs", windows_program_attacks, 0, kNew},
+      {"host swaps the scratch file", host_swaps_the_scratch_file, 75, kOld},
+  };
+  for (const Attack& a : attacks) {
+    std::string d = temp_directory();
+    write_file(d + "/news.txt", kOld);
+    wine::Started run = wine::start_paused(d, {"news.txt", "31"}, "replace");
+    ASSERT_TRUE(wine::wait_for_pause(d)) << a.what;
+    a.attack(d);
+    wine::Result r = wine::resume(d, run);
+    EXPECT_EQ(r.status, a.status) << a.what << ": " << r.out;
+    EXPECT_EQ(read_file(d + "/news.txt"), a.target) << a.what;
+    // A foreign file is left where it was put, never moved.
+    if (exists(d + "/TEMP") && a.status != 0) {
+      EXPECT_EQ(read_file(d + "/TEMP"), kForeign) << a.what;
+    }
+    EXPECT_FALSE(exists(d + "/temp")) << a.what;
+  }
+}
+
+}  // namespace
