@@ -5,6 +5,8 @@
 //   probe FILE              the console now
 //   probe --key TEXT FILE   waits (20 s at most) until TEXT shows, writes
 //                           FILE, then types a key into the console
+//   probe --hold FILE       holds FILE open, sharing neither its deletion
+//                           nor its renaming, until the file HELD vanishes
 #include <windows.h>
 
 #include <string>
@@ -77,6 +79,17 @@ int wmain(int argc, wchar_t** argv) {
                   nullptr, OPEN_EXISTING, 0, nullptr);
   if (argc == 2) {
     write_file(argv[1], screen_text(console));
+    return 0;
+  }
+  if (argc == 3 && wcscmp(argv[1], L"--hold") == 0) {
+    HANDLE held = CreateFileW(argv[2], GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    if (held == INVALID_HANDLE_VALUE) return 1;
+    write_file(L"HELD", "held");
+    for (int round = 0; round < 6000 && GetFileAttributesW(L"HELD") != INVALID_FILE_ATTRIBUTES;
+         ++round)
+      Sleep(10);
+    CloseHandle(held);
     return 0;
   }
   if (argc != 4 || wcscmp(argv[1], L"--key") != 0) return 2;

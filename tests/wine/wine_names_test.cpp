@@ -61,9 +61,7 @@ TEST(WineNames, RefusedNamesAndDevicesChangeNothing) {
     wine::Result r = wine::run(d, {c.name, "31"});
     EXPECT_EQ(r.status, c.status) << c.name << ": " << r.out;
     EXPECT_EQ(read_file(d + "/news.txt"), "x\r\n") << c.name;
-    if (c.status != 5) {
-      EXPECT_FALSE(has_scratch(d)) << c.name;
-    }
+    EXPECT_FALSE(has_scratch(d)) << c.name;
   }
 }
 
@@ -101,7 +99,7 @@ TEST(WineNames, DrivesAndTheVolumesBehindThem) {
     wine::Result r = wine::run(d, {name, "31"});
     EXPECT_EQ(r.status, 74) << name << ": " << r.out;
     EXPECT_EQ(read_file(other + "/news.txt"), "x\r\n") << name;
-    unlink((d + "/TEMP").c_str());
+    EXPECT_FALSE(has_scratch(d)) << name;
   }
   wine::unmap_drive('d');
 
@@ -116,7 +114,7 @@ TEST(WineNames, DrivesAndTheVolumesBehindThem) {
     wine::Result full = wine::run(small.dir, {wine::windows_name(d + "/big.txt"), "31"});
     EXPECT_EQ(full.status, 61) << full.out;
     EXPECT_EQ(read_file(d + "/big.txt"), big);
-    unlink((small.dir + "/TEMP").c_str());
+    EXPECT_FALSE(has_scratch(small.dir));
 
     write_file(small.dir + "/news.txt", "x\r\n");
     std::string e = temp_directory();
@@ -125,7 +123,7 @@ TEST(WineNames, DrivesAndTheVolumesBehindThem) {
     EXPECT_EQ(read_file(small.dir + "/news.txt"), "x\r\n");
   }
 
-  // A read-only drive: the target is read, nothing on it can change.
+  // A read-only disk: the target is read, nothing on it can change.
   Mount read_only{temp_directory()};
   write_file(read_only.dir + "/news.txt", "x\r\n");
   read_only.mounted =
@@ -133,11 +131,13 @@ TEST(WineNames, DrivesAndTheVolumesBehindThem) {
       mount(nullptr, read_only.dir.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) ==
           0;
   if (read_only.mounted) {
-    wine::map_drive('r', read_only.dir);
-    wine::Result r = wine::run(d, {"R:\\NEWS.TXT", "31"});
-    EXPECT_NE(r.status, 0) << r.out;
+    // The current directory on it: the scratch file cannot be made there.
+    wine::Result r = wine::run(read_only.dir, {"NEWS.TXT", "31"});
+    // wine reports a read-only file system as access denied.
+    EXPECT_EQ(r.status, 75) << r.out;
+    EXPECT_NE(r.out.find("Path/File access error"), std::string::npos);
     EXPECT_EQ(read_file(read_only.dir + "/news.txt"), "x\r\n");
-    wine::unmap_drive('r');
+    EXPECT_FALSE(has_scratch(read_only.dir));
   }
   if (!small.mounted || !read_only.mounted) GTEST_SKIP() << "no mounts here";
 }

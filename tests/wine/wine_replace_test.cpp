@@ -42,11 +42,18 @@ void host_swaps_the_scratch_file(const std::string& d) {
   write_file(d + "/TEMP", kForeign);
 }
 
+// The same, and it puts another file at the target's name.
+void host_swaps_the_target(const std::string& d) {
+  rename((d + "/news.txt").c_str(), (d + "/news.old").c_str());
+  write_file(d + "/news.txt", kForeign);
+}
+
 TEST(WineReplace, NothingButTheRunsOwnScratchFileTakesTheTargetsPlace) {
   if (wine::prefix().empty()) GTEST_SKIP() << "no wine prefix";
   const Attack attacks[] = {
       {"Windows programs", windows_program_attacks, 0, kNew},
       {"host swaps the scratch file", host_swaps_the_scratch_file, 75, kOld},
+      {"host swaps the target", host_swaps_the_target, 75, kForeign},
   };
   for (const Attack& a : attacks) {
     std::string d = temp_directory();
@@ -63,6 +70,27 @@ TEST(WineReplace, NothingButTheRunsOwnScratchFileTakesTheTargetsPlace) {
     }
     EXPECT_FALSE(exists(d + "/temp")) << a.what;
   }
+}
+
+// A target that another program holds open cannot be replaced: the run
+// says so, and removes its scratch file.
+TEST(WineReplace, TargetHeldOpenByAnotherProgramIsReportedAndKept) {
+  if (wine::prefix().empty()) GTEST_SKIP() << "no wine prefix";
+  std::string d = temp_directory();
+  write_file(d + "/news.txt", kOld);
+  wine::Started run = wine::start_paused(d, {"news.txt", "31"}, "replace");
+  ASSERT_TRUE(wine::wait_for_pause(d));
+  wine::Started holder = wine::start_program(d, {PROBE_EXE, "--hold", "news.txt"});
+  for (int i = 0; i < 6000 && !exists(d + "/HELD"); ++i) usleep(10000);
+  ASSERT_TRUE(exists(d + "/HELD"));
+  wine::Result r = wine::resume(d, run);
+  unlink((d + "/HELD").c_str());
+  EXPECT_EQ(wine::wait_program(holder), 0);
+  EXPECT_TRUE(r.status == 70 || r.status == 75) << r.status << ": " << r.out;
+  EXPECT_NE(r.out.find(r.status == 70 ? "Permission denied" : "Path/File access error"),
+            std::string::npos);
+  EXPECT_EQ(read_file(d + "/news.txt"), kOld);
+  EXPECT_FALSE(exists(d + "/TEMP"));
 }
 
 }  // namespace

@@ -50,6 +50,8 @@ TEST(WineRewrite, FailuresAsOnTheHost) {
         << c.what << ": " << r.out;
     EXPECT_EQ(read_file(d + "/news.txt"), expected::kKeptTarget) << c.what;
     EXPECT_EQ(read_file(d + "/long.txt"), expected::kLongTarget);
+    // A failed run removes its scratch file, whether it had made one or not.
+    EXPECT_FALSE(has_scratch(d)) << c.what;
   }
 }
 

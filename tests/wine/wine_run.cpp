@@ -140,6 +140,20 @@ Started start_paused(const std::string& directory, const std::vector<std::string
   return s;
 }
 
+Started start_program(const std::string& directory, const std::vector<std::string>& args) {
+  Started s;
+  s.out = e2e::temp_directory() + "/out";
+  std::vector<std::string> all{WINE64};
+  all.insert(all.end(), args.begin(), args.end());
+  int silent[2] = {-1, -1};
+  s.pid = start(directory, all, {}, "/dev/null", s.out, silent);
+  return s;
+}
+
+int wait_program(const Started& run) {
+  return wait_status(run.pid);
+}
+
 bool wait_for_pause(const std::string& directory) {
   for (int i = 0; i < 6000; ++i) {
     if (e2e::exists(directory + "/PAUSED")) return true;

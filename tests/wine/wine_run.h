@@ -43,6 +43,11 @@ bool wait_for_pause(const std::string& directory);
 // Lets the paused run go on, and waits for its end.
 Result resume(const std::string& directory, const Started& run);
 
+// Starts a Windows program in the background, with these arguments.
+Started start_program(const std::string& directory, const std::vector<std::string>& args);
+// Waits for a program started so; its exit status.
+int wait_program(const Started& run);
+
 // Runs cmd command lines (a batch file) in `directory`; cmd's exit status.
 int run_batch(const std::string& directory, const std::string& lines);
 

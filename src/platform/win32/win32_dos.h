@@ -24,6 +24,8 @@ struct FileIdentity {
   }
 };
 FileIdentity identity_of(HANDLE handle);
+// The file itself, opened to ask about it; no sharing is denied to anyone.
+HANDLE open_to_ask(const std::wstring& path);
 
 class Win32Dos : public DosServices {
  public:
@@ -59,9 +61,12 @@ class Win32Dos : public DosServices {
   DosError rename(const char* from, const char* to) override;
   void disk_reset() override;
   bool same_file(uint16_t handle, const char* name) override;
-  DosError copy_permissions(uint16_t from, uint16_t to) override;
+  DosError bind_target(uint16_t handle) override;
+  DosError bind_scratch(uint16_t handle, const char* name) override;
+  bool replaces_in_one_step() override { return true; }
   DosError check_replace(const char* from, const char* to) override;
-  DosError replace(const char* from, const char* to) override;
+  DosError replace_bound() override;
+  DosError discard_scratch() override;
 
   void console_output(const uint8_t* bytes, size_t count) override;
   uint8_t read_key() override;
@@ -90,8 +95,7 @@ class Win32Dos : public DosServices {
   void write_standard_output(const uint8_t* bytes, size_t count);
   // The held scratch file takes the place of `target` in one step.
   DosError rename_held_scratch(const std::wstring& target);
-  // Whether `path` still names the file with this identity.
-  static bool still_names(const std::wstring& path, const FileIdentity& identity);
+  DosError copy_access_list();
 
   std::vector<uint8_t> tail_;
   std::vector<std::string> environment_;
@@ -100,11 +104,22 @@ class Win32Dos : public DosServices {
   // The current search.
   HANDLE search_ = INVALID_HANDLE_VALUE;
   uint8_t search_attribute_ = 0;
-  // The scratch file this run made, held without delete sharing from its
-  // creation to its replacement so that nothing can take its name.
-  HANDLE scratch_ = INVALID_HANDLE_VALUE;
-  FileIdentity scratch_identity_;
-  std::wstring scratch_path_;
+  // The Windows path each handle was opened under.
+  std::wstring paths_[kHandles];
+  // A file bound for the replacement: held by a handle of its own, with the
+  // identity and the path it had when it was opened.
+  struct Bound {
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    FileIdentity identity;
+    std::wstring path;
+    bool held() const { return handle != INVALID_HANDLE_VALUE; }
+  };
+  DosError bind(uint16_t handle, Bound* bound);
+  static void release(Bound* bound);
+  Bound target_;
+  // The scratch file, held without delete sharing from its creation to its
+  // replacement or removal, so that no other program can take its name.
+  Bound scratch_;
   UINT error_mode_ = 0;
   void* fault_handler_ = nullptr;
   bool break_taken_ = false;

@@ -1,9 +1,6 @@
 // DOS file services on Windows files.
-#include <aclapi.h>
-
 #include "platform/fault_reports.h"
 #include "platform/host/dos_names.h"
-#include "platform/win32/pause_point.h"
 #include "platform/win32/win32_dos.h"
 #include "platform/win32/win32_names.h"
 #include "platform/win32/win32_text.h"
@@ -18,11 +15,15 @@ constexpr DWORD kFirstWindowsError = 90;
 constexpr DWORD kFirstCriticalError = ERROR_WRITE_PROTECT;  // 19 to 31, as INT 24h numbers them
 constexpr DWORD kLastCriticalError = ERROR_GEN_FAILURE;
 
+}  // namespace
+
 // The file itself, opened to ask about it; no sharing is denied to anyone.
 HANDLE open_to_ask(const std::wstring& path) {
   return CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
                      FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
+
+namespace {
 
 // The directory that holds `path`.
 std::wstring directory_of(const std::wstring& path) {
@@ -197,7 +198,9 @@ DosError Win32Dos::open(const char* name, uint8_t access, uint16_t* handle) {
     CloseHandle(h);
     return fail(ERROR_ACCESS_DENIED);
   }
-  return new_handle(h, handle);
+  DosError error = new_handle(h, handle);
+  if (error == DosError::kNone) paths_[*handle] = p.path;
+  return error;
 }
 
 DosError Win32Dos::create(const char* name, uint8_t, uint16_t* handle) {
@@ -217,23 +220,13 @@ DosError Win32Dos::create_new(const char* name, uint8_t, uint16_t* handle) {
   WindowsPath p = windows_path(name);
   if (p.error != DosError::kNone) return p.error;
   // Exclusive: nothing that appears under this name meanwhile is opened,
-  // and no one else opens, renames or deletes the file while it is held.
+  // and no one else opens, renames or deletes the file while it is open.
   HANDLE h = CreateFileW(p.path.c_str(), GENERIC_WRITE | DELETE | READ_CONTROL | WRITE_DAC, 0,
                          nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return fail_last();
-  // The run holds the scratch file by this second handle to the same open
-  // until it replaces the target with it.
-  HANDLE held;
-  if (scratch_ != INVALID_HANDLE_VALUE ||
-      !DuplicateHandle(GetCurrentProcess(), h, GetCurrentProcess(), &held, 0, FALSE,
-                       DUPLICATE_SAME_ACCESS)) {
-    CloseHandle(h);
-    return fail(ERROR_ACCESS_DENIED);
-  }
-  scratch_ = held;
-  scratch_identity_ = identity_of(held);
-  scratch_path_ = p.path;
-  return new_handle(h, handle);
+  DosError error = new_handle(h, handle);
+  if (error == DosError::kNone) paths_[*handle] = p.path;
+  return error;
 }
 
 DosError Win32Dos::close(uint16_t handle) {
@@ -241,6 +234,7 @@ DosError Win32Dos::close(uint16_t handle) {
   HANDLE h = handle_of(handle);
   if (h == INVALID_HANDLE_VALUE) return DosError::kInvalidHandle;
   handles_[handle] = nullptr;
+  paths_[handle].clear();
   if (!CloseHandle(h)) return fail_last();
   return DosError::kNone;
 }
@@ -401,58 +395,6 @@ bool Win32Dos::same_file(uint16_t handle, const char* name) {
   bool same = identity_of(h) == identity_of(handle_of(handle));
   CloseHandle(h);
   return same;
-}
-
-DosError Win32Dos::copy_permissions(uint16_t from, uint16_t to) {
-  PACL dacl = nullptr;
-  PSECURITY_DESCRIPTOR descriptor = nullptr;
-  DWORD got = GetSecurityInfo(handle_of(from), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
-                              nullptr, &dacl, nullptr, &descriptor);
-  if (got != ERROR_SUCCESS) return fail(got);
-  // The target's list exactly: nothing the scratch file inherited from the
-  // current directory stays on it.
-  DWORD set = SetSecurityInfo(handle_of(to), SE_FILE_OBJECT,
-                              DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
-                              nullptr, nullptr, dacl, nullptr);
-  LocalFree(descriptor);
-  if (set != ERROR_SUCCESS) return fail(set);
-  return DosError::kNone;
-}
-
-DosError Win32Dos::check_replace(const char* from, const char* to) {
-  WindowsPath target = windows_path(to);
-  if (target.error != DosError::kNone) return target.error;
-  if (scratch_ == INVALID_HANDLE_VALUE || !scratch_identity_.known) return DosError::kFileNotFound;
-  (void)from;
-  DWORD to_volume;
-  if (!volume_of(target.path, &to_volume)) return fail_last();
-  // Another volume is another drive: a rename cannot reach it.
-  if (to_volume != scratch_identity_.volume) return DosError::kNotSameDevice;
-  return DosError::kNone;
-}
-
-bool Win32Dos::still_names(const std::wstring& path, const FileIdentity& identity) {
-  HANDLE h = open_to_ask(path);
-  bool same = identity_of(h) == identity;
-  if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
-  return same;
-}
-
-DosError Win32Dos::replace(const char* from, const char* to) {
-  (void)from;
-  pause_point("replace");
-  WindowsPath target = windows_path(to);
-  if (target.error != DosError::kNone) return target.error;
-  if (scratch_ == INVALID_HANDLE_VALUE) return DosError::kFileNotFound;
-  // Windows lets no other program rename or delete the held file; a program
-  // that passes by Windows (wine's host) could, and its file is never moved.
-  if (!still_names(scratch_path_, scratch_identity_)) return fail(ERROR_ACCESS_DENIED);
-  DosError error = rename_held_scratch(target.path);
-  if (error == DosError::kNone) {
-    CloseHandle(scratch_);
-    scratch_ = INVALID_HANDLE_VALUE;
-  }
-  return error;
 }
 
 }  // namespace huecoat

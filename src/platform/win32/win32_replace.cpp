@@ -1,11 +1,17 @@
-// The scratch file takes the target's place: renamed by the handle that has
-// held it since it was made, so that the file moved is the one this run
-// wrote, whatever has happened to names meanwhile.
+// The scratch file takes the target's place. Both files are bound when they
+// are opened: held by handles of their own, with their identities and the
+// paths they were found under. At the end the held scratch file is renamed
+// by its handle onto the target's path, after a check that each path still
+// designates its file; so no file but this run's own scratch file is ever
+// moved, and a target that changed is left alone.
+#include <aclapi.h>
 #include <string.h>
 
 #include <vector>
 
+#include "platform/win32/pause_point.h"
 #include "platform/win32/win32_dos.h"
+#include "platform/win32/win32_names.h"
 
 namespace huecoat {
 
@@ -20,6 +26,7 @@ struct RenameInformation {
   WCHAR name[1];
 };
 constexpr FILE_INFO_BY_HANDLE_CLASS kRenameInfo = FILE_INFO_BY_HANDLE_CLASS(3);
+constexpr FILE_INFO_BY_HANDLE_CLASS kDispositionInfo = FILE_INFO_BY_HANDLE_CLASS(4);
 constexpr FILE_INFO_BY_HANDLE_CLASS kRenameInfoEx = FILE_INFO_BY_HANDLE_CLASS(22);
 constexpr DWORD kReplaceIfExists = 0x1;
 constexpr DWORD kPosixSemantics = 0x2;
@@ -29,7 +36,119 @@ bool refused_as_unknown(DWORD error) {
          error == ERROR_INVALID_FUNCTION || error == ERROR_CALL_NOT_IMPLEMENTED;
 }
 
+// Whether `path` still designates the file of this identity.
+bool still_names(const std::wstring& path, const FileIdentity& identity) {
+  HANDLE h = open_to_ask(path);
+  bool same = identity_of(h) == identity;
+  if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+  return same;
+}
+
 }  // namespace
+
+DosError Win32Dos::bind(uint16_t handle, Bound* bound) {
+  HANDLE h = handle_of(handle);
+  if (h == INVALID_HANDLE_VALUE || paths_[handle].empty() || bound->held())
+    return fail(ERROR_ACCESS_DENIED);
+  HANDLE held;
+  if (!DuplicateHandle(GetCurrentProcess(), h, GetCurrentProcess(), &held, 0, FALSE,
+                       DUPLICATE_SAME_ACCESS))
+    return fail(ERROR_ACCESS_DENIED);
+  bound->handle = held;
+  bound->identity = identity_of(held);
+  bound->path = paths_[handle];
+  if (!bound->identity.known || !still_names(bound->path, bound->identity)) {
+    release(bound);
+    return fail(ERROR_ACCESS_DENIED);
+  }
+  return DosError::kNone;
+}
+
+void Win32Dos::release(Bound* bound) {
+  if (bound->held()) CloseHandle(bound->handle);
+  *bound = Bound{};
+}
+
+DosError Win32Dos::bind_target(uint16_t handle) {
+  return bind(handle, &target_);
+}
+
+DosError Win32Dos::bind_scratch(uint16_t handle, const char* name) {
+  WindowsPath p = windows_path(name);
+  if (p.error != DosError::kNone || p.path != paths_[handle]) return fail(ERROR_ACCESS_DENIED);
+  return bind(handle, &scratch_);
+}
+
+DosError Win32Dos::check_replace(const char* from, const char* to) {
+  WindowsPath source = windows_path(from), target = windows_path(to);
+  if (source.error != DosError::kNone) return source.error;
+  if (target.error != DosError::kNone) return target.error;
+  HANDLE a = open_to_ask(source.path), b = open_to_ask(target.path);
+  FileIdentity s = identity_of(a), t = identity_of(b);
+  if (a != INVALID_HANDLE_VALUE) CloseHandle(a);
+  if (b != INVALID_HANDLE_VALUE) CloseHandle(b);
+  if (!s.known || !t.known) return DosError::kFileNotFound;
+  return s.volume == t.volume ? DosError::kNone : DosError::kNotSameDevice;
+}
+
+DosError Win32Dos::replace_bound() {
+  pause_point("replace");
+  if (!scratch_.held() || !target_.held()) return fail(ERROR_ACCESS_DENIED);
+  // Windows lets no other program rename or delete the held scratch file;
+  // a program that passes by Windows (wine's host) could, and its file is
+  // never moved. The target's path must still lead to the file read.
+  if (!still_names(scratch_.path, scratch_.identity) ||
+      !still_names(target_.path, target_.identity))
+    return fail(ERROR_ACCESS_DENIED);
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(target_.handle, &info)) return fail_last();
+  if (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) return fail(ERROR_ACCESS_DENIED);
+  // Two drive letters may lie on one file system, where Windows would
+  // rename from one to the other: DOS would not.
+  if (target_.identity.volume != scratch_.identity.volume) return DosError::kNotSameDevice;
+  DosError error = copy_access_list();
+  if (error != DosError::kNone) return error;
+  // A file held open, even by this run, could not be replaced.
+  std::wstring path = target_.path;
+  release(&target_);
+  error = rename_held_scratch(path);
+  if (error != DosError::kNone) return error;
+  // The new name is written through before the run says it is done.
+  FlushFileBuffers(scratch_.handle);
+  release(&scratch_);
+  return DosError::kNone;
+}
+
+DosError Win32Dos::discard_scratch() {
+  if (!scratch_.held()) return DosError::kNone;
+  DosError error = DosError::kNone;
+  // Only the run's own file, and only while its name still leads to it:
+  // deleted when its last handle closes.
+  if (still_names(scratch_.path, scratch_.identity)) {
+    FILE_DISPOSITION_INFO disposition{TRUE};
+    if (!SetFileInformationByHandle(scratch_.handle, kDispositionInfo, &disposition,
+                                    sizeof disposition))
+      error = fail_last();
+  }
+  release(&scratch_);
+  return error;
+}
+
+// The target's access list on the scratch file exactly: nothing it
+// inherited from the current directory stays on it.
+DosError Win32Dos::copy_access_list() {
+  PACL dacl = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  DWORD got = GetSecurityInfo(target_.handle, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                              nullptr, &dacl, nullptr, &descriptor);
+  if (got != ERROR_SUCCESS) return fail(got);
+  DWORD set = SetSecurityInfo(scratch_.handle, SE_FILE_OBJECT,
+                              DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                              nullptr, nullptr, dacl, nullptr);
+  LocalFree(descriptor);
+  if (set != ERROR_SUCCESS) return fail(set);
+  return DosError::kNone;
+}
 
 DosError Win32Dos::rename_held_scratch(const std::wstring& target) {
   std::wstring nt_name = L"\\??\\" + target;
@@ -42,12 +161,12 @@ DosError Win32Dos::rename_held_scratch(const std::wstring& target) {
   // POSIX semantics replace a target that others hold open (Windows 10);
   // where that is not known, the plain replacing rename.
   info->flags = kReplaceIfExists | kPosixSemantics;
-  if (SetFileInformationByHandle(scratch_, kRenameInfoEx, info, DWORD(bytes)))
+  if (SetFileInformationByHandle(scratch_.handle, kRenameInfoEx, info, DWORD(bytes)))
     return DosError::kNone;
   DWORD error = GetLastError();
   if (refused_as_unknown(error)) {
     info->flags = TRUE;  // ReplaceIfExists, a BOOLEAN in the first byte
-    if (SetFileInformationByHandle(scratch_, kRenameInfo, info, DWORD(bytes)))
+    if (SetFileInformationByHandle(scratch_.handle, kRenameInfo, info, DWORD(bytes)))
       return DosError::kNone;
     error = GetLastError();
   }
