@@ -68,6 +68,37 @@ bool searchable(const WIN32_FIND_DATAW& data, uint8_t wanted) {
   return true;
 }
 
+// A security descriptor that lets the process's own user alone in: the
+// scratch file keeps it until it takes the target's place and access list.
+class OwnerOnly {
+ public:
+  OwnerOnly() {
+    HANDLE token;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return;
+    DWORD size = 0;
+    bool got = GetTokenInformation(token, TokenUser, user_, sizeof user_, &size) != 0;
+    CloseHandle(token);
+    PSID sid = reinterpret_cast<TOKEN_USER*>(user_)->User.Sid;
+    if (!got || !InitializeAcl(reinterpret_cast<PACL>(acl_), sizeof acl_, ACL_REVISION) ||
+        !AddAccessAllowedAce(reinterpret_cast<PACL>(acl_), ACL_REVISION, FILE_ALL_ACCESS, sid) ||
+        !InitializeSecurityDescriptor(&descriptor_, SECURITY_DESCRIPTOR_REVISION) ||
+        !SetSecurityDescriptorDacl(&descriptor_, TRUE, reinterpret_cast<PACL>(acl_), FALSE) ||
+        !SetSecurityDescriptorControl(&descriptor_, SE_DACL_PROTECTED, SE_DACL_PROTECTED))
+      return;
+    attributes_ = SECURITY_ATTRIBUTES{sizeof(SECURITY_ATTRIBUTES), &descriptor_, FALSE};
+    ready_ = true;
+  }
+  // Where no such descriptor can be made, the file gets what it inherits.
+  SECURITY_ATTRIBUTES* attributes() { return ready_ ? &attributes_ : nullptr; }
+
+ private:
+  alignas(8) uint8_t user_[256];
+  alignas(8) uint8_t acl_[256];
+  SECURITY_DESCRIPTOR descriptor_{};
+  SECURITY_ATTRIBUTES attributes_{};
+  bool ready_ = false;
+};
+
 }  // namespace
 
 FileIdentity identity_of(HANDLE handle) {
@@ -221,8 +252,9 @@ DosError Win32Dos::create_new(const char* name, uint8_t, uint16_t* handle) {
   if (p.error != DosError::kNone) return p.error;
   // Exclusive: nothing that appears under this name meanwhile is opened,
   // and no one else opens, renames or deletes the file while it is open.
+  OwnerOnly owner_only;
   HANDLE h = CreateFileW(p.path.c_str(), GENERIC_WRITE | DELETE | READ_CONTROL | WRITE_DAC, 0,
-                         nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+                         owner_only.attributes(), CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return fail_last();
   DosError error = new_handle(h, handle);
   if (error == DosError::kNone) paths_[*handle] = p.path;
