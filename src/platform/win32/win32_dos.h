@@ -82,6 +82,9 @@ class Win32Dos : public DosServices {
 
   // Everything still held for standard output goes out.
   void flush_output();
+  // The console is closing, or the user logging off: the process ends once
+  // this returns, and the scratch file must not stay. Another thread.
+  void end_from_outside();
 
  private:
   static constexpr size_t kHandles = 64;
@@ -96,6 +99,7 @@ class Win32Dos : public DosServices {
   // The held scratch file takes the place of `target` in one step.
   DosError rename_held_scratch(const std::wstring& target);
   DosError copy_access_list();
+  DosError discard_held_scratch();
 
   std::vector<uint8_t> tail_;
   std::vector<std::string> environment_;
@@ -122,7 +126,9 @@ class Win32Dos : public DosServices {
   Bound scratch_;
   UINT error_mode_ = 0;
   void* fault_handler_ = nullptr;
-  bool break_taken_ = false;
+  // Held while the scratch file's binding changes, so that a run ended from
+  // outside never removes the file that has just become the target.
+  CRITICAL_SECTION binding_lock_;
   bool output_is_console_ = false;
   StandardOutput output_;
   ConsoleScreen screen_;

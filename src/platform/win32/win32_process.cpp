@@ -22,10 +22,16 @@ const wchar_t* after_program_name(const wchar_t* line) {
   return line;
 }
 
-// The run does not react to Ctrl-C or Ctrl-Break, as DOS with break
-// checking off; closing the console still ends it.
-BOOL WINAPI on_break(DWORD event) {
-  return event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT;
+Win32Dos* running = nullptr;
+volatile LONG breaks_ignored = 0;
+
+// Ctrl-C and Ctrl-Break do nothing while break checking is off, as under
+// DOS; closing the console, logging off or shutting down still end the
+// run, without its scratch file.
+BOOL WINAPI on_console_event(DWORD event) {
+  if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) return breaks_ignored != 0;
+  if (running != nullptr) running->end_from_outside();
+  return FALSE;
 }
 
 LONG CALLBACK on_arithmetic_fault(EXCEPTION_POINTERS* info) {
@@ -51,6 +57,8 @@ Win32Dos::Win32Dos() {
     static const DWORD kStd[3] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
     handles_[i] = GetStdHandle(kStd[i]);
   }
+  InitializeCriticalSection(&binding_lock_);
+  running = this;
   screen_.open();
   output_is_console_ = screen_.is_this_console(handles_[kStandardOutput]);
 }
@@ -76,9 +84,7 @@ bool Win32Dos::break_checking() {
 }
 
 void Win32Dos::set_break_checking(bool on) {
-  if (on == !break_taken_) return;
-  SetConsoleCtrlHandler(on_break, on ? FALSE : TRUE);
-  break_taken_ = !on;
+  InterlockedExchange(&breaks_ignored, on ? 0 : 1);
 }
 
 void Win32Dos::take_over_handlers() {
@@ -86,9 +92,11 @@ void Win32Dos::take_over_handlers() {
   error_mode_ =
       SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX | SEM_NOGPFAULTERRORBOX);
   fault_handler_ = AddVectoredExceptionHandler(1, on_arithmetic_fault);
+  SetConsoleCtrlHandler(on_console_event, TRUE);
 }
 
 void Win32Dos::restore_handlers() {
+  SetConsoleCtrlHandler(on_console_event, FALSE);
   if (fault_handler_ != nullptr) RemoveVectoredExceptionHandler(fault_handler_);
   fault_handler_ = nullptr;
   SetErrorMode(error_mode_);

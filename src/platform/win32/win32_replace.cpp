@@ -111,15 +111,36 @@ DosError Win32Dos::replace_bound() {
   // A file held open, even by this run, could not be replaced.
   std::wstring path = target_.path;
   release(&target_);
+  EnterCriticalSection(&binding_lock_);
   error = rename_held_scratch(path);
-  if (error != DosError::kNone) return error;
-  // The new name is written through before the run says it is done.
-  FlushFileBuffers(scratch_.handle);
-  release(&scratch_);
-  return DosError::kNone;
+  if (error == DosError::kNone) {
+    // The new name is written through before the run says it is done.
+    FlushFileBuffers(scratch_.handle);
+    release(&scratch_);
+  }
+  LeaveCriticalSection(&binding_lock_);
+  return error;
 }
 
 DosError Win32Dos::discard_scratch() {
+  EnterCriticalSection(&binding_lock_);
+  DosError error = discard_held_scratch();
+  LeaveCriticalSection(&binding_lock_);
+  return error;
+}
+
+void Win32Dos::end_from_outside() {
+  // The file goes when the process's handles close, which is at once; the
+  // binding stays as it is for the thread that the process still runs.
+  EnterCriticalSection(&binding_lock_);
+  if (scratch_.held() && still_names(scratch_.path, scratch_.identity)) {
+    FILE_DISPOSITION_INFO disposition{TRUE};
+    SetFileInformationByHandle(scratch_.handle, kDispositionInfo, &disposition, sizeof disposition);
+  }
+  LeaveCriticalSection(&binding_lock_);
+}
+
+DosError Win32Dos::discard_held_scratch() {
   if (!scratch_.held()) return DosError::kNone;
   DosError error = DosError::kNone;
   // Only the run's own file, and only while its name still leads to it:
