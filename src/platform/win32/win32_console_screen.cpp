@@ -1,6 +1,6 @@
 #include "platform/win32/win32_console_screen.h"
 
-#include "platform/win32/cp437.h"
+#include "platform/host/cp437.h"
 
 namespace huecoat {
 
@@ -9,6 +9,7 @@ namespace {
 constexpr uint8_t kTextAttribute = 7;
 constexpr uint16_t kShownShape = 0x0607;
 constexpr int kTabStop = 8;
+constexpr uint16_t kWrapMode = 7;
 // ANSI colour numbers (red 1, green 2, blue 4) as PC attribute bits.
 constexpr uint8_t kPcColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
@@ -20,6 +21,7 @@ uint8_t apply_rendition(uint8_t attribute, uint16_t p) {
   if (p == 0) return kTextAttribute;
   if (p == 1) return uint8_t(attribute | 0x08);
   if (p == 5) return uint8_t(attribute | 0x80);
+  // 4, underline, shows as nothing on a colour screen.
   if (p == 7)
     return uint8_t((attribute & 0x88) | ((attribute & 0x07) << 4) | ((attribute >> 4) & 0x07));
   if (p == 8) return uint8_t((attribute & 0xF0) | ((attribute >> 4) & 0x07));
@@ -94,7 +96,7 @@ void ConsoleScreen::write_cells(uint8_t row, uint8_t column, const uint8_t* char
   if (count > room) count = room;
   CHAR_INFO cells[256];
   for (size_t i = 0; i < count; ++i) {
-    cells[i].Char.UnicodeChar = WCHAR(kCp437Glyphs[chars[i]]);
+    cells[i].Char.UnicodeChar = WCHAR(cp437_glyph(chars[i]));
     cells[i].Attributes = attribute;
   }
   SMALL_RECT region{SHORT(left_ + column - 1), buffer_row(row),
@@ -106,13 +108,15 @@ void ConsoleScreen::write_repeated(uint8_t row, uint8_t column, uint8_t ch, size
                                    uint8_t attribute) {
   if (!present() || row < 1 || row > height_ || column < 1 || column > width_) return;
   size_t room = size_t(width_ - column + 1);
-  fill(SHORT(row), SHORT(column), DWORD(count < room ? count : room), WCHAR(kCp437Glyphs[ch]),
+  fill(SHORT(row), SHORT(column), DWORD(count < room ? count : room), WCHAR(cp437_glyph(ch)),
        attribute);
 }
 
 void ConsoleScreen::echo(const uint8_t* bytes, size_t count) {
   if (!present()) return;
-  interpreter_.feed(bytes, count, *this);
+  interpreter_.feed(bytes, count);
+  ConsoleOp op;
+  while (interpreter_.next(&op)) apply(op);
   place_cursor();
 }
 
@@ -124,6 +128,13 @@ void ConsoleScreen::text(const uint8_t* bytes, size_t count) {
   while (count > 0) {
     size_t room = size_t(width_ - column_ + 1);
     size_t n = count < room ? count : room;
+    if (!wrap_ && n < count) {
+      // Without the wrap, what passes the right edge lands on its last cell.
+      put_run(bytes, n);
+      column_ = width_;
+      put_run(bytes + count - 1, 1);
+      return;
+    }
     put_run(bytes, n);
     bytes += n;
     count -= n;
@@ -134,7 +145,7 @@ void ConsoleScreen::text(const uint8_t* bytes, size_t count) {
 void ConsoleScreen::put_run(const uint8_t* bytes, size_t count) {
   CHAR_INFO cells[256];
   for (size_t i = 0; i < count; ++i) {
-    cells[i].Char.UnicodeChar = WCHAR(kCp437Glyphs[bytes[i]]);
+    cells[i].Char.UnicodeChar = WCHAR(cp437_glyph(bytes[i]));
     cells[i].Attributes = echo_attribute_;
   }
   SMALL_RECT region{SHORT(left_ + column_ - 1), buffer_row(row_),
@@ -142,6 +153,10 @@ void ConsoleScreen::put_run(const uint8_t* bytes, size_t count) {
   WriteConsoleOutputW(out_, cells, COORD{SHORT(count), 1}, COORD{0, 0}, &region);
   column_ += int(count);
   if (column_ > width_) {
+    if (!wrap_) {
+      column_ = width_;
+      return;
+    }
     column_ = 1;
     new_line();
   }
@@ -156,59 +171,92 @@ void ConsoleScreen::new_line() {
   scroll_window(1, SHORT(height_), 1, echo_attribute_);
 }
 
-void ConsoleScreen::control(const EchoControl& c) {
-  switch (c.kind) {
-    case EchoControl::kRendition:
-      if (c.count == 0) echo_attribute_ = kTextAttribute;
-      for (uint8_t i = 0; i < c.count; ++i)
-        echo_attribute_ = apply_rendition(echo_attribute_, c.parameters[i]);
-      break;
-    case EchoControl::kCursorPosition:
-      row_ = clamp(c.parameter(0, 1), 1, height_);
-      column_ = clamp(c.parameter(1, 1), 1, width_);
-      break;
-    case EchoControl::kCursorUp:
-      row_ = clamp(row_ - c.parameter(0, 1), 1, height_);
-      break;
-    case EchoControl::kCursorDown:
-      row_ = clamp(row_ + c.parameter(0, 1), 1, height_);
-      break;
-    case EchoControl::kCursorForward:
-      column_ = clamp(column_ + c.parameter(0, 1), 1, width_);
-      break;
-    case EchoControl::kCursorBack:
-      column_ = clamp(column_ - c.parameter(0, 1), 1, width_);
-      break;
-    case EchoControl::kEraseDisplay:
-      if (c.parameter(0, 0) != 2) break;
-      scroll_window(1, SHORT(height_), 0, echo_attribute_);
-      row_ = column_ = 1;
-      break;
-    case EchoControl::kEraseLine:
-      fill(SHORT(row_), SHORT(column_), DWORD(width_ - column_ + 1), L' ', echo_attribute_);
-      break;
-    case EchoControl::kSaveCursor:
-      saved_row_ = row_;
-      saved_column_ = column_;
-      break;
-    case EchoControl::kRestoreCursor:
-      row_ = saved_row_;
-      column_ = saved_column_;
-      break;
-    case EchoControl::kLineFeed:
-      new_line();
-      break;
-    case EchoControl::kCarriageReturn:
+void ConsoleScreen::control(uint8_t byte) {
+  switch (byte) {
+    case '\r':
       column_ = 1;
       break;
-    case EchoControl::kBackspace:
+    case '\n':
+      new_line();
+      break;
+    case '\b':
       if (column_ > 1) --column_;
       break;
-    case EchoControl::kTab: {
+    case '\t': {
       static const uint8_t kBlanks[kTabStop] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
       text(kBlanks, size_t(kTabStop - (column_ - 1) % kTabStop));
       break;
     }
+    default:
+      break;  // no bell from a bulletin
+  }
+}
+
+void ConsoleScreen::apply(const ConsoleOp& op) {
+  uint16_t first = op.parameter_count > 0 ? op.parameters[0] : 0;
+  uint16_t second = op.parameter_count > 1 ? op.parameters[1] : 0;
+  int count = first == 0 ? 1 : first;
+  switch (op.kind) {
+    case ConsoleOp::kText:
+      text(op.bytes, op.count);
+      break;
+    case ConsoleOp::kControl:
+      control(op.bytes[0]);
+      break;
+    case ConsoleOp::kSelectRendition:
+      if (op.parameter_count == 0) echo_attribute_ = kTextAttribute;
+      for (uint8_t i = 0; i < op.parameter_count; ++i)
+        echo_attribute_ = apply_rendition(echo_attribute_, op.parameters[i]);
+      break;
+    case ConsoleOp::kCursorPosition:
+      row_ = clamp(first == 0 ? 1 : first, 1, height_);
+      column_ = clamp(second == 0 ? 1 : second, 1, width_);
+      break;
+    case ConsoleOp::kCursorUp:
+      row_ = clamp(row_ - count, 1, height_);
+      break;
+    case ConsoleOp::kCursorDown:
+      row_ = clamp(row_ + count, 1, height_);
+      break;
+    case ConsoleOp::kCursorForward:
+      column_ = clamp(column_ + count, 1, width_);
+      break;
+    case ConsoleOp::kCursorBack:
+      column_ = clamp(column_ - count, 1, width_);
+      break;
+    case ConsoleOp::kEraseDisplay:
+      if (first == 2) {
+        scroll_window(1, SHORT(height_), 0, echo_attribute_);
+        row_ = column_ = 1;
+      } else if (first == 0) {
+        fill(SHORT(row_), SHORT(column_), DWORD(width_ - column_ + 1), L' ', echo_attribute_);
+        if (row_ < height_) scroll_window(SHORT(row_ + 1), SHORT(height_), 0, echo_attribute_);
+      } else {
+        if (row_ > 1) scroll_window(1, SHORT(row_ - 1), 0, echo_attribute_);
+        fill(SHORT(row_), 1, DWORD(column_), L' ', echo_attribute_);
+      }
+      break;
+    case ConsoleOp::kEraseLine:
+      if (first == 0)
+        fill(SHORT(row_), SHORT(column_), DWORD(width_ - column_ + 1), L' ', echo_attribute_);
+      else if (first == 1)
+        fill(SHORT(row_), 1, DWORD(column_), L' ', echo_attribute_);
+      else
+        fill(SHORT(row_), 1, DWORD(width_), L' ', echo_attribute_);
+      break;
+    case ConsoleOp::kSaveCursor:
+      saved_row_ = row_;
+      saved_column_ = column_;
+      break;
+    case ConsoleOp::kRestoreCursor:
+      row_ = saved_row_;
+      column_ = saved_column_;
+      break;
+    case ConsoleOp::kSetMode:
+    case ConsoleOp::kResetMode:
+      // The text screen stays as it is; only the wrap can be switched.
+      if (first == kWrapMode) wrap_ = op.kind == ConsoleOp::kSetMode;
+      break;
   }
 }
 

@@ -8,11 +8,11 @@
 #include <windows.h>
 
 #include "platform/dos_services.h"
-#include "platform/win32/echo_interpreter.h"
+#include "platform/host/ansi_console.h"
 
 namespace huecoat {
 
-class ConsoleScreen : private EchoTarget {
+class ConsoleScreen {
  public:
   // Opens the console's screen buffer; without a console every operation
   // does nothing.
@@ -34,8 +34,9 @@ class ConsoleScreen : private EchoTarget {
   void leave();
 
  private:
-  void text(const uint8_t* bytes, size_t count) override;
-  void control(const EchoControl& c) override;
+  void text(const uint8_t* bytes, size_t count);
+  void control(uint8_t byte);
+  void apply(const ConsoleOp& op);
   void put_run(const uint8_t* bytes, size_t count);
   void new_line();
   void scroll_window(SHORT top, SHORT bottom, SHORT lines, WORD attribute);
@@ -51,9 +52,10 @@ class ConsoleScreen : private EchoTarget {
   int saved_row_ = 1, saved_column_ = 1;
   // The echo's rendition: a PC attribute built from SGR parameters.
   uint8_t echo_attribute_ = 7;
+  bool wrap_ = true;  // the console wraps at the right edge (mode 7)
   CONSOLE_CURSOR_INFO start_cursor_{};
   bool cursor_known_ = false;
-  EchoInterpreter interpreter_;
+  AnsiConsole interpreter_;
 };
 
 }  // namespace huecoat
