@@ -116,3 +116,23 @@ TEST(WineErrorStop, No87ComesFirst) {
 }
 
 }  // namespace
+
+namespace {
+
+// A tail of exactly one option is answered; nothing else is touched.
+TEST(WineOptions, VersionAndHelpAreAnsweredAlone) {
+  SKIP_WITHOUT_WINE();
+  std::string d = temp_directory();
+  wine::Result version = wine::run(d, {"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "huecoat " HUECOAT_VERSION "\r\n");
+  wine::Result help = wine::run(d, {"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("PowerShell ends a command at ';'"), std::string::npos) << help.out;
+  // With anything after it, the option is the run's target name.
+  wine::Result run = wine::run(d, {"--help", "31"});
+  EXPECT_EQ(run.status, 53) << run.out;
+  EXPECT_FALSE(has_scratch(d));
+}
+
+}  // namespace
