@@ -52,17 +52,23 @@ uint8_t Win32Dos::read_key() {
     if (!ReadFile(in, &byte, 1, &n, nullptr) || n == 0) return 0;
     return byte;
   }
-  // Keys typed before are dropped; then one key, not echoed, Ctrl-C as any.
+  // Keys typed before are dropped; then one key, not echoed, Ctrl-C as any
+  // other (the console must not take it as a break meanwhile).
+  SetConsoleMode(in, mode & ~DWORD(ENABLE_PROCESSED_INPUT));
   FlushConsoleInputBuffer(in);
+  uint8_t got = 0;
   for (;;) {
     INPUT_RECORD record;
     DWORD n = 0;
-    if (!ReadConsoleInputA(in, &record, 1, &n)) return 0;
+    if (!ReadConsoleInputA(in, &record, 1, &n)) break;
     if (n == 0 || record.EventType != KEY_EVENT) continue;
     const KEY_EVENT_RECORD& key = record.Event.KeyEvent;
     if (!key.bKeyDown || is_modifier(key.wVirtualKeyCode)) continue;
-    return uint8_t(key.uChar.AsciiChar);
+    got = uint8_t(key.uChar.AsciiChar);
+    break;
   }
+  SetConsoleMode(in, mode);
+  return got;
 }
 
 DisplayInfo Win32Dos::display_info() {
