@@ -121,17 +121,10 @@ int run_in_console(const std::string& directory, const std::string& command, int
 Result run_tail(const std::string& directory, const std::string& tail) {
   e2e::write_file(directory + "/run.bat",
                   "@echo off\r\n" + windows_name(HUECOAT_EXE) + tail + "\r\n");
+  std::string out = e2e::temp_directory() + "/out";
   Result r;
-  // Under a heavy load wine's cmd now and then fails to find a program it
-  // finds at once the next time (9009, "not recognized", in the low byte);
-  // the program has then not run at all, so it may run once more.
-  constexpr int kCommandNotFound = 9009 & 0xFF;
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    std::string out = e2e::temp_directory() + "/out";
-    r.status = spawn(directory, {WINE64, "cmd", "/c", "run.bat"}, {}, "/dev/null", out);
-    r.out = e2e::read_file(out);
-    if (r.status != kCommandNotFound || !r.out.empty()) break;
-  }
+  r.status = spawn(directory, {WINE64, "cmd", "/c", "run.bat"}, {}, "/dev/null", out);
+  r.out = e2e::read_file(out);
   unlink((directory + "/run.bat").c_str());
   return r;
 }

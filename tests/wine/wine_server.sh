@@ -7,15 +7,32 @@ set -eu
 action=$1 prefix_file=$2 wine64=$3 wineserver=$4
 unset DISPLAY
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# Whether a process of wine's own set-up still runs in this prefix.
+setting_up() {
+  for p in /proc/[0-9]*; do
+    tr '\0' '\n' 2>/dev/null <"$p/environ" | grep -qx "WINEPREFIX=$1" || continue
+    case $(tr '\0' ' ' 2>/dev/null <"$p/cmdline") in
+    *wineboot* | *rundll32* | *iexplore*) return 0 ;;
+    esac
+  done
+  return 1
+}
+
 case $action in
 start)
   WINEPREFIX=$(mktemp -d /tmp/huecoat-wine.XXXXXX)
   export WINEPREFIX
   echo "$WINEPREFIX" >"$prefix_file"
   "$wineserver" -p </dev/null >/dev/null 2>&1
-  # The first run creates the prefix and starts wine's services.
+  # The first run creates the prefix and starts wine's services; wine goes
+  # on setting the prefix up for a moment after it (wineboot, rundll32),
+  # and a program started meanwhile may not start at all.
   "$wine64" cmd /c exit </dev/null >/dev/null 2>&1
   test -d "$WINEPREFIX/dosdevices"
+  for _ in $(seq 300); do
+    setting_up "$WINEPREFIX" || break
+    sleep 0.1
+  done
   ;;
 stop)
   [ -f "$prefix_file" ] || exit 0
