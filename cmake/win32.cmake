@@ -1,5 +1,7 @@
+# SPDX-License-Identifier: MIT
 # huecoat.exe: the same core sources with the Win32 platform, cross-built
-# with mingw-w64 as a static program (it imports KERNEL32 and msvcrt only).
+# with mingw-w64 as a static program (it imports KERNEL32, ADVAPI32 and the
+# C run time msvcrt only).
 # Found or not, configuring says so; without the compiler nothing of it is
 # built. huecoat_win32_program() builds the test helpers the same way.
 

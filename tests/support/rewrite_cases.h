@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The line rules as the whole program shows them: a target's bytes, the
 // attribute text, and the lines that the rewritten file then holds. Shared by
 // every suite that runs a real program, so that each platform answers the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reads back the console it runs in and writes what the window shows to the
 // file named on its command line: a first line "cursor ROW COLUMN VISIBLE
 // WIDTH HEIGHT", then one line per row of the window, its characters in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The test build's pause points: at the point that HUECOAT_PAUSE_AT names,
 // the program makes the file PAUSED in the current directory and waits
 // until the test deletes it (a minute at most).

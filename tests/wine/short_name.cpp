@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes the short name of the path on its command line, as Windows gives it.
 #include <windows.h>
 

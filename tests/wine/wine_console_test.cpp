@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // huecoat.exe on a console under wine, read back from the console itself by
 // a probe in the same console: where the echo lands, in which colours, what
 // the end leaves, and the error stop's report and prompt.

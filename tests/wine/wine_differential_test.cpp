@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The same random files and tails through the Linux program and through
 // huecoat.exe under wine: the same bytes in the target, in the scratch file
 // left behind, on standard output (but for the code address of a report),

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How DOS names typed on huecoat.exe's command line reach Windows files
 // under wine: refused names and devices, drives and the volumes behind
 // them, short names.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The replacement under wine, with the run held at the point just before
 // the scratch file takes the target's place while another program changes
 // the files: the target ends as the old file or the whole new one, and no

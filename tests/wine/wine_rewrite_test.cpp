@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // huecoat.exe on real files under wine: the same line rules and failures as
 // the Linux program, the same bytes, and the same report.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs huecoat.exe and its test helpers under wine, on the persistent
 // server that the test fixture started for a prefix of its own.
 #pragma once

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # The wine tests' fixture: a prefix in a temporary directory with a
 # persistent server, warmed up once, so that each run of a test starts at
 # once and no helper service of wine holds a test's output open.

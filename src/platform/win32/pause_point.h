@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Points at which a test build of the program can be held while a test
 // changes the files around it. The program itself passes them at once.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Standard output, direct console output, the key, and the display on Win32.
 #include "platform/win32/win32_dos.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/win32/win32_console_screen.h"
 
 #include "platform/host/cp437.h"

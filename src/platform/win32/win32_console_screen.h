@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The display on a Win32 console: the visible window of the console's
 // screen buffer, drawn through the console API in PC attributes (the
 // console's attribute bits are the PC's). The echo is drawn here too, as an

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The DOS services on Win32: drive letters are Windows's own, handles index
 // a table of Windows handles, the display is the console's screen buffer.
 #pragma once
@@ -38,7 +39,7 @@ class Win32Dos : public DosServices {
   void set_break_checking(bool on) override;
   void take_over_handlers() override;
   void restore_handlers() override;
-  [[noreturn]] void end_process(uint8_t exit_code) override;
+  [[noreturn]] void end_process(uint8_t exit_code, const RunOutcome& outcome) override;
   [[noreturn]] void end_process_dos1() override;
   void code_address(const void* code, uint16_t* segment, uint16_t* offset) override;
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DOS file services on Windows files.
 #include "platform/fault_reports.h"
 #include "platform/host/dos_names.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How a DOS full name reaches a Windows path.
 #pragma once
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The process side of the DOS services on Win32: version, command tail,
 // environment, Ctrl-C and Ctrl-Break, the arithmetic faults, end of process.
 #include "platform/fault_reports.h"
@@ -102,7 +103,8 @@ void Win32Dos::restore_handlers() {
   SetErrorMode(error_mode_);
 }
 
-void Win32Dos::end_process(uint8_t exit_code) {
+// The report on standard output is all a failed run says here.
+void Win32Dos::end_process(uint8_t exit_code, const RunOutcome&) {
   flush_output();
   screen_.leave();
   ExitProcess(exit_code);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The scratch file takes the target's place. Both files are bound when they
 // are opened: held by handles of their own, with their identities and the
 // paths they were found under. At the end the held scratch file is renamed

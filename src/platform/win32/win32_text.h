@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Text between Windows (UTF-16) and DOS (the OEM code page, bytes).
 #pragma once
 #include <string>
