@@ -66,17 +66,27 @@ TEST(WineNames, RefusedNamesAndDevicesChangeNothing) {
   }
 }
 
-TEST(WineNames, ShortNamesReachTheLongFile) {
+TEST(WineNames, LongNamesByShortNameWholeSpellingOrDosCut) {
   SKIP_WITHOUT_WINE();
-  std::string d = temp_directory();
-  write_file(d + "/bulletin.text", "x\r\n");
-  std::string short_form = wine::short_name(d + "/bulletin.text");
-  ASSERT_FALSE(short_form.empty());
-  ASSERT_NE(short_form, "bulletin.text");
-  wine::Result r = wine::run(d, {short_form, "31"});
-  EXPECT_EQ(r.status, 0) << short_form << ": " << r.out;
-  EXPECT_EQ(read_file(d + "/bulletin.text"), kDone) << short_form;
-  EXPECT_FALSE(has_scratch(d));
+  struct Case {
+    std::string host, typed;  // typed empty: the short name Windows gives
+  } cases[] = {
+      {"bulletin.text", ""},
+      {"bulletin.text", "BULLETIN.TEXT"},
+      {"longfile.nam", "LONGFILENAME"},
+      {"longfile.nam", "longfile.name"},
+      {"News.Txt", "news.txt"},
+  };
+  for (const Case& c : cases) {
+    std::string d = temp_directory();
+    write_file(d + "/" + c.host, "x\r\n");
+    std::string typed = c.typed.empty() ? wine::short_name(d + "/" + c.host) : c.typed;
+    ASSERT_FALSE(typed.empty());
+    wine::Result r = wine::run(d, {typed, "31"});
+    EXPECT_EQ(r.status, 0) << typed << ": " << r.out;
+    EXPECT_EQ(read_file(d + "/" + c.host), kDone) << typed;
+    EXPECT_FALSE(has_scratch(d)) << typed;
+  }
 }
 
 // A mount taken down again at the end of the test.
