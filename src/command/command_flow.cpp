@@ -6,6 +6,13 @@
 #include "runtime/run_time_error.h"
 #include "runtime/text_files.h"
 
+// GCC would merge the markers' equal bodies into one unless told not to.
+#if defined(__clang__)
+#define HUECOAT_STEP_SITE [[gnu::noinline]]
+#else
+#define HUECOAT_STEP_SITE [[gnu::noipa]]
+#endif
+
 namespace huecoat {
 
 namespace {
@@ -13,13 +20,19 @@ namespace {
 constexpr Channel kTargetChannel = 1;
 constexpr Channel kScratchChannel = 2;
 
-// Every step of the run is called through here, so that an error report can
-// name the step: the point in the flow just after the step's call, which is
-// this call's return address. Never inlined, or there would be no return
-// address of the flow's own to note.
-template <auto kStep, typename... Args>
-[[gnu::noinline]] decltype(auto) step(Args&&... args) {
+// Every step of the run begins with a call of its own site marker, which
+// notes the point that the call returns to: an error report names the step
+// by that point in the flow, however deep inside the step the error arose.
+// The marker is never inlined, cloned or merged with another step's, so
+// each step keeps a call of its own; the step's work follows it in line.
+template <auto kStep>
+HUECOAT_STEP_SITE void step_site() {
   note_step(__builtin_return_address(0));
+}
+
+template <auto kStep, typename... Args>
+[[gnu::always_inline]] inline decltype(auto) step(Args&&... args) {
+  step_site<kStep>();
   return kStep(static_cast<Args&&>(args)...);
 }
 

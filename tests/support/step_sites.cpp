@@ -30,7 +30,7 @@ std::string disassemble(const std::string& objdump, const std::string& options,
 std::vector<uint64_t> return_points(const std::string& disassembly, const std::string& name) {
   // An instruction line is "  <address>:\t<bytes>\t<instruction>"; a line
   // that only carries on the bytes of a long instruction has no third field.
-  const std::string callee = "step<&huecoat::" + name;
+  const std::string callee = "step_site<&huecoat::" + name;
   std::vector<uint64_t> points;
   bool after_call = false;
   std::istringstream lines(disassembly);
