@@ -18,6 +18,17 @@ void send_echo() {
   echo_count = 0;
 }
 
+// The text's bytes side by side at `to`, 0xFF as a blank (see echo_piece).
+void gather_text(uint8_t* to, const Text& text) {
+  uint8_t* start = to;
+  bool high = false;
+  for_each_piece(text, [&to, &high](const uint8_t* bytes, size_t count) {
+    high |= copy_run_seeing_high(to, bytes, count);
+    to += count;
+  });
+  if (high) replace_ff(start, size_t(to - start), ' ');
+}
+
 // Direct console output takes 0xFF as a request to read a key, so that
 // byte goes out as a blank; the text itself is left as it is.
 void echo_piece(const uint8_t* bytes, size_t count) {
@@ -37,15 +48,15 @@ void echo_piece(const uint8_t* bytes, size_t count) {
 
 void echo_raw(const Text& text) {
   uint32_t total = text.length();
+  if (total == 0) return;
+  // Redirected, direct console output is standard output byte for byte: a
+  // host that lends its buffer gets the echo written straight into it.
+  if (!standard_output_is_console()) {
+    if (uint8_t* room = dos_console().standard_output_room(total)) return gather_text(room, text);
+  }
   if (total <= kEchoBuffer - echo_count) {
     // The whole text in one piece, as most lines go.
-    uint8_t* to = echo_buffer + echo_count;
-    bool high = false;
-    for_each_piece(text, [&to, &high](const uint8_t* bytes, size_t count) {
-      high |= copy_run_seeing_high(to, bytes, count);
-      to += count;
-    });
-    if (high) replace_ff(echo_buffer + echo_count, total, ' ');
+    gather_text(echo_buffer + echo_count, text);
     echo_count += total;
     send_echo();
     return;

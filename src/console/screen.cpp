@@ -1,7 +1,9 @@
 #include "console/screen.h"
 
+#include "platform/console_services.h"
 #include "platform/display_services.h"
 #include "platform/file_services.h"
+#include "runtime/byte_scan.h"
 #include "runtime/program_end.h"
 #include "runtime/run_time_error.h"
 
@@ -54,10 +56,40 @@ void blank_bottom_row() {
                                kTextAttribute);
 }
 
-inline void write_to_standard_output(const uint8_t* bytes, size_t count) {
+constexpr uint8_t kLineEnd[2] = {13, 10};
+
+// A text and its line break to standard output, one byte a call.
+[[gnu::noinline]] void write_bytewise(ByteString text) {
   size_t done;
   // Failures are not reported: the run goes on without the copy.
-  for (size_t i = 0; i < count; ++i) dos_files().write(kStandardOutput, bytes + i, 1, &done);
+  for (uint16_t i = 0; i < text.length; ++i) dos_files().write(kStandardOutput, text.data + i, 1, &done);
+  for (uint8_t b : kLineEnd) dos_files().write(kStandardOutput, &b, 1, &done);
+}
+
+// print_text_line on the display. This and write_bytewise are kept apart so
+// that a line put straight into a host's buffer, as every line of the copy
+// goes, pays nothing for them.
+[[gnu::noinline]] void show_text_line(ByteString text) {
+  int room = screen.width - screen.column + 1;
+  if (screen.column != 1 && text.length > room) {
+    line_break();
+    room = screen.width;
+  }
+  if (text.length > 0 && text.length <= room) {
+    dos_display().write_cells(uint8_t(screen.row), uint8_t(screen.column), text.data, text.length,
+                      kTextAttribute);
+    screen.column += text.length;
+    screen.used = true;
+  } else {
+    for (uint16_t i = 0; i < text.length; ++i) {
+      if (screen.column == screen.width + 1) line_break();
+      dos_display().write_cells(uint8_t(screen.row), uint8_t(screen.column), text.data + i, 1,
+                        kTextAttribute);
+      ++screen.column;
+      screen.used = true;
+    }
+  }
+  line_break();
 }
 
 // The ending of the run reaches the screen layer through these.
@@ -101,32 +133,14 @@ void locate(int row, int column) {
 }
 
 void print_text_line(ByteString text) {
-  if (!screen.output_is_console) {
-    static const uint8_t kLineEnd[2] = {13, 10};
-    write_to_standard_output(text.data, text.length);
-    write_to_standard_output(kLineEnd, 2);
-    return;
-  }
-  int room = screen.width - screen.column + 1;
-  if (screen.column != 1 && text.length > room) {
-    line_break();
-    room = screen.width;
-  }
-  if (text.length > 0 && text.length <= room) {
-    dos_display().write_cells(uint8_t(screen.row), uint8_t(screen.column), text.data, text.length,
-                              kTextAttribute);
-    screen.column += text.length;
-    screen.used = true;
-  } else {
-    for (uint16_t i = 0; i < text.length; ++i) {
-      if (screen.column == screen.width + 1) line_break();
-      dos_display().write_cells(uint8_t(screen.row), uint8_t(screen.column), text.data + i, 1,
-                                kTextAttribute);
-      ++screen.column;
-      screen.used = true;
-    }
-  }
-  line_break();
+  if (screen.output_is_console) return show_text_line(text);
+  // Standard output: straight into the buffer that a host lends for it, or
+  // one byte a call.
+  uint8_t* room = dos_console().standard_output_room(size_t(text.length) + 2);
+  if (room == nullptr) return write_bytewise(text);
+  copy_run(room, text.data, text.length);
+  room[text.length] = kLineEnd[0];
+  room[text.length + 1] = kLineEnd[1];
 }
 
 void advance_screen_cursor() {

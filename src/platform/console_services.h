@@ -14,6 +14,12 @@ class ConsoleServices {
   // 0Ch with 07h: discard typed keys, then read one key without echo or
   // Ctrl-C check.
   virtual uint8_t read_key() = 0;
+  // A host that gathers standard output (handle 1) in a buffer of its own
+  // may lend it: room for the next `count` bytes written to it, which the
+  // caller fills before it calls the seam again. Null without such a buffer
+  // (DOS: one call a byte, as there) or without room for that many; the
+  // bytes then go through `write` as usual.
+  virtual uint8_t* standard_output_room(size_t count) = 0;
 
  protected:
   ~ConsoleServices() = default;

@@ -157,6 +157,7 @@ class FaultDos : public ProcessServices, public FileServices, public ConsoleServ
   // The console counts the error reports and answers the key prompt.
   void console_output(const uint8_t* bytes, size_t count) override;
   uint8_t read_key() override;
+  uint8_t* standard_output_room(size_t count) override { return real_.standard_output_room(count); }
 
  private:
   // Counts the call; true when it is to fail. A critical error never

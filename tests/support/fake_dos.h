@@ -69,6 +69,8 @@ class FakeDos : public DosServices {
   // Direct console output that lands on the display as a console would
   // show it (no escape interpretation; CR, LF and wrap only).
   bool console_draws = false;
+  // Standard output lent in place, as a host lends its buffer.
+  bool lends_standard_output = false;
 
   DosVersion version() override { return dos_version; }
   const uint8_t* command_tail(size_t* length) override;
@@ -110,6 +112,7 @@ class FakeDos : public DosServices {
 
   void console_output(const uint8_t* bytes, size_t count) override;
   uint8_t read_key() override;
+  uint8_t* standard_output_room(size_t count) override;
 
   DisplayInfo display_info() override;
   void set_cursor(uint8_t row, uint8_t column) override;

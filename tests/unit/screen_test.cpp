@@ -329,6 +329,47 @@ TEST(EchoRaw, SendsEveryByteInOrderWithFFAsABlank) {
   EXPECT_TRUE(dos.placements.empty());  // the screen layer is passed by
 }
 
+// A host that lends its standard output buffer gets, redirected, the same
+// bytes in the same order: the echo with 0xFF as a blank and the line break,
+// without a call a byte; on the console the echo still goes to 06h.
+TEST(EchoRaw, RedirectedIntoALentBufferInOrderWithTheLineBreaks) {
+  for (bool redirected : {true, false}) {
+    SCOPED_TRACE(redirected ? "redirected" : "console");
+    ScreenDos dos;
+    dos.lends_standard_output = true;
+    if (redirected) dos.standard_output_info = 2;
+    int writes = 0;
+    dos.fault = [&](FileCall call, uint16_t handle) {
+      if (call == FileCall::kWrite && handle == kStandardOutput) ++writes;
+      return DosError::kNone;
+    };
+    std::string body = "x\xffy";
+    Text text;
+    text.head = literal("\x1b[1;33;44m");
+    text.body = bs(body);
+    text.blanks = 77;
+    text.tail = literal("\x1b[0m");
+    const std::string shown = "\x1b[1;33;44mx y" + std::string(77, ' ') + "\x1b[0m";
+    run_until_end(dos, [&] {
+      start_screen();
+      print_text_line(literal("credit"));
+      echo_raw(text);
+      print_text_line(literal(""));
+      echo_raw(literal("\xff"));
+      print_text_line(literal(""));
+    });
+    if (redirected) {
+      EXPECT_EQ(dos.standard_output, "credit\r\n" + shown + "\r\n \r\n");
+      EXPECT_EQ(dos.console, "");
+      EXPECT_EQ(writes, 5);  // one lending a call, none a byte
+    } else {
+      EXPECT_EQ(dos.standard_output, "");
+      EXPECT_EQ(dos.console, shown + " ");
+    }
+    EXPECT_EQ(body, "x\xffy");
+  }
+}
+
 TEST(EchoRaw, EmptyTextMakesNoCall) {
   ScreenDos dos;
   run_until_end(dos, [] {

@@ -22,6 +22,8 @@ class HostScreen {
 
   // Standard output (handle 1), gathered.
   void write_standard_output(const uint8_t* bytes, size_t count) { output_.write(bytes, count); }
+  // Room for the next bytes of standard output, in the buffer itself.
+  uint8_t* standard_output_room(size_t count) { return output_.room(count); }
   // Direct console output, gathered: on the display's terminal as a PC's
   // ANSI console shows it, anywhere else byte for byte.
   void console_output(const uint8_t* bytes, size_t count);

@@ -10,6 +10,13 @@ void StandardOutput::flush() {
   count_ = 0;
 }
 
+uint8_t* StandardOutput::room_after_flush(size_t count) {
+  flush();
+  if (count > kCapacity) return nullptr;
+  count_ = count;
+  return buffer_;
+}
+
 void StandardOutput::gather(const uint8_t* bytes, size_t count) {
   if (count > kCapacity - count_) {
     flush();

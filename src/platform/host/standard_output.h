@@ -23,8 +23,18 @@ class StandardOutput {
   void gather(const uint8_t* bytes, size_t count);
   // Everything gathered goes out.
   void flush();
+  // Room for the next `count` bytes, at the end of everything gathered;
+  // null when that many would never fit.
+  uint8_t* room(size_t count) {
+    if (count > kCapacity - count_) return room_after_flush(count);
+    uint8_t* at = buffer_ + count_;
+    count_ += count;
+    return at;
+  }
 
  private:
+  uint8_t* room_after_flush(size_t count);
+
   static constexpr size_t kCapacity = 64 * 1024;
   uint8_t buffer_[kCapacity];
   size_t count_ = 0;

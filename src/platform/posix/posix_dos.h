@@ -63,6 +63,9 @@ class PosixDos : public DosServices {
 
   void console_output(const uint8_t* bytes, size_t count) override;
   uint8_t read_key() override;
+  uint8_t* standard_output_room(size_t count) override {
+    return screen_.standard_output_room(count);
+  }
 
   DisplayInfo display_info() override;
   void set_cursor(uint8_t row, uint8_t column) override;
