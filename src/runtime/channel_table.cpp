@@ -7,18 +7,21 @@ namespace huecoat {
 namespace {
 ChannelRecord records[kChannelRecords];
 bool in_use[kChannelRecords];
+// The record of each channel number, by its index + 1; 0: not open. Every
+// line's read and write looks its channel up.
+uint8_t record_of[kMaxChannel + 1];
 }  // namespace
 
 ChannelRecord* find_channel(Channel channel) {
-  for (unsigned i = 0; i < kChannelRecords; ++i)
-    if (in_use[i] && records[i].number == channel) return &records[i];
-  return nullptr;
+  if (channel > kMaxChannel || record_of[channel] == 0) return nullptr;
+  return &records[record_of[channel] - 1];
 }
 
 ChannelRecord* new_channel(Channel channel) {
   for (unsigned i = 0; i < kChannelRecords; ++i) {
     if (in_use[i]) continue;
     in_use[i] = true;
+    record_of[channel] = uint8_t(i + 1);
     ChannelRecord& r = records[i];
     r.number = channel;
     r.device = Device::kNone;
@@ -43,6 +46,7 @@ ChannelRecord* new_channel(Channel channel) {
 
 void free_channel(ChannelRecord* record) {
   in_use[record - records] = false;
+  record_of[record->number] = 0;
 }
 
 ChannelRecord* find_open_file(const FullName& name) {
