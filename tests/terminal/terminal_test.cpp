@@ -127,6 +127,26 @@ TEST_P(OnTerminal, MoreLinesThanRowsScrollTheTextAreaAlone) {
   expect_usable(o, R());
 }
 
+// A line that leaves its colour on (an open quote swallows its reset and
+// the next line's colour): the scroll after it still brings in a row blank
+// in the default colours, and the colour goes on where the bulletin left it.
+TEST_P(OnTerminal, ScrollAfterALineThatLeavesItsColourOn) {
+  std::vector<std::string> lines = numbered("line ", R() + 5);
+  lines.push_back("x\x1b[\"");
+  lines.push_back("\"pmore");
+  lines.push_back("last");
+  term::Run run = news(lines, "44");
+  term::Outcome o = term::run(run);
+  ASSERT_TRUE(o.exited && !o.timed_out);
+  expect_row(o.screen, R() - 4, "x", -1, kBlue);
+  expect_row(o.screen, R() - 3, "more", -1, kBlue);
+  expect_row(o.screen, R() - 2, "last", -1, kBlue);
+  EXPECT_TRUE(o.screen.blank_from(R() - 1));
+  EXPECT_TRUE(o.screen.blank_from(R()));
+  expect_cursor(o.screen, R() - 1, 1);
+  expect_usable(o, R());
+}
+
 TEST_P(OnTerminal, EmptyFileLeavesABlankScreen) {
   term::Run run = news({}, "31");
   term::Outcome o = term::run(run);

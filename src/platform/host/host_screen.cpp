@@ -14,24 +14,22 @@ void HostScreen::open(GlyphEncoding glyphs, bool addressable) {
 }
 
 void HostScreen::console_output(const uint8_t* bytes, size_t count) {
-  if (joined_)
-    echo_.write(bytes, count, &HostScreen::echo_sink, this);
-  else
-    output_.write(bytes, count);
+  display_.forget_cursor();
+  if (!joined_) return output_.write(bytes, count);
+  echo_.write(bytes, count, &HostScreen::echo_sink, this);
+  display_.set_rendition_plain(echo_.rendition_plain());
 }
 
-// Every operation of the screen layer ends by placing the cursor: on a
-// joined terminal, that is when everything gathered goes out.
+// On a joined terminal everything goes out when the buffer is full, before
+// a key is awaited and at the end, not after every line.
 void HostScreen::set_cursor(uint8_t row, uint8_t column) {
   before_display();
   display_.set_cursor(row, column);
-  if (joined_) output_.flush();
 }
 
 void HostScreen::set_cursor_shape(uint16_t shape) {
   before_display();
   display_.set_cursor_shape(shape);
-  if (joined_) output_.flush();
 }
 
 void HostScreen::scroll_up(uint8_t top, uint8_t bottom, uint8_t lines, uint8_t attribute) {

@@ -1,7 +1,8 @@
 // Standard output and the display of a host, in one order: whatever was
 // written to standard output goes out before the display draws, and at the
 // end; when standard output is the display's own terminal, the display's
-// sequences join it in one buffer instead, and a line goes out in one write.
+// sequences join it in one buffer instead, which goes out when full, before
+// a key is awaited and at the end.
 // A host's services forward their console and display calls here.
 #pragma once
 #include <stddef.h>
@@ -21,9 +22,15 @@ class HostScreen {
   void open(GlyphEncoding glyphs, bool addressable);
 
   // Standard output (handle 1), gathered.
-  void write_standard_output(const uint8_t* bytes, size_t count) { output_.write(bytes, count); }
+  void write_standard_output(const uint8_t* bytes, size_t count) {
+    display_.forget_cursor();
+    output_.write(bytes, count);
+  }
   // Room for the next bytes of standard output, in the buffer itself.
-  uint8_t* standard_output_room(size_t count) { return output_.room(count); }
+  uint8_t* standard_output_room(size_t count) {
+    display_.forget_cursor();
+    return output_.room(count);
+  }
   // Direct console output, gathered: on the display's terminal as a PC's
   // ANSI console shows it, anywhere else byte for byte.
   void console_output(const uint8_t* bytes, size_t count);

@@ -4,7 +4,8 @@
 // (or as one piece of standard output, when that is this terminal) and, like
 // the video BIOS and the video memory, leaves the terminal's own cursor and
 // rendition as it found them (DECSC ... DECRC), so that the echo goes on
-// where it was.
+// where it was; only a scroll under a rendition known to be the default
+// leaves the cursor for the screen layer to place (see scroll_up).
 // The sequences are the same on every host; the terminal itself (open,
 // size, write) is the host's own (native_terminal.h).
 #include "platform/host/terminal_display.h"
@@ -48,41 +49,69 @@ DisplayInfo TerminalDisplay::info() {
 
 void TerminalDisplay::set_cursor(uint8_t row, uint8_t column) {
   if (!drawable()) return;
+  if (cursor_known_ && known_row_ == row && known_column_ == column) return;
   place(row, column);
   send();
+  cursor_known_ = true;
+  known_row_ = row;
+  known_column_ = column;
 }
 
 void TerminalDisplay::set_cursor_shape(uint16_t shape) {
   if (!drawable()) return;
-  out_ += shape == kCursorHidden ? "\x1b[?25l" : "\x1b[?25h";
+  if (shape == kCursorHidden)
+    add("\x1b[?25l");
+  else
+    add("\x1b[?25h");
   send();
 }
 
+// While the echo's rendition is known to be the default, a scroll sends
+// only what it must and leaves the cursor on the rows it scrolled: the
+// screen layer places the cursor after every scroll anyway (and a line
+// break's place is where the scroll leaves it). Otherwise the rendition
+// (and with it the cursor) is saved and put back around it.
 void TerminalDisplay::scroll_up(uint8_t top, uint8_t bottom, uint8_t lines, uint8_t) {
   if (!drawable()) return;
   if (bottom > height_) bottom = height_;
   if (top < 1 || top > bottom) return;
-  out_ += kSave;
-  out_ += kDefaultRendition;
+  bool keep = !rendition_plain_;
+  if (keep) {
+    add(kSave);
+    add(kDefaultRendition);
+  }
   if (lines == 0 || lines > bottom - top) {
     // Blanking: the whole screen at once, or row by row.
     if (top == 1 && bottom == height_) {
-      out_ += "\x1b[2J";
+      add("\x1b[2J");
     } else {
       for (unsigned row = top; row <= bottom; ++row) {
         place(row, 1);
-        out_ += "\x1b[2K";
+        add("\x1b[2K");
       }
     }
   } else {
-    // A scroll region of just these rows; a line feed at its bottom margin
-    // moves them up and brings in a blank row, leaving every other row be.
-    csi(top, bottom, 'r');
-    place(bottom, 1);
-    out_.append(lines, '\n');
-    out_ += "\x1b[r";
+    // The top rows deleted (DL) pull every row below them up, the rows
+    // under `bottom` too; as many blank rows inserted (IL) under the moved
+    // ones push those back down. No scroll region: nothing to undo, and
+    // the echo's own wrap and scroll stay the whole screen's.
+    // Both leave the cursor in column 1 of its row.
+    unsigned row = top;
+    place(row, 1);
+    csi(lines, 0, 'M');
+    if (bottom < height_) {
+      row = unsigned(bottom - lines + 1);
+      place(row, 1);
+      csi(lines, 0, 'L');
+    }
+    cursor_known_ = !keep;
+    known_row_ = uint8_t(row);
+    known_column_ = 1;
   }
-  out_ += kRestore;
+  if (keep)
+    add(kRestore);
+  else if (lines == 0 || lines > bottom - top)
+    cursor_known_ = false;
   send();
 }
 
@@ -90,7 +119,7 @@ void TerminalDisplay::write_cells(uint8_t row, uint8_t column, const uint8_t* ch
                                   uint8_t) {
   if (!start_cells(row, column, &count)) return;
   for (size_t i = 0; i < count; ++i) add_glyph(chars[i]);
-  out_ += kRestore;
+  add(kRestore);
   send();
 }
 
@@ -101,7 +130,7 @@ void TerminalDisplay::write_repeated(uint8_t row, uint8_t column, uint8_t ch, si
     csi(unsigned(count), 0, 'X');  // ECH: blanks in place, the cursor stays
   else
     for (size_t i = 0; i < count; ++i) add_glyph(ch);
-  out_ += kRestore;
+  add(kRestore);
   send();
 }
 
@@ -122,8 +151,8 @@ bool TerminalDisplay::start_cells(uint8_t row, uint8_t column, size_t* count) {
   size_t room = size_t(width_ - column + 1);
   if (*count > room) *count = room;
   if (*count == 0) return false;  // ECH 0 would still blank one cell
-  out_ += kSave;
-  out_ += kDefaultRendition;
+  add(kSave);
+  add(kDefaultRendition);
   place(row, column);
   return true;
 }
@@ -132,29 +161,54 @@ bool TerminalDisplay::start_cells(uint8_t row, uint8_t column, size_t* count) {
 // would act on it.
 void TerminalDisplay::add_glyph(uint8_t ch) {
   uint8_t glyph[kMaxGlyphUtf8];
-  out_.append(reinterpret_cast<const char*>(glyph), terminal_glyph(ch, encoding_, glyph));
+  add(reinterpret_cast<const char*>(glyph), terminal_glyph(ch, encoding_, glyph));
 }
 
-void TerminalDisplay::place(unsigned row, unsigned column) {
-  csi(row, column, 'H');
-}
-
-void TerminalDisplay::csi(unsigned first, unsigned second, char final) {
-  out_ += "\x1b[";
-  out_ += std::to_string(first);
-  if (second != 0) {
-    out_ += ';';
-    out_ += std::to_string(second);
+void TerminalDisplay::add(const char* bytes, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    if (out_count_ == sizeof out_) send();
+    out_[out_count_++] = bytes[i];
   }
-  out_ += final;
+}
+
+// CUP; the column (and a row) of 1 left to its default.
+void TerminalDisplay::place(unsigned row, unsigned column) {
+  if (column == 1)
+    csi(row, 0, 'H');
+  else
+    csi(row, column, 'H');
+}
+
+// A control sequence of one or two numbers; a first number of 1 alone is
+// left to its default, as is a 0.
+void TerminalDisplay::csi(unsigned first, unsigned second, char final) {
+  char text[16];
+  size_t n = 0;
+  text[n++] = '\x1b';
+  text[n++] = '[';
+  auto number = [&text, &n](unsigned value) {
+    char digits[10];
+    size_t count = 0;
+    do digits[count++] = char('0' + value % 10);
+    while ((value /= 10) != 0);
+    while (count > 0) text[n++] = digits[--count];
+  };
+  if (second != 0 || first > 1) number(first);
+  if (second != 0) {
+    text[n++] = ';';
+    number(second);
+  }
+  text[n++] = final;
+  add(text, n);
 }
 
 void TerminalDisplay::send() {
+  if (out_count_ == 0) return;
   if (sink_ != nullptr)
-    sink_(sink_context_, out_.data(), out_.size());
+    sink_(sink_context_, out_, out_count_);
   else
-    write_native_terminal(terminal_, out_.data(), out_.size());
-  out_.clear();
+    write_native_terminal(terminal_, out_, out_count_);
+  out_count_ = 0;
 }
 
 bool TerminalDisplay::is_standard_output() const {

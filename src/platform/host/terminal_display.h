@@ -4,8 +4,6 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include <string>
-
 #include "platform/display_services.h"
 #include "platform/host/native_terminal.h"
 #include "platform/host/terminal_echo.h"
@@ -33,6 +31,13 @@ class TerminalDisplay {
   // Safe to call from a signal handler.
   void leave();
 
+  // Something other than the display wrote to the terminal (the echo):
+  // where its cursor stands is no longer known.
+  void forget_cursor() { cursor_known_ = false; }
+  // Whether the terminal's rendition is known to be the default, so that a
+  // scroll need not save and restore it (see scroll_up).
+  void set_rendition_plain(bool plain) { rendition_plain_ = plain; }
+
   // Whether standard output is this display's terminal.
   bool is_standard_output() const;
   // From now on each primitive's sequences go to `sink` instead of being
@@ -47,6 +52,11 @@ class TerminalDisplay {
   bool drawable() const { return terminal_ >= 0 && addressable_; }
   bool start_cells(uint8_t row, uint8_t column, size_t* count);
   void add_glyph(uint8_t ch);
+  void add(const char* bytes, size_t count);
+  template <size_t N>
+  void add(const char (&text)[N]) {
+    add(text, N - 1);
+  }
   void place(unsigned row, unsigned column);
   void csi(unsigned first, unsigned second, char final);
   void send();
@@ -56,7 +66,14 @@ class TerminalDisplay {
   GlyphEncoding encoding_ = GlyphEncoding::kRaw;
   uint8_t width_ = 80;
   uint8_t height_ = 25;
-  std::string out_;  // the sequences of one primitive, sent in one write
+  bool rendition_plain_ = false;
+  bool cursor_known_ = false;  // the terminal's cursor stands at known_row_, known_column_
+  uint8_t known_row_ = 0;
+  uint8_t known_column_ = 0;
+  // The sequences of one primitive, sent in one write (a long one in
+  // several).
+  char out_[1024];
+  size_t out_count_ = 0;
   Sink sink_ = nullptr;
   void* sink_context_ = nullptr;
 };

@@ -58,6 +58,14 @@ void TerminalEcho::write(const uint8_t* bytes, size_t count, Sink sink, void* co
             sink(context, kWrapOff, sizeof kWrapOff);
         }
         break;
+      case ConsoleOp::kSelectRendition:
+        // The terminal applies the sequence as it came, its numbers beyond
+        // the console's too: only zeros all through are surely the default.
+        rendition_plain_ = true;
+        for (uint8_t i = 0; i < op.parameter_count; ++i)
+          if (op.parameters[i] != 0) rendition_plain_ = false;
+        sink(context, op.bytes, op.count);
+        break;
       case ConsoleOp::kEraseDisplay:
         sink(context, op.bytes, op.count);
         if (op.parameter_count == 1 && op.parameters[0] == 2) sink(context, kHome, sizeof kHome);

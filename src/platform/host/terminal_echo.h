@@ -30,9 +30,14 @@ class TerminalEcho {
   // through `sink`. A sequence cut at the end waits for the next call.
   void write(const uint8_t* bytes, size_t count, Sink sink, void* context);
 
+  // Whether the echo is known to have left the terminal's rendition at its
+  // default: its last SGR held only zeros. Not known before its first SGR.
+  bool rendition_plain() const { return rendition_plain_; }
+
  private:
   AnsiConsole console_;
   GlyphEncoding encoding_;
+  bool rendition_plain_ = false;
 };
 
 }  // namespace huecoat
