@@ -20,6 +20,20 @@ namespace {
 
 constexpr uint8_t kDriveC = 2;
 
+// Written data is handed to the disk every few MiB while the copy goes on,
+// so that the flush at the close finds little left to write.
+constexpr size_t kWriteBackEvery = 8u << 20;
+
+#ifdef SYNC_FILE_RANGE_WRITE
+// Starts the write-out of the file's dirty pages without waiting for it; a
+// failure shows at the flush, which reports it.
+void start_write_back(int fd) {
+  sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+#else
+void start_write_back(int) {}
+#endif
+
 // DOS knows a file as read-only when its owner may not write it; the
 // process's own rights (root's, say) do not enter into it.
 bool is_read_only(const struct stat& st) {
@@ -238,6 +252,11 @@ DosError PosixDos::write_file(uint16_t handle, const void* buffer, size_t count,
     if (n < 0 && (errno == ENOSPC || errno == EDQUOT || errno == EFBIG)) break;
     if (n < 0) return fail(errno);
     *done += size_t(n);
+  }
+  unwritten_ += *done;
+  if (unwritten_ >= kWriteBackEvery) {
+    start_write_back(handle);
+    unwritten_ = 0;
   }
   return DosError::kNone;
 }
