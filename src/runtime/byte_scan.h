@@ -56,6 +56,42 @@ inline bool stops_line(uint8_t byte, uint8_t mark) {
   return byte == 13 || byte == 0 || byte == mark;
 }
 
+// Where the processor has 16-byte vector registers (SSE2: every x86-64),
+// the line search takes 16 bytes a step before it goes on a word at a time;
+// elsewhere (the 386) that step does nothing.
+#if defined(__SSE2__)
+using Block = char __attribute__((vector_size(16)));
+constexpr size_t kBlockBytes = 16;
+
+inline Block load_block(const uint8_t* p) {
+  Block b;
+  __builtin_memcpy(&b, p, sizeof b);
+  return b;
+}
+
+// One bit a byte, in memory order: set where the byte's high bit is.
+inline unsigned high_bits(Block b) {
+  return unsigned(__builtin_ia32_pmovmskb128(b));
+}
+
+// p, moved over the whole blocks before `end` that hold no line stop; at a
+// block with one, at the stop itself.
+inline const uint8_t* skip_line_blocks(const uint8_t* p, const uint8_t* end, uint8_t mark) {
+  const char cr = 13, stop = char(mark);
+  while (size_t(end - p) >= kBlockBytes) {
+    Block b = load_block(p);
+    unsigned stops = high_bits((b == cr) | (b == 0) | (b == stop));
+    if (stops != 0) return p + __builtin_ctz(stops);
+    p += kBlockBytes;
+  }
+  return p;
+}
+#else
+inline const uint8_t* skip_line_blocks(const uint8_t* p, const uint8_t*, uint8_t) {
+  return p;
+}
+#endif
+
 }  // namespace scan
 
 // The first byte in [p, end) that can stop a run of line bytes: a CR, a 0,
@@ -63,6 +99,8 @@ inline bool stops_line(uint8_t byte, uint8_t mark) {
 // control bytes, which ordinary text holds few of.
 inline const uint8_t* find_line_stop(const uint8_t* p, const uint8_t* end, bool end_mark) {
   const uint8_t mark = end_mark ? 26 : 13;
+  p = scan::skip_line_blocks(p, end, mark);
+  if (p != end && scan::stops_line(*p, mark)) return p;
   while (size_t(end - p) >= scan::kWordBytes) {
     scan::Word controls = scan::bytes_below(scan::load(p), 0x20);
     while (controls != 0) {
