@@ -71,6 +71,10 @@ class Win32Dos : public DosServices {
 
   void console_output(const uint8_t* bytes, size_t count) override;
   uint8_t read_key() override;
+  // Standard output's own buffer, where it is not the console.
+  uint8_t* standard_output_room(size_t count) override {
+    return output_is_console_ ? nullptr : output_.room(count);
+  }
 
   DisplayInfo display_info() override;
   void set_cursor(uint8_t row, uint8_t column) override;
