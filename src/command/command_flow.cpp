@@ -3,6 +3,7 @@
 
 #include "command/text_rules.h"
 #include "console/screen.h"
+#include "runtime/config.h"
 #include "runtime/run_time_error.h"
 #include "runtime/text_files.h"
 
@@ -20,11 +21,22 @@ namespace {
 constexpr Channel kTargetChannel = 1;
 constexpr Channel kScratchChannel = 2;
 
-// Every step of the run begins with a call of its own site marker, which
-// notes the point that the call returns to: an error report names the step
-// by that point in the flow, however deep inside the step the error arose.
-// The marker is never inlined, cloned or merged with another step's, so
-// each step keeps a call of its own; the step's work follows it in line.
+// An error report names the failing step by the point in the flow that a
+// call of the step returns to, however deep inside the step the error arose.
+//
+// Called apart (the DOS program): every step is called through a wrapper of
+// its own, which notes its own return address: exactly the point just after
+// the step's call.
+template <auto kStep, typename... Args>
+[[gnu::noinline]] decltype(auto) called_step(Args&&... args) {
+  note_step(__builtin_return_address(0));
+  return kStep(static_cast<Args&&>(args)...);
+}
+
+// In line (a host, where the copy loop's steps are worth inlining): every
+// step begins with a call of its own site marker, which notes the point that
+// call returns to; the step's work follows it in line. The marker is never
+// inlined, cloned or merged with another step's.
 template <auto kStep>
 HUECOAT_STEP_SITE void step_site() {
   note_step(__builtin_return_address(0));
@@ -32,8 +44,12 @@ HUECOAT_STEP_SITE void step_site() {
 
 template <auto kStep, typename... Args>
 [[gnu::always_inline]] inline decltype(auto) step(Args&&... args) {
-  step_site<kStep>();
-  return kStep(static_cast<Args&&>(args)...);
+  if constexpr (kStepsInLine) {
+    step_site<kStep>();
+    return kStep(static_cast<Args&&>(args)...);
+  } else {
+    return called_step<kStep>(static_cast<Args&&>(args)...);
+  }
 }
 
 }  // namespace

@@ -13,7 +13,15 @@
 #define HUECOAT_ECHO_BUFFER 256
 #endif
 
+// A host lets the steps of the run be compiled in line with the flow and
+// marks each step by a call of its own; the DOS program calls every step
+// apart, so that the point after the step's call is the one it names.
+#ifndef HUECOAT_STEPS_IN_LINE
+#define HUECOAT_STEPS_IN_LINE 0
+#endif
+
 namespace huecoat {
+constexpr bool kStepsInLine = HUECOAT_STEPS_IN_LINE != 0;
 constexpr unsigned kBlockSize = HUECOAT_BLOCK_SIZE;
 constexpr unsigned kTailCapacity = HUECOAT_TAIL_CAPACITY;
 constexpr unsigned kEchoBuffer = HUECOAT_ECHO_BUFFER;

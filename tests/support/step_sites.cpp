@@ -30,7 +30,9 @@ std::string disassemble(const std::string& objdump, const std::string& options,
 std::vector<uint64_t> return_points(const std::string& disassembly, const std::string& name) {
   // An instruction line is "  <address>:\t<bytes>\t<instruction>"; a line
   // that only carries on the bytes of a long instruction has no third field.
-  const std::string callee = "step_site<&huecoat::" + name;
+  // A host marks each step by a call of its own marker; the DOS program
+  // calls each step through a wrapper of its own.
+  const std::string markers[] = {"step_site<&huecoat::" + name, "called_step<&huecoat::" + name};
   std::vector<uint64_t> points;
   bool after_call = false;
   std::istringstream lines(disassembly);
@@ -43,9 +45,14 @@ std::vector<uint64_t> return_points(const std::string& disassembly, const std::s
     uint64_t address = std::stoull(line.substr(0, colon), nullptr, 16);
     if (after_call) points.push_back(address);
     std::string instruction = line.substr(bytes_end + 1);
-    size_t at = instruction.find(callee);
-    after_call = instruction.rfind("call", 0) == 0 && at != std::string::npos &&
-                 (instruction[at + callee.size()] == ',' || instruction[at + callee.size()] == '>');
+    after_call = false;
+    if (instruction.rfind("call", 0) != 0) continue;
+    for (const std::string& callee : markers) {
+      size_t at = instruction.find(callee);
+      if (at == std::string::npos) continue;
+      char next = instruction[at + callee.size()];
+      if (next == ',' || next == '>') after_call = true;
+    }
   }
   return points;
 }
