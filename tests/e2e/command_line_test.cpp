@@ -54,6 +54,13 @@ TEST(SeveralFiles, EachFileItsOwnRun) {
        {"A.TXT", "B.TXT"},
        {"WIDE.TXT"},
        "huecoat: 1 of 3 files failed: WIDE.TXT\n"},
+      // A name is anyone's choice: its controls never reach the terminal.
+      {"a name holding terminal controls",
+       {"\x1b]0;X\x07.TXT", "A.TXT", "31"},
+       64,
+       {"A.TXT"},
+       {},
+       "huecoat: 1 of 2 files failed: ?]0;X?.TXT\n"},
   };
   for (const Case& c : cases) {
     std::string d = e2e::temp_directory();
@@ -105,6 +112,10 @@ TEST(Diagnostic, NamesFileLineAndWhatHappened) {
     std::string err;  // with @ for the working directory
   } cases[] = {
       {"missing", {"none.txt", "31"}, 53, "huecoat: none.txt: File not found\n"},
+      {"terminal controls in the name",
+       {"\x1b]52;c;eA==\x07\x7f.TXT", "31"},
+       64,
+       "huecoat: ?]52;c;eA==??.TXT: Bad file name\n"},
       {"no arguments",
        {},
        52,

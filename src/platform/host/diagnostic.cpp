@@ -37,12 +37,13 @@ std::string advice(const RunOutcome& outcome, const std::string& command_line,
                  : "FILE and ATTRIBUTES are both needed, with a blank between them";
     case FailureCause::kScratchExists:
       return "a scratch file named temp (in any case) exists already in " +
-             (directory.empty() ? std::string("the current directory") : directory) +
+             (directory.empty() ? std::string("the current directory") : shown_name(directory)) +
              "; move it away and run again";
     case FailureCause::kTargetIsScratch:
       return "the file is the scratch file temp itself";
     case FailureCause::kOtherFileSystem:
-      return "the file is on another file system than " + in_directory(directory, "temp") +
+      return "the file is on another file system than " +
+             shown_name(in_directory(directory, "temp")) +
              ", which cannot take its place: run huecoat in the file's own directory";
     case FailureCause::kNone:
       break;
@@ -52,11 +53,18 @@ std::string advice(const RunOutcome& outcome, const std::string& command_line,
 
 }  // namespace
 
+std::string shown_name(const std::string& name) {
+  std::string shown = name;
+  for (char& c : shown)
+    if (uint8_t(c) < 0x20 || uint8_t(c) == 0x7F) c = '?';
+  return shown;
+}
+
 std::string diagnostic(const RunOutcome& outcome, const std::string& command_line,
                        const std::string& directory) {
   if (outcome.error == 0) return "";
   std::string line = "huecoat: ";
-  std::string file = file_as_given(command_line);
+  std::string file = shown_name(file_as_given(command_line));
   if (!file.empty()) line += file + ": ";
   if (outcome.line != 0) line += "line " + std::to_string(outcome.line) + ": ";
   line.append(reinterpret_cast<const char*>(outcome.message), outcome.message_length);

@@ -17,4 +17,8 @@ namespace huecoat {
 std::string diagnostic(const RunOutcome& outcome, const std::string& command_line,
                        const std::string& directory);
 
+// `name` as it may go to a terminal: a name is anyone's choice (a file in an
+// upload directory), so its control bytes show as '?' rather than act.
+std::string shown_name(const std::string& name);
+
 }  // namespace huecoat

@@ -13,6 +13,8 @@
 
 #include <string>
 
+#include "platform/host/diagnostic.h"
+
 namespace huecoat {
 
 namespace {
@@ -62,13 +64,13 @@ int colour_each_file(int argc, char** argv, WholeRun run) {
   for (int i = 1; i <= files; ++i) {
     int status = run_in_child(argv[0], argv[i], argv[argc - 1], run);
     if (status < 0) {
-      write_error(std::string("huecoat: ") + argv[i] + ": cannot start its run\n");
+      write_error("huecoat: " + shown_name(argv[i]) + ": cannot start its run\n");
       status = 71;  // a system error, as sysexits counts it
     }
     if (status == 0) continue;
     if (first_failure == 0) first_failure = status;
     ++failed;
-    names += std::string(names.empty() ? "" : " ") + argv[i];
+    names += std::string(names.empty() ? "" : " ") + shown_name(argv[i]);
   }
   sigaction(SIGINT, &old_int, nullptr);
   if (failed > 0)
