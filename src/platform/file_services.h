@@ -33,7 +33,8 @@ class FileServices {
   // 19h: the current drive, 0 = A. Never fails.
   virtual uint8_t current_drive() = 0;
   // 47h: the current directory of a drive (1 = A) without drive and leading
-  // "\". Invalid drive.
+  // "\". Invalid drive; on a host also path not found (the directory has
+  // been removed).
   virtual DosError current_directory(uint8_t drive, char* text, size_t capacity) = 0;
   // 3Dh: open an existing file or device. File not found, path not found,
   // too many open files, access denied (59h: sharing or lock violation),
@@ -177,7 +178,7 @@ using E = DosError;
 constexpr uint16_t kSharing = uint16_t(E::kSharingViolation);
 constexpr uint16_t kLock = uint16_t(E::kLockViolation);
 constexpr uint16_t kCannotMake = uint16_t(E::kCannotMake);
-inline constexpr PossibleError kCurrentDirectory[] = {{E::kInvalidDrive, 0}};
+inline constexpr PossibleError kCurrentDirectory[] = {{E::kInvalidDrive, 0}, {E::kPathNotFound, 0}};
 inline constexpr PossibleError kOpen[] = {{E::kFileNotFound, 0},        {E::kPathNotFound, 0},
                                           {E::kTooManyOpenFiles, 0},    {E::kAccessDenied, 0},
                                           {E::kAccessDenied, kSharing}, {E::kAccessDenied, kLock},

@@ -153,9 +153,11 @@ void normalize_name(ByteString name, FullName* full) {
   if (p == end || !is_separator(*p)) {
     char directory[kMaxFullName + 1];
     if (drive < 'A' || drive > 'Z') raise_error(kDeviceUnavailable);
-    if (dos_files().current_directory(uint8_t(drive - 'A' + 1), directory, sizeof directory) !=
-        DosError::kNone)
-      raise_error(kDeviceUnavailable);
+    DosError error =
+        dos_files().current_directory(uint8_t(drive - 'A' + 1), directory, sizeof directory);
+    // A current directory that has been removed is a path that is not there.
+    if (error == DosError::kPathNotFound) raise_error(kPathNotFound);
+    if (error != DosError::kNone) raise_error(kDeviceUnavailable);
     builder.append('\\');
     for (const char* d = directory; *d != 0; ++d) builder.append(uint8_t(*d));
     if (!builder.ends_with_separator()) builder.append('\\');

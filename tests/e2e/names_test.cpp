@@ -1,4 +1,5 @@
 // How DOS names typed on the command line reach host files.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -77,3 +78,21 @@ TEST(HostNames, RefusedNamesChangeNothing) {
 }
 
 }  // namespace
+
+// A current directory that has been removed under the run: the scratch file
+// has no path to go to, and nothing is touched.
+TEST(HostNames, RemovedCurrentDirectoryIsPathNotFound) {
+  std::string d = temp_directory();
+  write_file(d + "/NEWS.TXT", "x\r\n");
+  ASSERT_EQ(mkdir((d + "/gone").c_str(), 0700), 0);
+  int here = open(".", O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(here, 0);
+  ASSERT_EQ(chdir((d + "/gone").c_str()), 0);
+  ASSERT_EQ(rmdir((d + "/gone").c_str()), 0);
+  e2e::Result r = run(".", {d + "/NEWS.TXT", "31"});
+  ASSERT_EQ(fchdir(here), 0);
+  close(here);
+  EXPECT_EQ(r.status, 76);
+  EXPECT_EQ(r.err, "huecoat: " + d + "/NEWS.TXT: Path not found\n");
+  EXPECT_EQ(read_file(d + "/NEWS.TXT"), "x\r\n");
+}

@@ -176,7 +176,7 @@ int expected_error(Role role, const Fault& f) {
   DosError e = f.error;
   switch (role) {
     case Role::kCurrentDirectory:
-      return kDeviceUnavailable;
+      return e == DosError::kPathNotFound ? kPathNotFound : kDeviceUnavailable;
     case Role::kOpenInput:
       if (e == DosError::kPathNotFound) return kPathNotFound;
       if (e == DosError::kAccessDenied) return access_error(f);

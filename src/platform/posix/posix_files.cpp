@@ -153,7 +153,8 @@ uint8_t PosixDos::current_drive() {
 DosError PosixDos::current_directory(uint8_t drive, char* text, size_t capacity) {
   if (drive != kDriveC + 1) return DosError::kInvalidDrive;
   char cwd[PATH_MAX];
-  if (getcwd(cwd, sizeof cwd) == nullptr) return fail(errno);
+  if (getcwd(cwd, sizeof cwd) == nullptr)
+    return errno == ENOENT ? DosError::kPathNotFound : fail(errno);
   const char* p = cwd + 1;  // DOS gives the path without its root
   size_t n = 0;
   for (; *p != 0 && n + 1 < capacity; ++p) text[n++] = *p == '/' ? '\\' : *p;
