@@ -301,6 +301,36 @@ TEST(Identity, RightsFollowTheTargetAndNeverWidenOnTheWay) {
   EXPECT_EQ(during, EACCES);
 }
 
+// A second link to the scratch file, made while the run copies (anyone may
+// link another's file where fs.protected_hardlinks is off, its kernel
+// default): the file would take the target's rights outside the target's
+// private directory, so nothing is replaced and the link keeps owner-only
+// rights.
+TEST(Identity, ScratchFileLinkedElsewhereNeverTakesTheTargetsRights) {
+  if (!root_and_strace()) GTEST_SKIP() << "needs root and strace";
+  std::string target, linked, entries;
+  mode_t linked_mode = 0;
+  Paused p = run_paused(
+      files_for({"PRIV/NEWS.TXT", "31"}), stop_at("fsync", 1),
+      [](const std::string& dir) {
+        mkdir((dir + "/priv").c_str(), 0700);
+        spill(dir + "/priv/news.txt", kTargetText);
+        chmod((dir + "/priv/news.txt").c_str(), 0644);
+      },
+      [](const std::string& dir, pid_t) { link((dir + "/temp").c_str(), (dir + "/mine").c_str()); },
+      [&](const std::string& dir) {
+        target = slurp(dir + "/priv/news.txt");
+        linked_mode = mode_of(dir + "/mine");
+        for (const std::string& e : entries_of(dir + "/priv")) entries += e + " ";
+        for (const std::string& e : entries_of(dir)) entries += e + " ";
+      });
+  ASSERT_TRUE(p.stopped);
+  EXPECT_EQ(p.outcome.status, 75) << p.outcome.out.substr(0, 300);
+  EXPECT_EQ(target, kTargetText);
+  EXPECT_EQ(linked_mode & 07777, 0600u);
+  EXPECT_EQ(entries, "news.txt keep.dat mine news.txt priv ");
+}
+
 }  // namespace
 }  // namespace huecoat::reliability
 

@@ -569,6 +569,13 @@ DosError PosixDos::replace_bound() {
     from_directory = target_.directory;
     from = staged_;
   }
+  // The scratch file is about to take the target's rights: by then it must
+  // have no name but the one that takes the target's place, or a link made
+  // to it elsewhere during the run would read it outside the target's
+  // directory.
+  struct stat scratch;
+  if (fstat(scratch_.file, &scratch) != 0) return fail(errno);
+  if (scratch.st_nlink != 1) return DosError::kAccessDenied;
   DosError rights = take_target_rights();
   if (rights != DosError::kNone) return rights;
   if (!designates(target_.directory, target_.entry, target_)) return DosError::kAccessDenied;
