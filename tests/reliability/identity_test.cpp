@@ -344,7 +344,8 @@ struct Direct {
 
 // The real binary on `target` in `dir`, with standard handles closed
 // (`closed` of 0, 1, 2) and an address-space limit (0: none).
-Direct run_direct(const std::string& dir, std::vector<int> closed, rlim_t address_space) {
+Direct run_direct(const std::string& dir, std::vector<int> closed, rlim_t address_space,
+                  std::string attributes = "31") {
   std::string out_path = dir + ".out";
   pid_t pid = fork();
   if (pid == 0) {
@@ -364,7 +365,8 @@ Direct run_direct(const std::string& dir, std::vector<int> closed, rlim_t addres
       struct rlimit limit = {address_space, address_space};
       setrlimit(RLIMIT_AS, &limit);
     }
-    execl(HUECOAT_BINARY, HUECOAT_BINARY, "NEWS.TXT", "31", static_cast<char*>(nullptr));
+    execl(HUECOAT_BINARY, HUECOAT_BINARY, "NEWS.TXT", attributes.c_str(),
+          static_cast<char*>(nullptr));
     _exit(127);
   }
   int status = 0;
@@ -433,6 +435,25 @@ TEST(Identity, HugeDirectoryIsSearchedInConstantMemory) {
   std::printf("[ figures  ] a run needs %lu MiB of address space; with 200,000 entries %lu\n",
               static_cast<unsigned long>(high), static_cast<unsigned long>(high + 2));
   std::filesystem::remove_all(big);
+}
+
+// Memory that runs out while the command line is still being read, before
+// the run has a screen to report on, ends the run with its status, never a
+// crash: a command line of 128 KiB in the least memory a short one needs.
+TEST(Identity, MemoryThatRunsOutAtStartIsReportedByItsStatus) {
+  std::string dir = fresh_directory();
+  rlim_t low = 1, high = 1024;
+  if (run_direct(dir, {}, high << 20).status != 0) GTEST_SKIP() << "runs need a huge space here";
+  while (high - low > 1) {
+    rlim_t mid = (low + high) / 2;
+    (run_direct(dir, {}, mid << 10 << 6).status == 0 ? high : low) = mid;
+  }
+  spill(dir + "/news.txt", kTargetText);
+  Direct d = run_direct(dir, {}, high << 10 << 6, std::string(128 * 1024 - 1, '1'));
+  EXPECT_EQ(d.status, 7) << d.out.substr(0, 200);
+  EXPECT_EQ(slurp(dir + "/news.txt"), kTargetText);
+  EXPECT_EQ(entries_of(dir), (std::vector<std::string>{"keep.dat", "news.txt"}));
+  std::filesystem::remove_all(dir);
 }
 
 // A target that may not be replaced (immutable, append-only) is refused

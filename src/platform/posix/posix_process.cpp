@@ -80,7 +80,15 @@ void give_back_ending_signals() {
 }
 
 // Memory that really runs out ends the run with its report, not an abort.
+// While the command line is still being read the run has no screen to
+// report on, and nothing has been touched: the status says it.
 void on_out_of_memory() {
+  if (console_services_in_use == nullptr) {
+    static const char kText[] = "huecoat: Out of memory\n";
+    ssize_t ignored = ::write(STDERR_FILENO, kText, sizeof kText - 1);
+    (void)ignored;
+    _exit(7);
+  }
   out_of_memory();
 }
 
