@@ -88,6 +88,21 @@ TEST(SeveralFiles, EachFileItsOwnRun) {
   }
 }
 
+// A file word holding a blank is no DOS name: it never colours the file
+// that its first part names, and the others still run.
+TEST(SeveralFiles, FileWordWithABlankIsRefused) {
+  std::string d = e2e::temp_directory();
+  for (const char* name : {"MY", "MY FILE.TXT", "B.TXT"}) e2e::write_file(d + "/" + name, kText);
+  e2e::Result r = e2e::run(d, {"MY FILE.TXT", "B.TXT", "31"});
+  EXPECT_EQ(r.status, 64);
+  EXPECT_EQ(e2e::read_file(d + "/MY"), kText);
+  EXPECT_EQ(e2e::read_file(d + "/MY FILE.TXT"), kText);
+  EXPECT_EQ(e2e::read_file(d + "/B.TXT"), coloured("31"));
+  EXPECT_EQ(r.err,
+            "huecoat: MY FILE.TXT: Bad file name: a DOS file name holds no blank\n"
+            "huecoat: 1 of 2 files failed: MY FILE.TXT\n");
+}
+
 // One or two words stay the DOS command tail: a blank inside one word
 // still splits it.
 TEST(SeveralFiles, OneOrTwoWordsAreTheTail) {

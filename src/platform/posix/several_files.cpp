@@ -8,6 +8,7 @@
 
 #include <errno.h>
 #include <signal.h>
+#include <string.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -62,7 +63,16 @@ int colour_each_file(int argc, char** argv, WholeRun run) {
   std::string names;
   int files = argc - 2;
   for (int i = 1; i <= files; ++i) {
-    int status = run_in_child(argv[0], argv[i], argv[argc - 1], run);
+    int status;
+    if (strchr(argv[i], ' ') != nullptr) {
+      // A blank ends a DOS name: its run would colour another file (MY for
+      // "MY FILE.TXT") with the rest as attributes, so it gets none.
+      write_error("huecoat: " + shown_name(argv[i]) +
+                  ": Bad file name: a DOS file name holds no blank\n");
+      status = 64;
+    } else {
+      status = run_in_child(argv[0], argv[i], argv[argc - 1], run);
+    }
     if (status < 0) {
       write_error("huecoat: " + shown_name(argv[i]) + ": cannot start its run\n");
       status = 71;  // a system error, as sysexits counts it
