@@ -5,6 +5,7 @@
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -99,6 +100,25 @@ TEST(RealDisk, ReadOnlyFileSystemIsWriteProtectedAndNothingChanges) {
   EXPECT_NE(r.out.find(report("Permission denied")), std::string::npos);
   EXPECT_EQ(read_file(m.dir + "/news.txt"), "keep\r\n");
   EXPECT_FALSE(e2e::exists(here + "/temp"));
+}
+
+// Without /proc (a chroot, say) the run still binds its files by the paths
+// it opened them by, and colours a target beside temp or elsewhere.
+TEST(RealDisk, WithoutProcTheRunStillReplacesAndLeavesNoTemp) {
+  if (!private_mounts()) GTEST_SKIP() << "no private mount namespace here";
+  if (umount2("/proc", MNT_DETACH) != 0) GTEST_SKIP() << "/proc cannot be unmounted here";
+  std::string d = temp_directory();
+  write_file(d + "/news.txt", "one\r\n");
+  ASSERT_EQ(mkdir((d + "/sub").c_str(), 0755), 0);
+  write_file(d + "/sub/news.txt", "two\r\n");
+  e2e::Result here = run(d, {"news.txt", "31"});
+  e2e::Result below = run(d, {"sub/news.txt", "31"});
+  mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr);
+  EXPECT_EQ(here.status, 0) << here.out.substr(here.out.size() > 100 ? here.out.size() - 100 : 0);
+  EXPECT_EQ(read_file(d + "/news.txt"), decorate_plain("one\r\n", "31"));
+  EXPECT_EQ(below.status, 0);
+  EXPECT_EQ(read_file(d + "/sub/news.txt"), decorate_plain("two\r\n", "31"));
+  EXPECT_EQ(listing(d), "news.txt-");
 }
 
 // A limit on the size of files (ulimit -f) is a full disk to the run: the

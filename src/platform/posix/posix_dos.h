@@ -117,6 +117,8 @@ class PosixDos : public DosServices {
   std::string search_directory_, search_pattern_;
   uint8_t search_attribute_ = 0;
   Bound target_, scratch_;
+  // The host path each open file was opened by, for a system without /proc.
+  std::vector<std::pair<int, std::string>> opened_paths_;
   // The scratch file's second name in the target's directory, while it has one.
   char staged_[64] = {};
   volatile sig_atomic_t staging_ = 0;

@@ -184,6 +184,7 @@ DosError PosixDos::open(const char* name, uint8_t access, uint16_t* handle) {
     return fail(EACCES);
   }
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  opened_paths_.emplace_back(fd, host.path);
   *handle = uint16_t(fd);
   return DosError::kNone;
 }
@@ -214,6 +215,8 @@ DosError PosixDos::create_new(const char* name, uint8_t, uint16_t* handle) {
 
 DosError PosixDos::close(uint16_t handle) {
   if (handle == kStandardOutput) flush_output();
+  for (size_t i = 0; i < opened_paths_.size(); ++i)
+    if (opened_paths_[i].first == handle) opened_paths_.erase(opened_paths_.begin() + long(i--));
   if (::close(handle) == 0 || errno == EINTR) return DosError::kNone;
   // Data the kernel held may meet a full disk only now.
   if (errno == ENOSPC || errno == EDQUOT) return DosError::kDiskFull;
@@ -436,13 +439,17 @@ void remove_if_designates(int directory, const char* name, const PosixDos::Bound
 
 // Binds the file open under `fd`: the kernel tells where the file that was
 // opened lies (every link on the way followed), its directory is opened,
-// and the entry there must be that very file.
-bool bind_file(int fd, PosixDos::Bound* b) {
+// and the entry there must be that very file. Without /proc (a chroot,
+// say) the host path it was opened by is resolved instead; the entry is
+// checked all the same.
+bool bind_file(int fd, const std::string& opened_by, PosixDos::Bound* b) {
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
   char link[32], path[PATH_MAX];
   snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
   ssize_t n = readlink(link, path, sizeof path - 1);
+  if (n < 0 && !opened_by.empty() && realpath(opened_by.c_str(), path) != nullptr)
+    n = ssize_t(strlen(path));
   if (n <= 1 || size_t(n) >= sizeof path - 1 || path[0] != '/') return false;
   path[n] = 0;
   char* slash = strrchr(path, '/');
@@ -478,12 +485,18 @@ constexpr char kAccessAcl[] = "system.posix_acl_access";
 }  // namespace
 
 DosError PosixDos::bind_target(uint16_t handle) {
-  return bind_file(handle, &target_) ? DosError::kNone : DosError::kAccessDenied;
+  std::string opened_by;
+  for (const auto& opened : opened_paths_)
+    if (opened.first == handle) opened_by = opened.second;
+  return bind_file(handle, opened_by, &target_) ? DosError::kNone : DosError::kAccessDenied;
 }
 
-DosError PosixDos::bind_scratch(uint16_t handle, const char*) {
+DosError PosixDos::bind_scratch(uint16_t handle, const char* name) {
   scratch_done_ = 0;
-  return bind_file(handle, &scratch_) ? DosError::kNone : DosError::kAccessDenied;
+  HostPath host = host_path(name);
+  return bind_file(handle, host.error == DosError::kNone ? host.path : "", &scratch_)
+             ? DosError::kNone
+             : DosError::kAccessDenied;
 }
 
 // A full disk or quota is Disk full here, as at a close; the rest as anywhere.
@@ -555,6 +568,14 @@ DosError PosixDos::replace_bound() {
       char link[32];
       snprintf(link, sizeof link, "/proc/self/fd/%d", scratch_.file);
       made = linkat(AT_FDCWD, link, target_.directory, staged_, AT_SYMLINK_FOLLOW);
+      // Without /proc: by its entry, and the new name must then be it.
+      if (made != 0 && errno == ENOENT &&
+          (made = linkat(scratch_.directory, scratch_.entry, target_.directory, staged_, 0)) == 0 &&
+          !designates(target_.directory, staged_, scratch_)) {
+        unlinkat(target_.directory, staged_, 0);
+        staging_ = 0;
+        return DosError::kAccessDenied;
+      }
       if (made != 0 && errno != EEXIST) {
         int error = errno;
         staging_ = 0;
