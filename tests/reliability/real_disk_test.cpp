@@ -67,6 +67,30 @@ TEST(RealDisk, FullDiskIsDiskFullAndLeavesNoTemp) {
   EXPECT_EQ(listing(m.dir), "news.txt-");
 }
 
+// The space that temp took is free again before the run's last words: a
+// log on the full disk still gets the diagnostic line.
+TEST(RealDisk, FullDiskGivesBackTempBeforeTheDiagnostic) {
+  if (!private_mounts()) GTEST_SKIP() << "no private mount namespace here";
+  Mounted m{temp_directory()};
+  ASSERT_EQ(mount("tmpfs", m.dir.c_str(), "tmpfs", 0, "size=64k"), 0);
+  write_file(m.dir + "/news.txt", text_of(40000));
+  pid_t pid = fork();
+  if (pid == 0) {
+    int log = open((m.dir + "/err.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int null = open("/dev/null", O_RDWR);
+    if (log < 0 || null < 0 || chdir(m.dir.c_str()) != 0) _exit(120);
+    dup2(null, 0);
+    dup2(null, 1);
+    dup2(log, 2);
+    execl(HUECOAT_BINARY, HUECOAT_BINARY, "news.txt", "31", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 61);
+  EXPECT_EQ(read_file(m.dir + "/err.log"), "huecoat: news.txt: Disk full\n");
+}
+
 TEST(RealDisk, NoInodeLeftForTempIsTooManyFiles) {
   if (!private_mounts()) GTEST_SKIP() << "no private mount namespace here";
   Mounted m{temp_directory()};

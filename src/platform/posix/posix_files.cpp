@@ -617,6 +617,10 @@ void PosixDos::remove_bound_scratch() {
   scratch_done_ = 1;
   if (staging_) remove_if_designates(target_.directory, staged_, scratch_);
   remove_if_designates(scratch_.directory, scratch_.entry, scratch_);
+  // The last descriptor of the removed file: its space is free at once, for
+  // what the run still writes (its diagnostic into a log on a full disk).
+  ::close(scratch_.file);
+  scratch_.file = -1;
 }
 
 DosError PosixDos::discard_scratch() {
