@@ -386,7 +386,7 @@ TEST_P(BulletinOnTerminal, RedirectedStandardOutputHoldsEveryByte) {
 }
 
 // A terminal that cannot place its cursor is no display: only the echo
-// reaches it.
+// reaches it, each echoed line ended by CR LF.
 TEST_P(BulletinOnTerminal, NoCursorAddressingNoDisplay) {
   for (const char* term : {"dumb", ""}) {
     SCOPED_TRACE(term);
@@ -394,7 +394,12 @@ TEST_P(BulletinOnTerminal, NoCursorAddressingNoDisplay) {
     run.term = term;
     term::Outcome o = term::run(run);
     ASSERT_TRUE(o.exited && !o.timed_out);
-    EXPECT_EQ(o.output, decorated("31", "one") + decorated("31", "two"));
+    // The terminal's own output processing may add a CR before each LF.
+    std::string output = o.output;
+    for (size_t at; (at = output.find("\r\r\n")) != std::string::npos;) output.erase(at, 1);
+    EXPECT_EQ(output, decorated("31", "one") + "\r\n" + decorated("31", "two") + "\r\n");
+    EXPECT_EQ(o.screen.row_text(1), "one");
+    EXPECT_EQ(o.screen.row_text(2), "two");
   }
 }
 

@@ -17,6 +17,7 @@ void HostScreen::console_output(const uint8_t* bytes, size_t count) {
   display_.forget_cursor();
   if (!joined_) return output_.write(bytes, count);
   echo_.write(bytes, count, &HostScreen::echo_sink, this);
+  if (count > 0) display_.echoed(bytes[count - 1]);
   display_.set_rendition_plain(echo_.rendition_plain());
 }
 

@@ -47,8 +47,21 @@ DisplayInfo TerminalDisplay::info() {
   return DisplayInfo{drawable(), width_, height_, 0, 1, 1, kShownShape};
 }
 
+// On a terminal without cursor addressing the run's line break (the
+// cursor to column 1 of the next row, or a scroll) becomes CR LF, but only
+// after an echo: the screen layer's own text is not drawn there.
+void TerminalDisplay::end_open_line() {
+  if (terminal_ < 0 || !line_open_) return;
+  add("\r\n");
+  send();
+  line_open_ = false;
+}
+
 void TerminalDisplay::set_cursor(uint8_t row, uint8_t column) {
-  if (!drawable()) return;
+  if (!drawable()) {
+    if (column == 1) end_open_line();
+    return;
+  }
   if (cursor_known_ && known_row_ == row && known_column_ == column) return;
   place(row, column);
   send();
@@ -72,7 +85,10 @@ void TerminalDisplay::set_cursor_shape(uint16_t shape) {
 // break's place is where the scroll leaves it). Otherwise the rendition
 // (and with it the cursor) is saved and put back around it.
 void TerminalDisplay::scroll_up(uint8_t top, uint8_t bottom, uint8_t lines, uint8_t) {
-  if (!drawable()) return;
+  if (!drawable()) {
+    if (lines != 0) end_open_line();
+    return;
+  }
   if (bottom > height_) bottom = height_;
   if (top < 1 || top > bottom) return;
   bool keep = !rendition_plain_;

@@ -34,6 +34,10 @@ class TerminalDisplay {
   // Something other than the display wrote to the terminal (the echo):
   // where its cursor stands is no longer known.
   void forget_cursor() { cursor_known_ = false; }
+  // The echo wrote to this terminal, ending with `last_byte`. A terminal
+  // that cannot place its cursor still gets the line breaks of the run:
+  // a line the echo left open is ended there with CR LF.
+  void echoed(uint8_t last_byte) { line_open_ = last_byte != '\n'; }
   // Whether the terminal's rendition is known to be the default, so that a
   // scroll need not save and restore it (see scroll_up).
   void set_rendition_plain(bool plain) { rendition_plain_ = plain; }
@@ -50,6 +54,7 @@ class TerminalDisplay {
 
  private:
   bool drawable() const { return terminal_ >= 0 && addressable_; }
+  void end_open_line();
   bool start_cells(uint8_t row, uint8_t column, size_t* count);
   void add_glyph(uint8_t ch);
   void add(const char* bytes, size_t count);
@@ -70,6 +75,7 @@ class TerminalDisplay {
   bool cursor_known_ = false;  // the terminal's cursor stands at known_row_, known_column_
   uint8_t known_row_ = 0;
   uint8_t known_column_ = 0;
+  bool line_open_ = false;  // the echo's last line on the terminal is not ended yet
   // The sequences of one primitive, sent in one write (a long one in
   // several).
   char out_[1024];
