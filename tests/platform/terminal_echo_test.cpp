@@ -63,6 +63,24 @@ TEST(TerminalEcho, ASequenceCutBetweenWrites) {
   EXPECT_EQ(sent(echo, "tle\aC"), "C");
 }
 
+// Known plain only after an SGR of zeros that nothing has undone since: a
+// terminal's restore of the saved cursor brings back the colours saved
+// with it (the console's restores the place alone).
+TEST(TerminalEcho, RenditionPlainOnlyAfterAResetThatStands) {
+  struct Case {
+    const char* bytes;
+    bool plain;
+  };
+  for (Case c : {Case{"A", false}, Case{"\x1b[1;31mA\x1b[0m", true}, Case{"\x1b[31m\x1b[m", true},
+                 Case{"\x1b[0;31m", false}, Case{"\x1b[44m\x1b[s\x1b[0m\x1b[u", false},
+                 Case{"\x1b[s\x1b[u\x1b[0m", true}}) {
+    SCOPED_TRACE(c.bytes);
+    TerminalEcho echo(GlyphEncoding::kUtf8);
+    sent(echo, c.bytes);
+    EXPECT_EQ(echo.rendition_plain(), c.plain);
+  }
+}
+
 // A long run of glyphs goes out whole, in pieces.
 TEST(TerminalEcho, LongText) {
   std::string in(1000, '\xdb');

@@ -66,6 +66,12 @@ void TerminalEcho::write(const uint8_t* bytes, size_t count, Sink sink, void* co
           if (op.parameters[i] != 0) rendition_plain_ = false;
         sink(context, op.bytes, op.count);
         break;
+      case ConsoleOp::kRestoreCursor:
+        // A terminal brings back the colours saved with the cursor too:
+        // whether they are the default is not known.
+        rendition_plain_ = false;
+        sink(context, op.bytes, op.count);
+        break;
       case ConsoleOp::kEraseDisplay:
         sink(context, op.bytes, op.count);
         if (op.parameter_count == 1 && op.parameters[0] == 2) sink(context, kHome, sizeof kHome);

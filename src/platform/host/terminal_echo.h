@@ -31,7 +31,8 @@ class TerminalEcho {
   void write(const uint8_t* bytes, size_t count, Sink sink, void* context);
 
   // Whether the echo is known to have left the terminal's rendition at its
-  // default: its last SGR held only zeros. Not known before its first SGR.
+  // default: its last SGR held only zeros and no restore of the cursor
+  // came after it. Not known before its first SGR.
   bool rendition_plain() const { return rendition_plain_; }
 
  private:
