@@ -1,10 +1,10 @@
-#include <errno.h>
 #include <string.h>
 #include <unistd.h>
 
 #include "platform/core_entry.h"
 #include "platform/posix/posix_dos.h"
 #include "platform/posix/several_files.h"
+#include "platform/posix/write_all.h"
 
 namespace {
 
@@ -48,15 +48,7 @@ const char kVersion[] = "huecoat " HUECOAT_VERSION "\n";
 
 // Answers an option and ends before anything of the run is set up.
 [[noreturn]] void answer(const char* text) {
-  size_t left = strlen(text);
-  while (left > 0) {
-    ssize_t n = write(STDOUT_FILENO, text, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) _exit(1);
-    text += n;
-    left -= size_t(n);
-  }
-  _exit(0);
+  _exit(huecoat::write_all(STDOUT_FILENO, text, strlen(text)) ? 0 : 1);
 }
 
 // The program's run on one command tail, the words of argv after the name.

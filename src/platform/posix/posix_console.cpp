@@ -4,17 +4,12 @@
 #include <unistd.h>
 
 #include "platform/posix/posix_dos.h"
+#include "platform/posix/write_all.h"
 
 namespace huecoat {
 
 void write_native_standard_output(const uint8_t* bytes, size_t count) {
-  while (count > 0) {
-    ssize_t n = ::write(kStandardOutput, bytes, count);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    bytes += n;
-    count -= size_t(n);
-  }
+  write_all(kStandardOutput, bytes, count);
 }
 
 void PosixDos::console_output(const uint8_t* bytes, size_t count) {

@@ -12,6 +12,7 @@
 #include "platform/fault_reports.h"
 #include "platform/host/diagnostic.h"
 #include "platform/posix/posix_dos.h"
+#include "platform/posix/write_all.h"
 
 extern char** environ;
 extern "C" char __executable_start;
@@ -178,13 +179,7 @@ void PosixDos::end_process(uint8_t exit_code, const RunOutcome& outcome) {
     char directory[4096];
     std::string text =
         diagnostic(outcome, command_line, getcwd(directory, sizeof directory) ? directory : "");
-    size_t done = 0;
-    while (done < text.size()) {
-      ssize_t n = ::write(STDERR_FILENO, text.data() + done, text.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      done += size_t(n);
-    }
+    write_all(STDERR_FILENO, text.data(), text.size());
   }
   _exit(exit_code);
 }

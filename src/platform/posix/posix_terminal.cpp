@@ -1,5 +1,4 @@
 // The terminal's native calls on POSIX: the controlling terminal.
-#include <errno.h>
 #include <fcntl.h>
 #include <langinfo.h>
 #include <locale.h>
@@ -12,6 +11,7 @@
 
 #include "platform/host/native_terminal.h"
 #include "platform/posix/posix_dos.h"
+#include "platform/posix/write_all.h"
 
 namespace huecoat {
 
@@ -28,13 +28,7 @@ bool native_terminal_size(intptr_t terminal, unsigned* columns, unsigned* rows) 
 }
 
 void write_native_terminal(intptr_t terminal, const char* bytes, size_t count) {
-  while (count > 0) {
-    ssize_t n = ::write(int(terminal), bytes, count);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    bytes += n;
-    count -= size_t(n);
-  }
+  write_all(int(terminal), bytes, count);
 }
 
 // The display is the controlling terminal; standard output is that terminal

@@ -15,19 +15,14 @@
 #include <string>
 
 #include "platform/host/diagnostic.h"
+#include "platform/posix/write_all.h"
 
 namespace huecoat {
 
 namespace {
 
 void write_error(const std::string& text) {
-  size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = ::write(STDERR_FILENO, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    done += size_t(n);
-  }
+  write_all(STDERR_FILENO, text.data(), text.size());
 }
 
 // The exit status of one file's run; a run that a signal ended counts as
