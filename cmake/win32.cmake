@@ -75,11 +75,7 @@ endfunction()
 
 set(win32 ${CMAKE_SOURCE_DIR}/src/platform/win32)
 set(HUECOAT_WIN32_PLATFORM_SOURCES
-  ${CMAKE_SOURCE_DIR}/src/platform/host/ansi_console.cpp
-  ${CMAKE_SOURCE_DIR}/src/platform/host/cp437.cpp
-  ${CMAKE_SOURCE_DIR}/src/platform/host/critical_errors.cpp
-  ${CMAKE_SOURCE_DIR}/src/platform/host/dos_names.cpp
-  ${CMAKE_SOURCE_DIR}/src/platform/host/standard_output.cpp
+  ${HUECOAT_HOST_SOURCES}
   ${win32}/main.cpp
   ${win32}/pause_point.cpp
   ${win32}/win32_console.cpp
