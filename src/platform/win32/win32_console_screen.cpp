@@ -94,7 +94,12 @@ void ConsoleScreen::write_cells(uint8_t row, uint8_t column, const uint8_t* char
                                 uint8_t attribute) {
   if (!present() || row < 1 || row > height_ || column < 1 || column > width_) return;
   size_t room = size_t(width_ - column + 1);
-  if (count > room) count = room;
+  put_cells(row, column, chars, count < room ? count : room, attribute);
+}
+
+// Glyphs in one row from `column` on, all of them within the row.
+void ConsoleScreen::put_cells(int row, int column, const uint8_t* chars, size_t count,
+                              uint8_t attribute) {
   CHAR_INFO cells[256];
   for (size_t i = 0; i < count; ++i) {
     cells[i].Char.UnicodeChar = WCHAR(cp437_glyph(chars[i]));
@@ -144,14 +149,7 @@ void ConsoleScreen::text(const uint8_t* bytes, size_t count) {
 
 // A run of glyphs that fits in the rest of the row; a filled row wraps.
 void ConsoleScreen::put_run(const uint8_t* bytes, size_t count) {
-  CHAR_INFO cells[256];
-  for (size_t i = 0; i < count; ++i) {
-    cells[i].Char.UnicodeChar = WCHAR(cp437_glyph(bytes[i]));
-    cells[i].Attributes = echo_attribute_;
-  }
-  SMALL_RECT region{SHORT(left_ + column_ - 1), buffer_row(row_),
-                    SHORT(left_ + column_ - 1 + count - 1), buffer_row(row_)};
-  WriteConsoleOutputW(out_, cells, COORD{SHORT(count), 1}, COORD{0, 0}, &region);
+  put_cells(row_, column_, bytes, count, echo_attribute_);
   column_ += int(count);
   if (column_ > width_) {
     if (!wrap_) {

@@ -39,6 +39,7 @@ class ConsoleScreen {
   void control(uint8_t byte);
   void apply(const ConsoleOp& op);
   void put_run(const uint8_t* bytes, size_t count);
+  void put_cells(int row, int column, const uint8_t* chars, size_t count, uint8_t attribute);
   void new_line();
   void scroll_window(SHORT top, SHORT bottom, SHORT lines, WORD attribute);
   void fill(SHORT row, SHORT column, DWORD count, WCHAR ch, WORD attribute);
