@@ -64,13 +64,32 @@ std::string numbered_lines(int n) {
   return text;
 }
 
+// Under a heavy load wine's cmd now and then fails to find a program that it
+// finds at once the next time; the program has then not run at all.
+bool program_not_found(const Console& c) {
+  for (const std::string& row : c.text)
+    if (row.find("Can't recognize") != std::string::npos) return true;
+  return false;
+}
+
+// `command` in a console of `rows` by `columns`, run once more when cmd did
+// not find the program; the probe's look at the console is in screen.txt.
+int run_in_console(const std::string& d, const std::string& command, int rows, int columns) {
+  int status = 0;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    status = wine::run_in_console(d, command, rows, columns);
+    if (!program_not_found(parse(read_file(d + "/screen.txt")))) break;
+  }
+  return status;
+}
+
 // A run in a console of `rows` by `columns`, then the probe's look at it.
 Console after_run(const std::string& d, const std::string& tail, int rows, int columns,
                   int* status = nullptr) {
   std::string probe = wine::windows_name(PROBE_EXE);
-  int s = wine::run_in_console(
-      d, wine::windows_name(HUECOAT_EXE) + " " + tail + "& " + probe + " screen.txt", rows,
-      columns);
+  int s =
+      run_in_console(d, wine::windows_name(HUECOAT_EXE) + " " + tail + "& " + probe + " screen.txt",
+                     rows, columns);
   if (status != nullptr) *status = s;
   return parse(read_file(d + "/screen.txt"));
 }
@@ -164,7 +183,7 @@ TEST(WineConsole, ErrorStopPromptsOnTheConsoleOnly) {
   };
   for (const Case& c : cases) {
     std::string d = temp_directory();
-    int status = wine::run_in_console(
+    int status = run_in_console(
         d,
         c.command + "\r\nset status=%errorlevel%\r\n" + probe + " screen.txt\r\nexit /b %status%",
         25, 80);
