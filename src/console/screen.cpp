@@ -62,7 +62,8 @@ constexpr uint8_t kLineEnd[2] = {13, 10};
 [[gnu::noinline]] void write_bytewise(ByteString text) {
   size_t done;
   // Failures are not reported: the run goes on without the copy.
-  for (uint16_t i = 0; i < text.length; ++i) dos_files().write(kStandardOutput, text.data + i, 1, &done);
+  for (uint16_t i = 0; i < text.length; ++i)
+    dos_files().write(kStandardOutput, text.data + i, 1, &done);
   for (uint8_t b : kLineEnd) dos_files().write(kStandardOutput, &b, 1, &done);
 }
 
@@ -77,14 +78,14 @@ constexpr uint8_t kLineEnd[2] = {13, 10};
   }
   if (text.length > 0 && text.length <= room) {
     dos_display().write_cells(uint8_t(screen.row), uint8_t(screen.column), text.data, text.length,
-                      kTextAttribute);
+                              kTextAttribute);
     screen.column += text.length;
     screen.used = true;
   } else {
     for (uint16_t i = 0; i < text.length; ++i) {
       if (screen.column == screen.width + 1) line_break();
       dos_display().write_cells(uint8_t(screen.row), uint8_t(screen.column), text.data + i, 1,
-                        kTextAttribute);
+                                kTextAttribute);
       ++screen.column;
       screen.used = true;
     }

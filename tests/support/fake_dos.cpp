@@ -320,7 +320,8 @@ void FakeDos::console_output(const uint8_t* bytes, size_t count) {
 // The room lies at the end of `standard_output`, which nothing changes until
 // the next call; it counts as a write to handle 1.
 uint8_t* FakeDos::standard_output_room(size_t count) {
-  if (!lends_standard_output || check(FileCall::kWrite, kStandardOutput) != DosError::kNone) return nullptr;
+  if (!lends_standard_output || check(FileCall::kWrite, kStandardOutput) != DosError::kNone)
+    return nullptr;
   size_t at = standard_output.size();
   standard_output.resize(at + count);
   return reinterpret_cast<uint8_t*>(&standard_output[at]);
