@@ -79,6 +79,7 @@ set(HUECOAT_WIN32_PLATFORM_SOURCES
   ${win32}/main.cpp
   ${win32}/pause_point.cpp
   ${win32}/win32_console.cpp
+  ${win32}/win32_command_line.cpp
   ${win32}/win32_console_screen.cpp
   ${win32}/win32_files.cpp
   ${win32}/win32_names.cpp

@@ -46,9 +46,7 @@ std::string scratch_base() {
   dup2(out, 1);
   setsid();   // no controlling terminal: no display
   alarm(20);  // a run that hangs ends here
-  static std::string words[3] = {"huecoat", kTarget, s.attribute};
-  static char* argv[4] = {words[0].data(), words[1].data(), words[2].data(), nullptr};
-  static PosixDos* real = new PosixDos(3, argv);
+  static PosixDos* real = new PosixDos(read_command_line({kTarget, s.attribute}));
   static FaultDos* faulty = new FaultDos(*real);
   faulty->fail_at = p.fail_at;
   faulty->persistent = p.persistent;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/dos_services.h"
+#include "platform/host/command_line.h"
 #include "platform/host/host_screen.h"
 
 namespace huecoat {
@@ -20,9 +21,13 @@ namespace huecoat {
 GlyphEncoding terminal_glyph_encoding();
 bool terminal_addresses_cursor();
 
+// Memory that runs out from here on ends the program with status 7 while
+// the command line is read, with the run's report once the run has begun.
+void report_memory_failures();
+
 class PosixDos : public DosServices {
  public:
-  PosixDos(int argc, char** argv);
+  explicit PosixDos(const RunRequest& request);
 
   DosVersion version() override;
   const uint8_t* command_tail(size_t* length) override;

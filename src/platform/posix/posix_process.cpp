@@ -104,15 +104,14 @@ void fill_standard_handles() {
 
 }  // namespace
 
-PosixDos::PosixDos(int argc, char** argv) {
-  fill_standard_handles();
+void report_memory_failures() {
   std::set_new_handler(on_out_of_memory);
-  // The words after the program name, one blank between each, as a DOS
-  // command tail: ended by a carriage return.
-  for (int i = 1; i < argc; ++i) {
-    if (i > 1) tail_.push_back(' ');
-    for (const char* p = argv[i]; *p != 0; ++p) tail_.push_back(uint8_t(*p));
-  }
+}
+
+PosixDos::PosixDos(const RunRequest& request) {
+  fill_standard_handles();
+  // The request's tail as DOS holds it: ended by a carriage return.
+  tail_.assign(request.tail.begin(), request.tail.end());
   tail_.push_back(0x0D);
   running = this;
   screen_.open(terminal_glyph_encoding(), terminal_addresses_cursor());

@@ -8,7 +8,6 @@
 
 #include <errno.h>
 #include <signal.h>
-#include <string.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,12 +26,11 @@ void write_error(const std::string& text) {
 
 // The exit status of one file's run; a run that a signal ended counts as
 // the shell counts it.
-int run_in_child(char* program, char* file, char* attributes, WholeRun run) {
+int run_in_child(const RunRequest& request, WholeRun run) {
   pid_t child = fork();
   if (child < 0) return -1;
   if (child == 0) {
-    char* argv[] = {program, file, attributes, nullptr};
-    run(3, argv);
+    run(request);
     _exit(70);  // a whole run never returns
   }
   int status = 0;
@@ -44,7 +42,7 @@ int run_in_child(char* program, char* file, char* attributes, WholeRun run) {
 
 }  // namespace
 
-int colour_each_file(int argc, char** argv, WholeRun run) {
+int colour_each_file(const RunRequest& each, WholeRun run) {
   // Ctrl-C does not stop a run, so it does not stop the runs between two
   // files either.
   struct sigaction ignore {
@@ -56,30 +54,29 @@ int colour_each_file(int argc, char** argv, WholeRun run) {
   int first_failure = 0;
   int failed = 0;
   std::string names;
-  int files = argc - 2;
-  for (int i = 1; i <= files; ++i) {
+  for (const std::string& file : each.files) {
     int status;
-    if (strchr(argv[i], ' ') != nullptr) {
+    if (file.find(' ') != std::string::npos) {
       // A blank ends a DOS name: its run would colour another file (MY for
       // "MY FILE.TXT") with the rest as attributes, so it gets none.
-      write_error("huecoat: " + shown_name(argv[i]) +
+      write_error("huecoat: " + shown_name(file) +
                   ": Bad file name: a DOS file name holds no blank\n");
       status = 64;
     } else {
-      status = run_in_child(argv[0], argv[i], argv[argc - 1], run);
+      status = run_in_child(file_request(each, file), run);
     }
     if (status < 0) {
-      write_error("huecoat: " + shown_name(argv[i]) + ": cannot start its run\n");
+      write_error("huecoat: " + shown_name(file) + ": cannot start its run\n");
       status = 71;  // a system error, as sysexits counts it
     }
     if (status == 0) continue;
     if (first_failure == 0) first_failure = status;
     ++failed;
-    names += std::string(names.empty() ? "" : " ") + shown_name(argv[i]);
+    names += std::string(names.empty() ? "" : " ") + shown_name(file);
   }
   sigaction(SIGINT, &old_int, nullptr);
   if (failed > 0)
-    write_error("huecoat: " + std::to_string(failed) + " of " + std::to_string(files) +
+    write_error("huecoat: " + std::to_string(failed) + " of " + std::to_string(each.files.size()) +
                 " files failed: " + names + "\n");
   return first_failure;
 }

@@ -1,55 +1,38 @@
 // SPDX-License-Identifier: MIT
 #include <windows.h>
 
+#include <string>
+
 #include "platform/core_entry.h"
+#include "platform/host/command_line.h"
+#include "platform/win32/win32_command_line.h"
 #include "platform/win32/win32_dos.h"
 
 namespace {
 
-const char kUsage[] =
-    "Usage: huecoat FILE ATTRIBUTES\r\n"
-    "Colour every line of the text file FILE for ANSI terminals, in place.\r\n"
-    "\r\n"
-    "Each line of FILE becomes ESC \"[1;\" ATTRIBUTES \"m\", the line, ESC \"[0m\".\r\n"
-    "The coloured lines go to the scratch file \"temp\" in the current directory\r\n"
-    "and to the screen; when all of FILE is copied, temp takes FILE's place.\r\n"
-    "A temp that exists already is never overwritten: the run stops instead.\r\n"
-    "When a run stops with an error, FILE is left as it was and temp is\r\n"
-    "removed again.\r\n"
-    "\r\n"
-    "ATTRIBUTES are SGR parameters separated by ';'; bold (1) is always put first.\r\n"
-    "  30-37  foreground   last digit: 0 black  1 red      2 green  3 yellow\r\n"
-    "  40-47  background               4 blue   5 magenta  6 cyan   7 white\r\n"
-    "cmd takes ';' as it is:         huecoat NEWS.TXT 33;44\r\n"
-    "PowerShell ends a command at ';': huecoat NEWS.TXT '33;44'\r\n"
-    "\r\n"
-    "When ATTRIBUTES has 3 or more characters, every line is padded with blanks\r\n"
-    "to 80 columns, so that a background colour fills the whole row; a line\r\n"
-    "longer than 80 characters then stops the run.\r\n"
-    "\r\n"
-    "FILE is a DOS name: 8.3 parts, no case distinction. Exit status: 0 after\r\n"
-    "a normal run, else the error number.\r\n";
-
-const char kVersion[] = "huecoat " HUECOAT_VERSION "\r\n";
-
-// Answers an option and ends before anything of the run is set up.
+// Answers an option and ends before anything of the run is set up: the
+// text with the console's CR LF line ends.
 [[noreturn]] void answer(const char* text) {
+  std::string lines;
+  for (const char* p = text; *p != 0; ++p) {
+    if (*p == '\n') lines += '\r';
+    lines += *p;
+  }
   DWORD n;
-  WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), text, DWORD(lstrlenA(text)), &n, nullptr);
+  WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), lines.data(), DWORD(lines.size()), &n, nullptr);
   ExitProcess(0);
 }
 
 }  // namespace
 
 int wmain() {
-  static huecoat::Win32Dos services;
-  // Only a tail of exactly one of these options is answered here; every
-  // other tail is the run's, whatever it looks like.
-  size_t length;
-  const uint8_t* tail = services.command_tail(&length);
-  const char* text = reinterpret_cast<const char*>(tail);
-  if (length == 8 && memcmp(text, " --help\r", 8) == 0) answer(kUsage);
-  if (length == 11 && memcmp(text, " --version\r", 11) == 0) answer(kVersion);
+  using Action = huecoat::RunRequest::Action;
+  huecoat::RunRequest request = huecoat::windows_request();
+  if (request.action == Action::kHelp) answer(huecoat::kUsageText);
+  if (request.action == Action::kVersion) answer(huecoat::kVersionText);
+  // Here every other command line is one run on the tail as typed, several
+  // file words included.
+  static huecoat::Win32Dos services(request);
   huecoat::use_dos_services(&services);
   huecoat::start_program();
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/dos_services.h"
+#include "platform/host/command_line.h"
 #include "platform/host/standard_output.h"
 #include "platform/win32/win32_console_screen.h"
 
@@ -30,7 +31,7 @@ HANDLE open_to_ask(const std::wstring& path);
 
 class Win32Dos : public DosServices {
  public:
-  Win32Dos();
+  explicit Win32Dos(const RunRequest& request);
 
   DosVersion version() override;
   const uint8_t* command_tail(size_t* length) override;

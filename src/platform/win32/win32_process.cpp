@@ -9,20 +9,6 @@ namespace huecoat {
 
 namespace {
 
-// The command line after the program name, as Windows itself takes the
-// name off: up to the closing quote when it begins with one, else up to
-// the first blank or tab. What follows is kept as typed.
-const wchar_t* after_program_name(const wchar_t* line) {
-  if (*line == L'"') {
-    ++line;
-    while (*line != 0 && *line != L'"') ++line;
-    if (*line == L'"') ++line;
-    return line;
-  }
-  while (*line != 0 && *line != L' ' && *line != L'\t') ++line;
-  return line;
-}
-
 Win32Dos* running = nullptr;
 volatile LONG breaks_ignored = 0;
 
@@ -44,10 +30,8 @@ LONG CALLBACK on_arithmetic_fault(EXCEPTION_POINTERS* info) {
 
 }  // namespace
 
-Win32Dos::Win32Dos() {
-  // The tail in the console's code page (the OEM one), as DOS would hold it.
-  std::string tail = to_oem(after_program_name(GetCommandLineW()));
-  tail_.assign(tail.begin(), tail.end());
+Win32Dos::Win32Dos(const RunRequest& request) {
+  tail_.assign(request.tail.begin(), request.tail.end());
   tail_.push_back(0x0D);
 
   if (wchar_t* block = GetEnvironmentStringsW()) {
