@@ -83,6 +83,7 @@ int colour_index(const VTermColor& colour, bool foreground) {
   std::string term = "TERM=" + run.term, locale = "LC_ALL=" + run.locale;
   if (!run.term.empty()) envp.push_back(const_cast<char*>(term.c_str()));
   if (!run.locale.empty()) envp.push_back(const_cast<char*>(locale.c_str()));
+  for (const std::string& e : run.environment) envp.push_back(const_cast<char*>(e.c_str()));
   envp.push_back(nullptr);
   execve(HUECOAT_BINARY, argv.data(), envp.data());
   _exit(127);

@@ -90,6 +90,8 @@ struct Run {
   // The program's TERM and locale (LC_ALL); empty: not set.
   std::string term = "xterm";
   std::string locale = "C.UTF-8";
+  // More of the program's environment, as NAME=VALUE (LC_CTYPE, LANG, ...).
+  std::vector<std::string> environment;
   // A file that standard output goes to instead of the terminal.
   std::string standard_output;
   // A file that standard input comes from instead of the terminal.

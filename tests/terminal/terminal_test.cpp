@@ -333,6 +333,35 @@ TEST_P(BulletinOnTerminal, Cp437InTheCLocaleGoesOutRaw) {
   expect_colours(o.screen, 2, 1, 2, kGreen);
 }
 
+// A locale that is not installed on this machine (a LANG that ssh carried
+// over) still names the terminal's character set, by the variable that the
+// C library would take first.
+TEST_P(BulletinOnTerminal, ALocaleNotInstalledIsTakenByItsName) {
+  struct Case {
+    std::string lc_all;
+    std::vector<std::string> environment;
+    bool utf8;
+  } cases[] = {
+      {"xx_XX.UTF-8", {}, true},
+      {"", {"LC_CTYPE=xx_XX.utf8"}, true},
+      {"", {"LANG=xx_XX.UTF-8@euro"}, true},
+      {"", {"LC_CTYPE=xx_XX.ISO-8859-1", "LANG=xx_XX.UTF-8"}, false},
+      {"xx_XX.ISO-8859-1", {"LANG=C.UTF-8"}, false},
+      {"", {"LANG=xx_XX"}, false},
+  };
+  for (const Case& c : cases) {
+    term::Run run = news(kCp437Bulletin, "31");
+    run.locale = c.lc_all;
+    run.environment = c.environment;
+    term::Outcome o = term::run(run);
+    ASSERT_TRUE(o.exited && !o.timed_out);
+    std::string what = c.lc_all + (c.environment.empty() ? "" : " " + c.environment[0]);
+    EXPECT_EQ(o.output.find("\xe2\x95\x94") != std::string::npos, c.utf8) << what;
+    EXPECT_EQ(o.output.find(decorated("31", kCp437Bulletin[0])) != std::string::npos, !c.utf8)
+        << what;
+  }
+}
+
 const std::vector<std::string> kHostileBulletin = {
     "before",
     "\x1b]0;owned\x07title",

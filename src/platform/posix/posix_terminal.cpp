@@ -9,6 +9,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <string>
+
 #include "platform/host/native_terminal.h"
 #include "platform/posix/posix_dos.h"
 #include "platform/posix/write_all.h"
@@ -39,13 +41,38 @@ bool native_terminal_is_standard_output(intptr_t) {
   return session != pid_t(-1) && session == getsid(0);
 }
 
+namespace {
+
+// The locale that the user's variables name for the character type, in the
+// order the C library takes them: the first one set and not empty.
+const char* named_locale() {
+  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = getenv(variable);
+    if (value != nullptr && *value != 0) return value;
+  }
+  return nullptr;
+}
+
+// A locale name's codeset ("en_US.UTF-8@euro" holds "UTF-8") is UTF-8.
+bool names_utf8(const char* locale) {
+  const char* dot = locale == nullptr ? nullptr : strchr(locale, '.');
+  if (dot == nullptr) return false;
+  std::string codeset(dot + 1, strcspn(dot + 1, "@"));
+  return strcasecmp(codeset.c_str(), "UTF-8") == 0 || strcasecmp(codeset.c_str(), "UTF8") == 0;
+}
+
+}  // namespace
+
 // The terminal's character set is the user's locale's; the program's own
-// locale stays "C".
+// locale stays "C". A locale that is not installed still says by its name
+// what the terminal speaks (a LANG carried over ssh from another machine).
 GlyphEncoding terminal_glyph_encoding() {
   bool utf8 = false;
   if (setlocale(LC_CTYPE, "") != nullptr) {
     const char* codeset = nl_langinfo(CODESET);
     utf8 = strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "UTF8") == 0;
+  } else {
+    utf8 = names_utf8(named_locale());
   }
   setlocale(LC_CTYPE, "C");
   return utf8 ? GlyphEncoding::kUtf8 : GlyphEncoding::kRaw;
