@@ -156,7 +156,7 @@ TEST(Identity, SwappedTargetOrDirectoryIsNeverFollowedAtTheEnd) {
 
 TEST(Identity, EndedFromOutsideTheRunLeavesNoScratchFile) {
   if (!root_and_strace()) GTEST_SKIP() << "needs root and strace";
-  for (int signal_number : {SIGTERM, SIGHUP, SIGQUIT}) {
+  for (int signal_number : {SIGTERM, SIGHUP, SIGQUIT, SIGINT}) {
     Paused p = run_paused(
         files_for({"news.txt", "31"}), stop_at("fsync", 1), nullptr,
         [&](const std::string&, pid_t run) { kill(run, signal_number); }, nullptr);

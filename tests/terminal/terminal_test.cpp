@@ -247,6 +247,29 @@ TEST_P(OnTerminal, SigtermInALongRunLeavesTheTerminalUsableAndTheTargetWhole) {
   EXPECT_TRUE(now == original || now == whole) << now.size() << " bytes";
 }
 
+// Ctrl-C typed at the terminal ends the run as SIGTERM does.
+TEST_P(OnTerminal, CtrlCInALongRunEndsItCleanly) {
+  std::vector<std::string> lines = numbered("line ", 20000);
+  term::Run run = news(lines, "31");
+  std::string original = target();
+  bool typed = false;
+  run.watch = [&](term::Control& c) {
+    if (!typed && c.output().size() > 40000) {
+      c.type("\x03");
+      typed = true;
+    }
+  };
+  term::Outcome o = term::run(run);
+  ASSERT_TRUE(typed && !o.timed_out);
+  EXPECT_EQ(o.signal, SIGINT);
+  expect_usable(o, run.rows);
+  std::string whole;
+  for (const auto& l : lines) whole += decorated("31", l) + "\r\n";
+  std::string now = target();
+  EXPECT_TRUE(now == original || now == whole) << now.size() << " bytes";
+  EXPECT_FALSE(e2e::exists(dir_ + "/temp"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Sizes, OnTerminal,
                          ::testing::Values(Size{80, 25}, Size{40, 25}, Size{80, 50}, Size{132, 43}),
                          [](const ::testing::TestParamInfo<Size>& p) {
@@ -524,6 +547,61 @@ TEST(OnTerminalEnd, SigtermDuringTheKeyWaitGivesBackTheLineModes) {
 }  // namespace
 
 namespace {
+
+// Ctrl-C in one file's run of several stops the whole command: the files
+// after it are not started, and they are named with the failed ones.
+TEST(OnTerminalEnd, CtrlCStopsSeveralFiles) {
+  term::Run run;
+  run.directory = e2e::temp_directory();
+  const std::string big = lines_file(numbered("line ", 20000)), small = "small\r\n";
+  e2e::write_file(run.directory + "/A.TXT", small);
+  e2e::write_file(run.directory + "/B.TXT", big);
+  e2e::write_file(run.directory + "/C.TXT", small);
+  run.args = {"A.TXT", "B.TXT", "C.TXT", "31"};
+  bool typed = false;
+  run.watch = [&](term::Control& c) {
+    if (!typed && c.output().size() > 40000) {
+      c.type("\x03");
+      typed = true;
+    }
+  };
+  term::Outcome o = term::run(run);
+  ASSERT_TRUE(typed && !o.timed_out);
+  EXPECT_EQ(o.signal, SIGINT);
+  EXPECT_EQ(e2e::read_file(run.directory + "/A.TXT"), decorated("31", "small") + "\r\n");
+  EXPECT_EQ(e2e::read_file(run.directory + "/B.TXT"), big);
+  EXPECT_EQ(e2e::read_file(run.directory + "/C.TXT"), small);
+  EXPECT_NE(o.output.find("huecoat: 2 of 3 files failed: B.TXT C.TXT"), std::string::npos);
+  expect_usable(o, run.rows);
+}
+
+// At the key prompt Ctrl-C is a key like any other: it ends the wait, and
+// the run ends with its error's status.
+TEST(OnTerminalEnd, CtrlCAtTheKeyPromptEndsTheWait) {
+  term::Run run;
+  run.directory = e2e::temp_directory();
+  run.args = {"NONE.TXT", "31"};
+  auto last = std::chrono::steady_clock::now();
+  int typed = 0;
+  run.watch = [&](term::Control& c) {
+    if (c.output().find("Hit any key") == std::string::npos ||
+        (c.local_modes() & (ICANON | ECHO | ISIG)) != 0)
+      return;
+    // Keys typed before the program reads are thrown away: type again
+    // until it has gone.
+    auto now = std::chrono::steady_clock::now();
+    if (typed == 0 || now - last > std::chrono::milliseconds(200)) {
+      c.type("\x03");
+      ++typed;
+      last = now;
+    }
+  };
+  term::Outcome o = term::run(run);
+  ASSERT_TRUE(typed > 0 && !o.timed_out);
+  EXPECT_TRUE(o.exited);
+  EXPECT_EQ(o.exit_code, 53);
+  expect_usable(o, run.rows);
+}
 
 // The report and the prompt as the screen shows them, and when no key is
 // awaited at all.

@@ -29,10 +29,13 @@ void on_arithmetic_fault(int, siginfo_t* info, void*) {
 }
 
 // Signals that end the run from outside: the terminal is put right, then
-// the signal ends the process as it would have without us.
-constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGQUIT};
-struct sigaction saved_ending[3];
-bool ending_taken[3] = {};
+// the signal ends the process as it would have without us. Ctrl-C is one of
+// them: a Linux user expects it to stop a command (status 130), and it
+// stops this one as cleanly as SIGTERM does.
+constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGINT};
+constexpr size_t kEndingCount = sizeof kEndingSignals / sizeof kEndingSignals[0];
+struct sigaction saved_ending[kEndingCount];
+bool ending_taken[kEndingCount] = {};
 struct termios start_modes;
 bool start_modes_known = false;
 
@@ -62,7 +65,7 @@ void take_ending_signals() {
   ending.sa_flags = SA_RESETHAND;
   sigemptyset(&ending.sa_mask);
   for (int s : kEndingSignals) sigaddset(&ending.sa_mask, s);
-  for (size_t i = 0; i < 3; ++i) {
+  for (size_t i = 0; i < kEndingCount; ++i) {
     struct sigaction old {};
     sigaction(kEndingSignals[i], nullptr, &old);
     // A signal ignored by whoever started us (nohup) stays ignored.
@@ -73,7 +76,7 @@ void take_ending_signals() {
 }
 
 void give_back_ending_signals() {
-  for (size_t i = 0; i < 3; ++i) {
+  for (size_t i = 0; i < kEndingCount; ++i) {
     if (!ending_taken[i]) continue;
     sigaction(kEndingSignals[i], &saved_ending[i], nullptr);
     ending_taken[i] = false;
@@ -138,18 +141,9 @@ bool PosixDos::break_checking() {
   return true;
 }
 
-// Ctrl-C does nothing to the run while checking is off.
-void PosixDos::set_break_checking(bool on) {
-  if (!on && !break_taken_) {
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigaction(SIGINT, &ignore, &old_int_);
-    break_taken_ = true;
-  } else if (on && break_taken_) {
-    sigaction(SIGINT, &old_int_, nullptr);
-    break_taken_ = false;
-  }
-}
+// Ctrl-C is not DOS's Ctrl-Break here: it is one of the signals that end
+// the run (take_over_handlers), whatever the checking state.
+void PosixDos::set_break_checking(bool) {}
 
 void PosixDos::take_over_handlers() {
   struct sigaction fault {};

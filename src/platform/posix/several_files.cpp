@@ -24,12 +24,16 @@ void write_error(const std::string& text) {
   write_all(STDERR_FILENO, text.data(), text.size());
 }
 
+// What Ctrl-C did before the files' runs began: each run starts with it.
+struct sigaction start_int {};
+
 // The exit status of one file's run; a run that a signal ended counts as
 // the shell counts it.
 int run_in_child(const RunRequest& request, WholeRun run) {
   pid_t child = fork();
   if (child < 0) return -1;
   if (child == 0) {
+    sigaction(SIGINT, &start_int, nullptr);
     run(request);
     _exit(70);  // a whole run never returns
   }
@@ -43,18 +47,19 @@ int run_in_child(const RunRequest& request, WholeRun run) {
 }  // namespace
 
 int colour_each_file(const RunRequest& each, WholeRun run) {
-  // Ctrl-C does not stop a run, so it does not stop the runs between two
-  // files either.
-  struct sigaction ignore {
-  }, old_int{};
+  // Ctrl-C reaches the file's run, which ends cleanly by it; the runs of
+  // the files after it are then not started, and this process ends by
+  // Ctrl-C too, as its caller expects.
+  struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
-  sigaction(SIGINT, &ignore, &old_int);
+  sigaction(SIGINT, &ignore, &start_int);
 
   int first_failure = 0;
   int failed = 0;
   std::string names;
-  for (const std::string& file : each.files) {
+  for (size_t i = 0; i < each.files.size(); ++i) {
+    const std::string& file = each.files[i];
     int status;
     if (file.find(' ') != std::string::npos) {
       // A blank ends a DOS name: its run would colour another file (MY for
@@ -73,11 +78,18 @@ int colour_each_file(const RunRequest& each, WholeRun run) {
     if (first_failure == 0) first_failure = status;
     ++failed;
     names += std::string(names.empty() ? "" : " ") + shown_name(file);
+    if (status == 128 + SIGINT) {
+      // The files not yet started are not coloured either.
+      for (size_t rest = i + 1; rest < each.files.size(); ++rest, ++failed)
+        names += " " + shown_name(each.files[rest]);
+      break;
+    }
   }
-  sigaction(SIGINT, &old_int, nullptr);
   if (failed > 0)
     write_error("huecoat: " + std::to_string(failed) + " of " + std::to_string(each.files.size()) +
                 " files failed: " + names + "\n");
+  sigaction(SIGINT, &start_int, nullptr);
+  if (first_failure == 128 + SIGINT && start_int.sa_handler == SIG_DFL) raise(SIGINT);
   return first_failure;
 }
 
