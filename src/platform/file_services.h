@@ -92,12 +92,13 @@ class FileServices {
   virtual bool same_file(uint16_t handle, const char* name) = 0;
   // Binds the file open for reading under `handle` as the target: the file
   // itself and the directory entry that names it now. The binding outlasts
-  // the handle's close. Access denied (the entry cannot be told apart).
+  // the handle's close. Access denied (the entry cannot be told apart;
+  // 59h: lock violation, another run holds the file), too many open files.
   virtual DosError bind_target(uint16_t handle) = 0;
   // Binds the file that create_new has just made under `name` and `handle`
-  // as the scratch file: the only file a replacement ever moves, and the
-  // one discard_scratch removes. Access denied (the name no longer
-  // designates it).
+  // as the scratch file: the only file a replacement ever moves. The file
+  // is the one discard_scratch removes from the moment create_new made it.
+  // Access denied (the name no longer designates it), too many open files.
   virtual DosError bind_scratch(uint16_t handle, const char* name) = 0;
   // Whether replace_bound is available. A platform that cannot replace in
   // one step (DOS) says false; the core then deletes the target by name and
@@ -206,7 +207,8 @@ inline constexpr PossibleError kRemove[] = {
     {E::kFileNotFound, 0}, {E::kPathNotFound, 0}, {E::kAccessDenied, 0}};
 inline constexpr PossibleError kRename[] = {
     {E::kFileNotFound, 0}, {E::kPathNotFound, 0}, {E::kAccessDenied, 0}, {E::kNotSameDevice, 0}};
-inline constexpr PossibleError kBind[] = {{E::kAccessDenied, 0}};
+inline constexpr PossibleError kBind[] = {
+    {E::kAccessDenied, 0}, {E::kAccessDenied, kLock}, {E::kTooManyOpenFiles, 0}};
 inline constexpr PossibleError kReplaceBound[] = {
     {E::kAccessDenied, 0},  {E::kAccessDenied, kLock}, {E::kDiskFull, 0},
     {E::kNotSameDevice, 0}, {E::kInvalidFunction, 0},  {E::kFileNotFound, 0},

@@ -17,6 +17,8 @@ enum class FailureCause : uint8_t {
   kScratchExists,    // "temp" is in the current directory already
   kTargetIsScratch,  // the target is the scratch file itself
   kOtherFileSystem,  // the scratch file cannot take the target's place there
+  kTargetInUse,      // another program wrote or holds the target during the run
+  kTargetLocked,     // another run of this program is colouring the target
 };
 
 struct RunOutcome {

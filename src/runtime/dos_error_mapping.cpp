@@ -21,6 +21,16 @@ bool sharing_or_lock_violation() {
          extended == uint16_t(DosError::kLockViolation);
 }
 
+bool lock_violation(DosError error) {
+  return error == DosError::kAccessDenied && has_extended_error() &&
+         dos_files().extended_error() == uint16_t(DosError::kLockViolation);
+}
+
+bool sharing_violation(DosError error) {
+  return error == DosError::kAccessDenied && has_extended_error() &&
+         dos_files().extended_error() == uint16_t(DosError::kSharingViolation);
+}
+
 uint8_t access_denied_error() {
   return sharing_or_lock_violation() ? kPermissionDenied : kPathFileAccessError;
 }
@@ -90,6 +100,10 @@ uint8_t replace_error(DosError error) {
     default:
       return kDeviceIoError;
   }
+}
+
+uint8_t bind_error(DosError error) {
+  return error == DosError::kTooManyOpenFiles ? kTooManyFiles : access_denied_error();
 }
 
 uint8_t delete_error(DosError error) {

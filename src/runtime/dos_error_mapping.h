@@ -9,6 +9,10 @@ namespace huecoat {
 // Whether the last failure was a sharing or lock violation (DOS 3.0 and
 // later tell it through 59h).
 bool sharing_or_lock_violation();
+// Access denied, and 59h tells a lock violation (another holds a lock on
+// the file) or a sharing violation (another has it open or wrote it).
+bool lock_violation(DosError error);
+bool sharing_violation(DosError error);
 // Access denied: 70 for a sharing or lock violation (DOS 3.0 and later), else 75.
 uint8_t access_denied_error();
 // A failed read, write or close.
@@ -23,5 +27,7 @@ uint8_t rename_error(DosError error);
 // says a file exists; what has no DOS name is a device I/O error.
 uint8_t replace_error(DosError error);
 uint8_t delete_error(DosError error);
+// A file that cannot be bound: 67 when no descriptor is left for it.
+uint8_t bind_error(DosError error);
 
 }  // namespace huecoat

@@ -320,17 +320,20 @@ void open_scratch(ByteString name, Channel channel, Channel beside) {
       raise_error(kFileAlreadyExists, FailureCause::kScratchExists);
     raise_error(create_error(error));
   }
+  // The file is this run's from here on: a failed run removes it.
+  scratch_bound = true;
   r->handle = handle;
   r->has_handle = true;
   finish_open(r);
-  // From here on the run knows both files by identity; a failed run
-  // removes the scratch file it made.
-  if (dos_files().bind_scratch(handle, full.text) != DosError::kNone)
-    raise_error(kPathFileAccessError);
-  scratch_bound = true;
-  if (target != nullptr && target->device == Device::kNone &&
-      dos_files().bind_target(target->handle) != DosError::kNone)
-    raise_error(kPathFileAccessError);
+  // From here on the run knows both files by identity.
+  error = dos_files().bind_scratch(handle, full.text);
+  if (error != DosError::kNone) raise_error(bind_error(error));
+  if (target != nullptr && target->device == Device::kNone) {
+    error = dos_files().bind_target(target->handle);
+    if (error != DosError::kNone)
+      raise_error(bind_error(error),
+                  lock_violation(error) ? FailureCause::kTargetLocked : FailureCause::kNone);
+  }
 }
 
 bool at_end(Channel channel) {
@@ -525,6 +528,8 @@ void check_replacement(ByteString from, ByteString to) {
 void replace_file(ByteString from, ByteString to) {
   if (dos_files().replaces_in_one_step()) {
     DosError error = dos_files().replace_bound();
+    if (error != DosError::kNone && sharing_violation(error))
+      raise_error(replace_error(error), FailureCause::kTargetInUse);
     if (error != DosError::kNone) raise_replacement_error(replace_error(error));
     scratch_bound = false;
     return;

@@ -202,7 +202,7 @@ int expected_error(Role role, const Fault& f) {
       return access_error(f);
     case Role::kBindScratch:
     case Role::kBindTarget:
-      return kPathFileAccessError;
+      return e == DosError::kTooManyOpenFiles ? kTooManyFiles : access_error(f);
     case Role::kRead:
     case Role::kWrite:
     case Role::kSeek:

@@ -130,7 +130,7 @@ TEST(HostileTemp, LinkThatAppearsWhileTheRealBinaryCreatesTemp) {
   KernelOutcome base = run_traced(files, KernelRun{});
   size_t occurrence = 0;
   for (const Syscall& c : base.trace)
-    if (c.name == "openat" && c.text.find("/temp\"") != std::string::npos &&
+    if (c.name == "openat" && c.text.find("temp\"") != std::string::npos &&
         c.text.find("O_EXCL") != std::string::npos)
       occurrence = c.occurrence;
   ASSERT_NE(occurrence, 0u);

@@ -45,7 +45,7 @@ std::map<size_t, std::string> roles_of(const std::vector<Syscall>& calls) {
     if (calls[i].name == "openat" && t.find("/news.txt\", O_RDONLY") != std::string::npos) {
       roles[i] = "open target";
       target_fd = fd_of(t);
-    } else if (calls[i].name == "openat" && t.find("/temp\"") != std::string::npos &&
+    } else if (calls[i].name == "openat" && t.find("temp\"") != std::string::npos &&
                t.find("O_CREAT") != std::string::npos) {
       roles[i] = "create scratch";
       scratch_fd = fd_of(t);

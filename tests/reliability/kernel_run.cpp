@@ -291,6 +291,8 @@ std::string check_kernel_promise(const Files& files, const std::string& decorate
     if (o.temp_exists) return "the scratch file is left after a normal end";
   } else if (o.target != files.target) {
     return "the target changed in a failed run";
+  } else if (o.temp_exists) {
+    return "a scratch file is left after a failure";
   }
   return "";
 }

@@ -216,7 +216,6 @@ std::string check_promise(const Scenario& scenario, const std::vector<CallRecord
     return baseline.size() + 1;
   };
   size_t removed = index_of(Role::kRemove);
-  size_t created = index_of(Role::kCreateScratch);
   size_t stop = first != 0 ? first : baseline.size() + 1;
   if (o.status == 0) {
     if (!o.target_exists || o.target != complete) return "a normal end without the result";
@@ -229,11 +228,8 @@ std::string check_promise(const Scenario& scenario, const std::vector<CallRecord
     return "";
   }
   if (!o.target_exists || o.target != original) return "the target changed";
-  // A failed run removes the scratch file it made, unless the failure came
-  // before the run knew that file by identity.
-  bool bound = stop > index_of(Role::kBindScratch);
-  if (o.temp_exists && (bound || stop <= created)) return "a scratch file is left after a failure";
-  if (o.temp_exists && !o.temp.empty()) return "an unbound scratch file holds text";
+  // A failed run removes the scratch file it made, from the moment it made it.
+  if (o.temp_exists) return "a scratch file is left after a failure";
   size_t echoed = 0;
   std::vector<std::string> lines = scenario.decorated();
   std::string echo;

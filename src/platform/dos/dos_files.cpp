@@ -104,16 +104,24 @@ DosError RealDos::create(const char* name, uint8_t attribute, uint16_t* handle) 
 // DOS 3 creates exclusively (5Bh). Before it, a search for the name comes
 // first; nothing else runs on DOS between the two calls.
 DosError RealDos::create_new(const char* name, uint8_t attribute, uint16_t* handle) {
+  DosError error;
   if (version().major >= 3) {
     Registers r = call(0x5B00, 0, attribute, offset_of(name));
-    if (r.carry()) return DosError(r.ax);
-    *handle = r.ax;
-    return DosError::kNone;
+    error = r.carry() ? DosError(r.ax) : DosError::kNone;
+    if (!r.carry()) *handle = r.ax;
+  } else {
+    FoundFile found;
+    error = find_first(name, kAttrHidden | kAttrSystem | kAttrDirectory, &found) == DosError::kNone
+                ? DosError::kFileExists
+                : create(name, attribute, handle);
   }
-  FoundFile found;
-  if (find_first(name, kAttrHidden | kAttrSystem | kAttrDirectory, &found) == DosError::kNone)
-    return DosError::kFileExists;
-  return create(name, attribute, handle);
+  // The file made is the one a failed run removes.
+  if (error == DosError::kNone) {
+    size_t n = 0;
+    for (; n + 1 < sizeof scratch_name_ && name[n] != 0; ++n) scratch_name_[n] = name[n];
+    scratch_name_[n] = 0;
+  }
+  return error;
 }
 
 DosError RealDos::close(uint16_t handle) {
@@ -204,10 +212,7 @@ DosError RealDos::bind_target(uint16_t) {
   return DosError::kNone;
 }
 
-DosError RealDos::bind_scratch(uint16_t, const char* name) {
-  size_t n = 0;
-  for (; n + 1 < sizeof scratch_name_ && name[n] != 0; ++n) scratch_name_[n] = name[n];
-  scratch_name_[n] = 0;
+DosError RealDos::bind_scratch(uint16_t, const char*) {
   return DosError::kNone;
 }
 

@@ -45,6 +45,12 @@ std::string advice(const RunOutcome& outcome, const std::string& command_line,
       return "the file is on another file system than " +
              shown_name(in_directory(directory, "temp")) +
              ", which cannot take its place: run huecoat in the file's own directory";
+    case FailureCause::kTargetInUse:
+      return "another program wrote to the file (or holds it) while it was coloured; nothing "
+             "was replaced: run again when that program is done";
+    case FailureCause::kTargetLocked:
+      return "another huecoat run is colouring the file; nothing was changed: run again when "
+             "it is done";
     case FailureCause::kNone:
       break;
   }

@@ -97,6 +97,10 @@ class PosixDos : public DosServices {
     char entry[256] = {};
     dev_t device = 0;
     ino_t inode = 0;
+    // The file as it was bound, to tell whether another program wrote it.
+    off_t size = 0;
+    struct timespec modified {
+    }, changed{};
   };
 
  private:
@@ -127,6 +131,7 @@ class PosixDos : public DosServices {
   // The scratch file's second name in the target's directory, while it has one.
   char staged_[64] = {};
   volatile sig_atomic_t staging_ = 0;
+  volatile sig_atomic_t scratch_made_ = 0;  // create_new made it: the run's to remove
   volatile sig_atomic_t scratch_done_ = 0;  // placed or removed: never removed again
   uint16_t extended_ = 0;
   size_t unwritten_ = 0;  // bytes written since the last start of a write-back

@@ -6,6 +6,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -205,10 +206,47 @@ DosError PosixDos::create_new(const char* name, uint8_t, uint16_t* handle) {
   HostPath host = host_path(name);
   if (host.error != DosError::kNone) return host.error;
   if (host.exists) return fail(EEXIST);
+  size_t slash = host.path.find_last_of('/');
+  std::string entry = host.path.substr(slash + 1);
+  if (entry.empty() || entry.size() >= sizeof scratch_.entry) return DosError::kPathNotFound;
+  // The directory first: without a descriptor for it nothing is created.
+  std::string where = directory_of(host.path);
+  int directory = ::open(where.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (directory < 0 && errno != EMFILE && errno != ENFILE)
+    directory = ::open(where.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (directory < 0) return fail(errno);
+  // The new file is this run's from the moment it exists: no signal comes
+  // between its creation and the record that lets the run remove it.
+  sigset_t ending, before;
+  sigfillset(&ending);
+  sigprocmask(SIG_BLOCK, &ending, &before);
   // Exclusive: nothing that appears under this name meanwhile is followed.
-  int fd = ::open(host.path.c_str(),
+  int fd = openat(directory, entry.c_str(),
                   O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
-  if (fd < 0) return fail(errno);
+  int error = fd < 0 ? errno : 0;
+  struct stat st;
+  if (fd >= 0 && fstat(fd, &st) != 0) {
+    // Made a moment ago and not yet known by identity: it goes at once.
+    error = errno;
+    unlinkat(directory, entry.c_str(), 0);
+    ::close(fd);
+    fd = -1;
+  }
+  if (fd >= 0) {
+    Bound made;
+    made.directory = directory;
+    strcpy(made.entry, entry.c_str());
+    made.device = st.st_dev;
+    made.inode = st.st_ino;
+    scratch_ = made;
+    scratch_done_ = 0;
+    scratch_made_ = 1;
+  }
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+  if (fd < 0) {
+    ::close(directory);
+    return fail(error);
+  }
   *handle = uint16_t(fd);
   return DosError::kNone;
 }
@@ -437,24 +475,35 @@ void remove_if_designates(int directory, const char* name, const PosixDos::Bound
     unlinkat(directory, name, 0);
 }
 
+// Too few descriptors are too many files; anything else keeps the file
+// from being told apart.
+DosError bind_failure(int error_number) {
+  return error_number == EMFILE || error_number == ENFILE ? DosError::kTooManyOpenFiles
+                                                          : DosError::kAccessDenied;
+}
+
 // Binds the file open under `fd`: the kernel tells where the file that was
 // opened lies (every link on the way followed), its directory is opened,
 // and the entry there must be that very file. Without /proc (a chroot,
 // say) the host path it was opened by is resolved instead; the entry is
 // checked all the same.
-bool bind_file(int fd, const std::string& opened_by, PosixDos::Bound* b) {
+DosError bind_file(int fd, const std::string& opened_by, PosixDos::Bound* b) {
   struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  if (fstat(fd, &st) != 0) return bind_failure(errno);
+  if (!S_ISREG(st.st_mode)) return DosError::kAccessDenied;
+  b->size = st.st_size;
+  b->modified = st.st_mtim;
+  b->changed = st.st_ctim;
   char link[32], path[PATH_MAX];
   snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
   ssize_t n = readlink(link, path, sizeof path - 1);
   if (n < 0 && !opened_by.empty() && realpath(opened_by.c_str(), path) != nullptr)
     n = ssize_t(strlen(path));
-  if (n <= 1 || size_t(n) >= sizeof path - 1 || path[0] != '/') return false;
+  if (n <= 1 || size_t(n) >= sizeof path - 1 || path[0] != '/') return DosError::kAccessDenied;
   path[n] = 0;
   char* slash = strrchr(path, '/');
-  if (strlen(slash + 1) >= sizeof b->entry) return false;
-  PosixDos::Bound found;
+  if (strlen(slash + 1) >= sizeof b->entry) return DosError::kAccessDenied;
+  PosixDos::Bound found = *b;
   found.device = st.st_dev;
   found.inode = st.st_ino;
   strcpy(found.entry, slash + 1);
@@ -463,16 +512,31 @@ bool bind_file(int fd, const std::string& opened_by, PosixDos::Bound* b) {
   // Read access lets the directory be flushed; a search-only one is enough
   // for everything else.
   found.directory = ::open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (found.directory < 0) found.directory = ::open(directory, O_PATH | O_DIRECTORY | O_CLOEXEC);
-  if (found.directory < 0) return false;
+  if (found.directory < 0 && errno != EMFILE && errno != ENFILE)
+    found.directory = ::open(directory, O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (found.directory < 0) return bind_failure(errno);
   found.file = fcntl(fd, F_DUPFD_CLOEXEC, 3);
-  if (found.file < 0 || !designates(found.directory, found.entry, found)) {
+  DosError error = found.file < 0 ? bind_failure(errno) : DosError::kNone;
+  if (error == DosError::kNone && !designates(found.directory, found.entry, found))
+    error = DosError::kAccessDenied;
+  if (error != DosError::kNone) {
     if (found.file >= 0) ::close(found.file);
     ::close(found.directory);
-    return false;
+    return error;
   }
   *b = found;
-  return true;
+  return DosError::kNone;
+}
+
+bool same_time(const struct timespec& a, const struct timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// Whether the file was written (or truncated, or had its times set) after
+// it was bound.
+bool changed_since_bound(const struct stat& now, const PosixDos::Bound& b) {
+  return now.st_size != b.size || !same_time(now.st_mtim, b.modified) ||
+         !same_time(now.st_ctim, b.changed);
 }
 
 bool same_directory(int a, int b) {
@@ -485,18 +549,34 @@ constexpr char kAccessAcl[] = "system.posix_acl_access";
 }  // namespace
 
 DosError PosixDos::bind_target(uint16_t handle) {
+  extended_ = uint16_t(DosError::kAccessDenied);
+  // Another run of this program on the same file waits for none: it is
+  // refused, as DOS refuses a locked file. A file system without locks
+  // keeps the check of the file's state at the end.
+  if (flock(handle, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+    extended_ = uint16_t(DosError::kLockViolation);
+    return DosError::kAccessDenied;
+  }
   std::string opened_by;
   for (const auto& opened : opened_paths_)
     if (opened.first == handle) opened_by = opened.second;
-  return bind_file(handle, opened_by, &target_) ? DosError::kNone : DosError::kAccessDenied;
+  DosError error = bind_file(handle, opened_by, &target_);
+  if (error != DosError::kNone) extended_ = uint16_t(error);
+  return error;
 }
 
-DosError PosixDos::bind_scratch(uint16_t handle, const char* name) {
-  scratch_done_ = 0;
-  HostPath host = host_path(name);
-  return bind_file(handle, host.error == DosError::kNone ? host.path : "", &scratch_)
-             ? DosError::kNone
-             : DosError::kAccessDenied;
+// The scratch file is known since create_new made it; here it gets a
+// descriptor of its own, which outlasts the handle's close.
+DosError PosixDos::bind_scratch(uint16_t handle, const char*) {
+  if (!scratch_made_ || scratch_done_ || scratch_.file >= 0) return DosError::kAccessDenied;
+  struct stat st;
+  if (fstat(handle, &st) != 0) return bind_failure(errno);
+  if (!same_identity(st, scratch_)) return DosError::kAccessDenied;
+  int file = fcntl(handle, F_DUPFD_CLOEXEC, 3);
+  if (file < 0) return bind_failure(errno);
+  scratch_.file = file;
+  return designates(scratch_.directory, scratch_.entry, scratch_) ? DosError::kNone
+                                                                  : DosError::kAccessDenied;
 }
 
 // A full disk or quota is Disk full here, as at a close; the rest as anywhere.
@@ -547,6 +627,7 @@ DosError PosixDos::take_target_rights() {
 }
 
 DosError PosixDos::replace_bound() {
+  extended_ = uint16_t(DosError::kAccessDenied);
   if (target_.file < 0 || scratch_.file < 0 || scratch_done_) return DosError::kAccessDenied;
   struct stat target;
   if (fstat(target_.file, &target) != 0) return fail(errno);
@@ -600,6 +681,13 @@ DosError PosixDos::replace_bound() {
   DosError rights = take_target_rights();
   if (rights != DosError::kNone) return rights;
   if (!designates(target_.directory, target_.entry, target_)) return DosError::kAccessDenied;
+  // What another program wrote to the target while the run read it would
+  // be lost: the target stays as that program left it.
+  if (fstat(target_.file, &target) != 0) return fail(errno);
+  if (changed_since_bound(target, target_)) {
+    extended_ = uint16_t(DosError::kSharingViolation);
+    return DosError::kAccessDenied;
+  }
   if (renameat(from_directory, from, target_.directory, target_.entry) != 0)
     return replace_failure(errno);
   scratch_done_ = 1;
@@ -613,13 +701,13 @@ DosError PosixDos::replace_bound() {
 }
 
 void PosixDos::remove_bound_scratch() {
-  if (scratch_done_ || scratch_.file < 0) return;
+  if (scratch_done_ || !scratch_made_) return;
   scratch_done_ = 1;
   if (staging_) remove_if_designates(target_.directory, staged_, scratch_);
   remove_if_designates(scratch_.directory, scratch_.entry, scratch_);
   // The last descriptor of the removed file: its space is free at once, for
   // what the run still writes (its diagnostic into a log on a full disk).
-  ::close(scratch_.file);
+  if (scratch_.file >= 0) ::close(scratch_.file);
   scratch_.file = -1;
 }
 
