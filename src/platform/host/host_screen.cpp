@@ -1,15 +1,31 @@
 #include "platform/host/host_screen.h"
 
+#include "platform/file_services.h"
+
 namespace huecoat {
 
 void HostScreen::open(GlyphEncoding glyphs, bool addressable) {
   display_.open();
   display_.set_addressable(addressable);
   display_.set_glyph_encoding(glyphs);
-  if (display_.is_standard_output()) {
+  if (is_display(kStandardOutput)) {
     display_.send_through(&HostScreen::display_sink, this);
     joined_ = true;
     echo_ = TerminalEcho(glyphs);
+  } else if (native_handle_is_terminal(kStandardOutput)) {
+    output_.send_through(&HostScreen::filter_sink, this);
+    filtered_ = true;
+    echo_ = TerminalEcho(glyphs);
+  }
+}
+
+void HostScreen::end() {
+  output_.flush();
+  display_.leave();
+  if (filtered_) {
+    // A sequence a file left open ends, and no colour of it stays on.
+    static const uint8_t kLeave[] = "[0m[?7h";
+    write_native_standard_output(kLeave, sizeof kLeave - 1);
   }
 }
 

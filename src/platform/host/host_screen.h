@@ -2,7 +2,9 @@
 // written to standard output goes out before the display draws, and at the
 // end; when standard output is the display's own terminal, the display's
 // sequences join it in one buffer instead, which goes out when full, before
-// a key is awaited and at the end.
+// a key is awaited and at the end. Standard output on another terminal is
+// not the display: it gets the run's lines, but only what a PC's console
+// would show of them.
 // A host's services forward their console and display calls here.
 #pragma once
 #include <stddef.h>
@@ -20,6 +22,8 @@ class HostScreen {
   // Opens the terminal, whose character set and cursor addressing the host
   // tells; joins the two when standard output is that terminal.
   void open(GlyphEncoding glyphs, bool addressable);
+  // Whether `handle` is the display's terminal, the console.
+  bool is_display(int handle) const { return display_.is_this_terminal(handle); }
 
   // Standard output (handle 1), gathered.
   void write_standard_output(const uint8_t* bytes, size_t count) {
@@ -36,11 +40,8 @@ class HostScreen {
   void console_output(const uint8_t* bytes, size_t count);
   // Everything still held for standard output goes out.
   void flush() { output_.flush(); }
-  // Everything held goes out and the terminal is left usable.
-  void end() {
-    output_.flush();
-    display_.leave();
-  }
+  // Everything held goes out and the terminals are left usable.
+  void end();
   // The terminal left usable; safe in a signal handler.
   void leave_display() { display_.leave(); }
 
@@ -59,6 +60,12 @@ class HostScreen {
   static void echo_sink(void* self, const uint8_t* bytes, size_t count) {
     static_cast<HostScreen*>(self)->output_.gather(bytes, count);
   }
+  static void filter_sink(void* self, const uint8_t* bytes, size_t count) {
+    static_cast<HostScreen*>(self)->echo_.write(bytes, count, &HostScreen::native_sink, nullptr);
+  }
+  static void native_sink(void*, const uint8_t* bytes, size_t count) {
+    write_native_standard_output(bytes, count);
+  }
   // Standard output goes out before the display draws, unless the two are
   // one terminal and go out together.
   void before_display() {
@@ -66,9 +73,11 @@ class HostScreen {
   }
 
   StandardOutput output_;
-  bool joined_ = false;  // the display draws through output_
+  bool joined_ = false;    // the display draws through output_
+  bool filtered_ = false;  // standard output is a terminal but not the display
   TerminalDisplay display_;
-  TerminalEcho echo_{GlyphEncoding::kRaw};  // the echo on a joined terminal
+  // The echo on a joined terminal; all of standard output on a filtered one.
+  TerminalEcho echo_{GlyphEncoding::kRaw};
 };
 
 }  // namespace huecoat

@@ -13,7 +13,10 @@ bool native_terminal_size(intptr_t terminal, unsigned* columns, unsigned* rows);
 // All of the bytes to the terminal, as far as it takes them; a terminal that
 // went away draws nothing more. Safe in a signal handler.
 void write_native_terminal(intptr_t terminal, const char* bytes, size_t count);
-// Whether standard output writes to this same terminal.
-bool native_terminal_is_standard_output(intptr_t terminal);
+// Whether the file behind `handle` (a DOS handle: standard output, say) is
+// this same terminal.
+bool native_terminal_is(intptr_t terminal, int handle);
+// Whether the file behind `handle` is a terminal at all.
+bool native_handle_is_terminal(int handle);
 
 }  // namespace huecoat

@@ -6,7 +6,7 @@ namespace huecoat {
 
 void StandardOutput::flush() {
   if (count_ == 0) return;
-  write_native_standard_output(buffer_, count_);
+  send(buffer_, count_);
   count_ = 0;
 }
 
@@ -21,7 +21,7 @@ void StandardOutput::gather(const uint8_t* bytes, size_t count) {
   if (count > kCapacity - count_) {
     flush();
     if (count >= kCapacity) {
-      write_native_standard_output(bytes, count);
+      send(bytes, count);
       return;
     }
   }

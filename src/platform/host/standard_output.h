@@ -23,6 +23,13 @@ class StandardOutput {
   void gather(const uint8_t* bytes, size_t count);
   // Everything gathered goes out.
   void flush();
+  // From now on what goes out passes through `sink` (a filter), which
+  // writes it on.
+  using Sink = void (*)(void* context, const uint8_t* bytes, size_t count);
+  void send_through(Sink sink, void* context) {
+    sink_ = sink;
+    sink_context_ = context;
+  }
   // Room for the next `count` bytes, at the end of everything gathered;
   // null when that many would never fit.
   uint8_t* room(size_t count) {
@@ -34,10 +41,16 @@ class StandardOutput {
 
  private:
   uint8_t* room_after_flush(size_t count);
+  void send(const uint8_t* bytes, size_t count) {
+    if (sink_ != nullptr) return sink_(sink_context_, bytes, count);
+    write_native_standard_output(bytes, count);
+  }
 
   static constexpr size_t kCapacity = 64 * 1024;
   uint8_t buffer_[kCapacity];
   size_t count_ = 0;
+  Sink sink_ = nullptr;
+  void* sink_context_ = nullptr;
 };
 
 }  // namespace huecoat

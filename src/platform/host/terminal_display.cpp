@@ -227,8 +227,8 @@ void TerminalDisplay::send() {
   out_count_ = 0;
 }
 
-bool TerminalDisplay::is_standard_output() const {
-  return terminal_ >= 0 && native_terminal_is_standard_output(terminal_);
+bool TerminalDisplay::is_this_terminal(int handle) const {
+  return terminal_ >= 0 && native_terminal_is(terminal_, handle);
 }
 
 }  // namespace huecoat

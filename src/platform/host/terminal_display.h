@@ -15,7 +15,7 @@ class TerminalDisplay {
   // Opens the controlling terminal; without one every operation does nothing.
   void open();
   // A terminal that cannot place its cursor is no display: nothing is
-  // drawn on it (it is still the terminal of `is_standard_output`).
+  // drawn on it (it is still the terminal of `is_this_terminal`).
   void set_addressable(bool addressable) { addressable_ = addressable; }
   // How the cells' characters are sent: the PC's glyphs, in UTF-8 or raw.
   void set_glyph_encoding(GlyphEncoding encoding) { encoding_ = encoding; }
@@ -42,8 +42,9 @@ class TerminalDisplay {
   // scroll need not save and restore it (see scroll_up).
   void set_rendition_plain(bool plain) { rendition_plain_ = plain; }
 
-  // Whether standard output is this display's terminal.
-  bool is_standard_output() const;
+  // Whether `handle` (a DOS handle) is this display's terminal: the one
+  // answer to whether it is the console.
+  bool is_this_terminal(int handle) const;
   // From now on each primitive's sequences go to `sink` instead of being
   // written at once (to join another output to the same terminal in order).
   using Sink = void (*)(void* context, const char* bytes, size_t count);

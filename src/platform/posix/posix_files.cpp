@@ -321,7 +321,9 @@ DosError PosixDos::device_info(uint16_t handle, uint16_t* info) {
   }
   struct stat null_device;
   *info = kDeviceIsCharacter;
-  if (isatty(handle)) {
+  // The console is the display's terminal alone: another terminal is a
+  // device like any other.
+  if (screen_.is_display(handle)) {
     *info |= kDeviceIsConsoleInput | kDeviceIsConsoleOutput;
   } else if (stat("/dev/null", &null_device) == 0 && null_device.st_rdev == st.st_rdev) {
     *info |= kDeviceIsNull;

@@ -33,12 +33,17 @@ void write_native_terminal(intptr_t terminal, const char* bytes, size_t count) {
   write_all(int(terminal), bytes, count);
 }
 
-// The display is the controlling terminal; standard output is that terminal
-// when it is the controlling terminal of this process's session.
-bool native_terminal_is_standard_output(intptr_t) {
-  if (!isatty(STDOUT_FILENO)) return false;
-  pid_t session = tcgetsid(STDOUT_FILENO);
+// The display is the controlling terminal (/dev/tty, which names no device
+// of its own); a descriptor is that terminal when it is the controlling
+// terminal of this process's session.
+bool native_terminal_is(intptr_t, int handle) {
+  if (!isatty(handle)) return false;
+  pid_t session = tcgetsid(handle);
   return session != pid_t(-1) && session == getsid(0);
+}
+
+bool native_handle_is_terminal(int handle) {
+  return isatty(handle) != 0;
 }
 
 namespace {

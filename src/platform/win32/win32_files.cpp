@@ -330,11 +330,11 @@ DosError Win32Dos::seek(uint16_t handle, int32_t offset, uint8_t method, uint32_
 DosError Win32Dos::device_info(uint16_t handle, uint16_t* info) {
   HANDLE h = handle_of(handle);
   if (h == INVALID_HANDLE_VALUE) return DosError::kInvalidHandle;
-  DWORD mode;
   switch (GetFileType(h)) {
     case FILE_TYPE_CHAR:
       *info = kDeviceIsCharacter;
-      if (GetConsoleMode(h, &mode)) *info |= kDeviceIsConsoleInput | kDeviceIsConsoleOutput;
+      // The console is the display's own console alone.
+      if (screen_.is_this_console(h)) *info |= kDeviceIsConsoleInput | kDeviceIsConsoleOutput;
       return DosError::kNone;
     case FILE_TYPE_DISK:
     case FILE_TYPE_PIPE:
