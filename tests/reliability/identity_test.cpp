@@ -154,16 +154,35 @@ TEST(Identity, SwappedTargetOrDirectoryIsNeverFollowedAtTheEnd) {
   EXPECT_EQ(newcomer, kForeign);
 }
 
+// Every signal whose default ends a process ends the run as SIGTERM does,
+// the processor's faults included: killed by that very signal (status 128
+// plus its number), no scratch file left.
 TEST(Identity, EndedFromOutsideTheRunLeavesNoScratchFile) {
   if (!root_and_strace()) GTEST_SKIP() << "needs root and strace";
-  for (int signal_number : {SIGTERM, SIGHUP, SIGQUIT, SIGINT}) {
+  struct Case {
+    int number;
+    std::string name;  // as strace names it
+  };
+  std::vector<Case> cases = {
+      {SIGTERM, "SIGTERM"},     {SIGHUP, "SIGHUP"},       {SIGQUIT, "SIGQUIT"},
+      {SIGINT, "SIGINT"},       {SIGUSR1, "SIGUSR1"},     {SIGUSR2, "SIGUSR2"},
+      {SIGALRM, "SIGALRM"},     {SIGVTALRM, "SIGVTALRM"}, {SIGPROF, "SIGPROF"},
+      {SIGXCPU, "SIGXCPU"},     {SIGIO, "SIGIO"},         {SIGPWR, "SIGPWR"},
+      {SIGSTKFLT, "SIGSTKFLT"}, {SIGSYS, "SIGSYS"},       {SIGILL, "SIGILL"},
+      {SIGTRAP, "SIGTRAP"},     {SIGABRT, "SIGABRT"},     {SIGBUS, "SIGBUS"},
+      {SIGSEGV, "SIGSEGV"},
+  };
+  for (int n = SIGRTMIN; n <= SIGRTMAX; ++n)
+    cases.push_back({n, "SIGRT_" + std::to_string(n - 32)});
+  for (const Case& c : cases) {
     Paused p = run_paused(
         files_for({"news.txt", "31"}), stop_at("fsync", 1), nullptr,
-        [&](const std::string&, pid_t run) { kill(run, signal_number); }, nullptr);
-    ASSERT_TRUE(p.stopped);
-    EXPECT_EQ(p.outcome.target, kTargetText) << signal_number;
-    EXPECT_FALSE(p.outcome.temp_exists) << signal_number;
-    EXPECT_EQ(p.outcome.entries, (std::vector<std::string>{"keep.dat", "news.txt"}));
+        [&](const std::string&, pid_t run) { kill(run, c.number); }, nullptr);
+    ASSERT_TRUE(p.stopped) << c.name;
+    EXPECT_EQ(p.outcome.ended_by, c.name);
+    EXPECT_EQ(p.outcome.target, kTargetText) << c.name;
+    EXPECT_FALSE(p.outcome.temp_exists) << c.name;
+    EXPECT_EQ(p.outcome.entries, (std::vector<std::string>{"keep.dat", "news.txt"})) << c.name;
   }
 }
 

@@ -61,6 +61,8 @@ KernelOutcome collect(const std::string& dir, int status) {
   std::smatch m;
   static const std::regex kExited("\\+\\+\\+ exited with ([0-9]+) \\+\\+\\+");
   if (std::regex_search(trace, m, kExited)) o.status = std::stoi(m[1]);
+  static const std::regex kKilled("\\+\\+\\+ killed by (SIG[A-Z0-9_]+)");
+  if (std::regex_search(trace, m, kKilled)) o.ended_by = m[1];
   o.target = slurp(dir + "/news.txt", &o.target_exists);
   o.temp = slurp(dir + "/temp", &o.temp_exists);
   o.sentinel = slurp(dir + "/keep.dat");

@@ -35,6 +35,7 @@ struct KernelRun {
 struct KernelOutcome {
   bool finished = false;  // ended before the time limit
   bool killed = false;    // the program ended by SIGKILL
+  std::string ended_by;   // the signal that ended it, as strace names it ("SIGTERM")
   int status = -1;        // its exit code
   bool target_exists = false, temp_exists = false;
   std::string target, temp, sentinel;

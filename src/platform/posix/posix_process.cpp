@@ -28,16 +28,58 @@ void on_arithmetic_fault(int, siginfo_t* info, void*) {
                                               : ProcessorFault::kDivideError);
 }
 
-// Signals that end the run from outside: the terminal is put right, then
-// the signal ends the process as it would have without us. Ctrl-C is one of
-// them: a Linux user expects it to stop a command (status 130), and it
-// stops this one as cleanly as SIGTERM does.
-constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGINT};
-constexpr size_t kEndingCount = sizeof kEndingSignals / sizeof kEndingSignals[0];
-struct sigaction saved_ending[kEndingCount];
-bool ending_taken[kEndingCount] = {};
+// Every signal whose default action ends the process ends the run as
+// SIGTERM does: the terminal is put right, the scratch file is removed by
+// identity, then the signal ends the process as it would have without us
+// (status 128 + its number). Ctrl-C is one of them: a Linux user expects it
+// to stop a command (status 130). The processor's faults take the same way
+// out, so that even a crash leaves no scratch file; the sanitizers keep
+// those for their own reports.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_UNDEFINED__)
+constexpr bool kFaultsTaken = false;
+#else
+constexpr bool kFaultsTaken = true;
+#endif
+
+bool is_fault(int number) {
+  return number == SIGILL || number == SIGTRAP || number == SIGABRT || number == SIGBUS ||
+         number == SIGSEGV;
+}
+
+// Whether the run takes `number` as an ending signal: every standard signal
+// whose default ends the process, and every real-time one the C library
+// leaves to programs. SIGKILL cannot be caught; SIGFPE, SIGPIPE and SIGXFSZ
+// have handling of their own.
+bool ends_the_run(int number) {
+  switch (number) {
+    case SIGKILL:
+    case SIGSTOP:
+    case SIGCHLD:
+    case SIGCONT:
+    case SIGTSTP:
+    case SIGTTIN:
+    case SIGTTOU:
+    case SIGURG:
+    case SIGWINCH:
+    case SIGFPE:
+    case SIGPIPE:
+    case SIGXFSZ:
+      return false;
+    default:
+      break;
+  }
+  if (is_fault(number)) return kFaultsTaken;
+  return number < 32 || (number >= SIGRTMIN && number <= SIGRTMAX);
+}
+
+constexpr int kSignalSlots = 65;
+struct sigaction saved_ending[kSignalSlots];
+bool ending_taken[kSignalSlots] = {};
 struct termios start_modes;
 bool start_modes_known = false;
+// A stack for the handler, so that a stack that overflowed still has its
+// scratch file removed.
+alignas(16) char handler_stack[64 * 1024];
 
 void on_ending_signal(int number) {
   int saved_errno = errno;
@@ -54,32 +96,38 @@ void on_ending_signal(int number) {
     tcsetattr(kStandardInput, TCSANOW, &start_modes);
   errno = saved_errno;
   // The handler was reset on entry: once this returns, the signal ends the
-  // process.
+  // process (a fault comes again, now to its default).
   raise(number);
 }
 
 void take_ending_signals() {
   start_modes_known = tcgetattr(kStandardInput, &start_modes) == 0;
+  stack_t stack{};
+  stack.ss_sp = handler_stack;
+  stack.ss_size = sizeof handler_stack;
+  sigaltstack(&stack, nullptr);
   struct sigaction ending {};
   ending.sa_handler = on_ending_signal;
-  ending.sa_flags = SA_RESETHAND;
-  sigemptyset(&ending.sa_mask);
-  for (int s : kEndingSignals) sigaddset(&ending.sa_mask, s);
-  for (size_t i = 0; i < kEndingCount; ++i) {
+  ending.sa_flags = SA_RESETHAND | SA_ONSTACK;
+  // One ending at a time: a second signal waits until the first has ended
+  // the process.
+  sigfillset(&ending.sa_mask);
+  for (int s = 1; s < kSignalSlots && s <= SIGRTMAX; ++s) {
+    if (!ends_the_run(s)) continue;
     struct sigaction old {};
-    sigaction(kEndingSignals[i], nullptr, &old);
+    if (sigaction(s, nullptr, &old) != 0) continue;
     // A signal ignored by whoever started us (nohup) stays ignored.
     if (old.sa_handler == SIG_IGN) continue;
-    sigaction(kEndingSignals[i], &ending, &saved_ending[i]);
-    ending_taken[i] = true;
+    sigaction(s, &ending, &saved_ending[s]);
+    ending_taken[s] = true;
   }
 }
 
 void give_back_ending_signals() {
-  for (size_t i = 0; i < kEndingCount; ++i) {
-    if (!ending_taken[i]) continue;
-    sigaction(kEndingSignals[i], &saved_ending[i], nullptr);
-    ending_taken[i] = false;
+  for (int s = 1; s < kSignalSlots; ++s) {
+    if (!ending_taken[s]) continue;
+    sigaction(s, &saved_ending[s], nullptr);
+    ending_taken[s] = false;
   }
 }
 
