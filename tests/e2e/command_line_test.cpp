@@ -3,6 +3,7 @@
 // failed run ends with.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "e2e/program.h"
@@ -85,6 +86,49 @@ TEST(SeveralFiles, EachFileItsOwnRun) {
     if (c.status == 0) {
       EXPECT_EQ(r.err, "") << c.what;
     }
+  }
+}
+
+// The same file under several names (spelling, path, a link, a glob that
+// meets a link) is coloured once; each repeat is named, and is no failure.
+TEST(SeveralFiles, SameFileUnderAnotherNameIsColouredOnce) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  } cases[] = {
+      {{"NEWS.TXT", "NEWS.TXT", "33;44"},
+       0,
+       "huecoat: NEWS.TXT: the same file as NEWS.TXT, which is coloured once only\n"},
+      {{"NEWS.TXT", "news.txt", "./NEWS.TXT", "SUB/../NEWS.TXT", "33;44"},
+       0,
+       "huecoat: news.txt: the same file as NEWS.TXT, which is coloured once only\n"
+       "huecoat: ./NEWS.TXT: the same file as NEWS.TXT, which is coloured once only\n"
+       "huecoat: SUB/../NEWS.TXT: the same file as NEWS.TXT, which is coloured once only\n"},
+      {{"LINK.TXT", "NEWS.TXT", "A.TXT", "33;44"},
+       0,
+       "huecoat: NEWS.TXT: the same file as LINK.TXT, which is coloured once only\n"},
+      // A file that failed is not tried again under another name.
+      {{"WIDE.TXT", "wide.txt", "NEWS.TXT", "33;44"},
+       5,
+       "huecoat: wide.txt: the same file as WIDE.TXT, which is coloured once only\n"
+       "huecoat: 1 of 3 files failed: WIDE.TXT\n"},
+  };
+  for (const Case& c : cases) {
+    std::string d = e2e::temp_directory();
+    e2e::write_file(d + "/NEWS.TXT", kText);
+    e2e::write_file(d + "/A.TXT", kText);
+    e2e::write_file(d + "/WIDE.TXT", std::string(81, 'w') + "\r\n");
+    ASSERT_EQ(symlink("NEWS.TXT", (d + "/LINK.TXT").c_str()), 0);
+    ASSERT_EQ(mkdir((d + "/SUB").c_str(), 0755), 0);
+    e2e::Result r = e2e::run(d, c.args);
+    std::string what = c.args[1];
+    EXPECT_EQ(r.status, c.status) << what;
+    EXPECT_EQ(e2e::read_file(d + "/NEWS.TXT"), coloured("33;44")) << what;
+    size_t at = r.err.find("line 1: ");  // the failed file's own line comes first
+    EXPECT_EQ(at == std::string::npos ? r.err : r.err.substr(r.err.find('\n', at) + 1), c.err)
+        << what;
+    EXPECT_FALSE(e2e::exists(d + "/temp")) << what;
   }
 }
 

@@ -14,6 +14,7 @@
 #include "platform/host/critical_errors.h"
 #include "platform/posix/host_names.h"
 #include "platform/posix/posix_dos.h"
+#include "platform/posix/several_files.h"
 
 namespace huecoat {
 
@@ -563,8 +564,20 @@ DosError PosixDos::bind_target(uint16_t handle) {
   for (const auto& opened : opened_paths_)
     if (opened.first == handle) opened_by = opened.second;
   DosError error = bind_file(handle, opened_by, &target_);
-  if (error != DosError::kNone) extended_ = uint16_t(error);
-  return error;
+  if (error != DosError::kNone) {
+    extended_ = uint16_t(error);
+    return error;
+  }
+  // A file that an earlier file of the same command coloured already:
+  // nothing is changed, and the files' summary names it.
+  if (bound_by_earlier_file(target_.device, target_.inode)) {
+    tell_repeat(target_.device, target_.inode);
+    remove_bound_scratch();
+    screen_.end();
+    _exit(0);
+  }
+  tell_bound_files(target_.device, target_.inode, scratch_.device, scratch_.inode);
+  return DosError::kNone;
 }
 
 // The scratch file is known since create_new made it; here it gets a

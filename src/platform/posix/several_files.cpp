@@ -7,11 +7,13 @@
 #include "platform/posix/several_files.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/host/diagnostic.h"
 #include "platform/posix/write_all.h"
@@ -26,6 +28,33 @@ void write_error(const std::string& text) {
 
 // What Ctrl-C did before the files' runs began: each run starts with it.
 struct sigaction start_int {};
+
+// What each file's run tells this process, through a pipe that the runs
+// inherit: the identities of the files it bound, or that its target is a
+// file an earlier run bound.
+struct BoundRecord {
+  char kind;  // 'B' bound, 'R' a repeat
+  dev_t device;
+  ino_t inode;
+};
+int told_read = -1, told_write = -1;
+
+struct Known {
+  dev_t device;
+  ino_t inode;
+  size_t file;  // the index of the file word whose run bound it
+};
+std::vector<Known> known;
+
+const Known* known_as(dev_t device, ino_t inode) {
+  for (const Known& k : known)
+    if (k.device == device && k.inode == inode) return &k;
+  return nullptr;
+}
+
+void tell(const BoundRecord& record) {
+  if (told_write >= 0) write_all(told_write, &record, sizeof record);
+}
 
 // The exit status of one file's run; a run that a signal ended counts as
 // the shell counts it.
@@ -46,6 +75,20 @@ int run_in_child(const RunRequest& request, WholeRun run) {
 
 }  // namespace
 
+bool bound_by_earlier_file(dev_t device, ino_t inode) {
+  return known_as(device, inode) != nullptr;
+}
+
+void tell_bound_files(dev_t target_device, ino_t target_inode, dev_t scratch_device,
+                      ino_t scratch_inode) {
+  tell(BoundRecord{'B', target_device, target_inode});
+  tell(BoundRecord{'B', scratch_device, scratch_inode});
+}
+
+void tell_repeat(dev_t device, ino_t inode) {
+  tell(BoundRecord{'R', device, inode});
+}
+
 int colour_each_file(const RunRequest& each, WholeRun run) {
   // Ctrl-C reaches the file's run, which ends cleanly by it; the runs of
   // the files after it are then not started, and this process ends by
@@ -54,6 +97,16 @@ int colour_each_file(const RunRequest& each, WholeRun run) {
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   sigaction(SIGINT, &ignore, &start_int);
+
+  // Out of the way of the standard handles, which a run may fill.
+  int ends[2];
+  if (pipe(ends) == 0) {
+    told_read = fcntl(ends[0], F_DUPFD_CLOEXEC, 3);
+    told_write = fcntl(ends[1], F_DUPFD_CLOEXEC, 3);
+    close(ends[0]);
+    close(ends[1]);
+    fcntl(told_read, F_SETFL, O_NONBLOCK);
+  }
 
   int first_failure = 0;
   int failed = 0;
@@ -69,6 +122,19 @@ int colour_each_file(const RunRequest& each, WholeRun run) {
       status = 64;
     } else {
       status = run_in_child(file_request(each, file), run);
+      bool repeat = false;
+      BoundRecord record;
+      while (told_read >= 0 && read(told_read, &record, sizeof record) == ssize_t(sizeof record)) {
+        const Known* earlier = known_as(record.device, record.inode);
+        if (record.kind == 'R' && earlier != nullptr) {
+          write_error("huecoat: " + shown_name(file) + ": the same file as " +
+                      shown_name(each.files[earlier->file]) + ", which is coloured once only\n");
+          repeat = true;
+        } else if (record.kind == 'B' && earlier == nullptr) {
+          known.push_back(Known{record.device, record.inode, i});
+        }
+      }
+      if (repeat) continue;
     }
     if (status < 0) {
       write_error("huecoat: " + shown_name(file) + ": cannot start its run\n");
