@@ -99,7 +99,6 @@ endfunction()
 set(HUECOAT_DOS_PLATFORM_SOURCES ${HUECOAT_DOS_DIR}/dos_display.cpp ${HUECOAT_DOS_DIR}/dos_files.cpp
   ${HUECOAT_DOS_DIR}/dos_process.cpp ${HUECOAT_DOS_DIR}/main.cpp)
 set(HUECOAT_COM ${CMAKE_BINARY_DIR}/dos/HUECOAT.COM)
-# The classic sizes: 512-byte blocks and the 126-byte DOS command tail.
+# The classic sizes, runtime/config.h's defaults.
 huecoat_dos_program(huecoat_com OUTPUT ${HUECOAT_COM}
-  SOURCES ${HUECOAT_DOS_RUNTIME} ${HUECOAT_DOS_PLATFORM_SOURCES} ${HUECOAT_CORE_SOURCES}
-  DEFINES HUECOAT_BLOCK_SIZE=512 HUECOAT_TAIL_CAPACITY=126)
+  SOURCES ${HUECOAT_DOS_RUNTIME} ${HUECOAT_DOS_PLATFORM_SOURCES} ${HUECOAT_CORE_SOURCES})

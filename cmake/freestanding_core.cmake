@@ -19,8 +19,6 @@ message(STATUS "HUECOAT freestanding check of the core: ${CMAKE_CXX_COMPILER}, $
 
 add_library(huecoat_freestanding_core OBJECT ${HUECOAT_CORE_SOURCES})
 target_include_directories(huecoat_freestanding_core PRIVATE ${CMAKE_SOURCE_DIR}/src)
-target_compile_definitions(huecoat_freestanding_core PRIVATE
-  HUECOAT_BLOCK_SIZE=512 HUECOAT_TAIL_CAPACITY=126)
 # Only the warnings and these flags: no sanitizer run-time for code that has
 # no library to run on.
 set_property(TARGET huecoat_freestanding_core PROPERTY COMPILE_OPTIONS

@@ -34,8 +34,7 @@ message(STATUS "huecoat.exe: ${CMAKE_BINARY_DIR}/win32/huecoat.exe")
 
 set(HUECOAT_WIN32_FLAGS -O2 -std=c++17 ${HUECOAT_WARNINGS} -I${CMAKE_SOURCE_DIR}/src
   -DUNICODE -D_UNICODE -DWIN32_LEAN_AND_MEAN -D_WIN32_WINNT=0x0601
-  -DHUECOAT_BLOCK_SIZE=65536 -DHUECOAT_TAIL_CAPACITY=32767
-  -DHUECOAT_STEPS_IN_LINE=1)
+  -DHUECOAT_HOST=1)
 # The core keeps to its freestanding subset here too.
 set(HUECOAT_WIN32_CORE_FLAGS -fno-exceptions -fno-rtti)
 set(HUECOAT_WIN32_LINK_FLAGS -static -s -municode)

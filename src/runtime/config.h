@@ -1,13 +1,32 @@
-// Sizes that the build chooses per platform. The DOS program keeps the
-// classic 512-byte blocks; a host platform may pass larger ones.
+// Sizes that the build chooses per platform, all set here: the DOS
+// program's are the defaults, and a host build (HUECOAT_HOST=1) takes the
+// host's. A build for a test of its own may still set one size apart.
 #pragma once
 
+#ifndef HUECOAT_HOST
+#define HUECOAT_HOST 0
+#endif
+
+// Files are read and written in blocks of this size: the DOS program keeps
+// the classic 512 bytes, a host reads and writes in large blocks.
 #ifndef HUECOAT_BLOCK_SIZE
+#if HUECOAT_HOST
+#define HUECOAT_BLOCK_SIZE 65536
+#else
 #define HUECOAT_BLOCK_SIZE 512
 #endif
+#endif
+
+// The longest command tail: DOS holds 126 bytes, a host as many as a
+// string does.
 #ifndef HUECOAT_TAIL_CAPACITY
+#if HUECOAT_HOST
+#define HUECOAT_TAIL_CAPACITY 32767
+#else
 #define HUECOAT_TAIL_CAPACITY 126
 #endif
+#endif
+
 // The echo of a line is gathered in pieces of this size.
 #ifndef HUECOAT_ECHO_BUFFER
 #define HUECOAT_ECHO_BUFFER 256
@@ -17,7 +36,7 @@
 // marks each step by a call of its own; the DOS program calls every step
 // apart, so that the point after the step's call is the one it names.
 #ifndef HUECOAT_STEPS_IN_LINE
-#define HUECOAT_STEPS_IN_LINE 0
+#define HUECOAT_STEPS_IN_LINE HUECOAT_HOST
 #endif
 
 namespace huecoat {
