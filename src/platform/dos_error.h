@@ -43,6 +43,12 @@ enum class CriticalError : uint8_t {
   kGeneralFailure = 12,
 };
 
+// The extended error (function 59h) that goes with a critical error: DOS
+// numbers them from 19 (write protected) on, in the same order.
+constexpr uint16_t extended_error_of(CriticalError error) {
+  return uint16_t(19 + uint16_t(error));
+}
+
 // Bits of the device information word (INT 21h function 44h subfunction 0).
 constexpr uint16_t kDeviceIsConsoleInput = 0x0001;
 constexpr uint16_t kDeviceIsConsoleOutput = 0x0002;

@@ -5,39 +5,16 @@
 #include "platform/dos_error.h"
 #include "platform/run_outcome.h"
 #include "runtime/byte_string.h"
+#include "runtime/error_table.h"
 
 namespace huecoat {
 
 // A run-time error number, 1 to 255.
 using RunTimeError = uint8_t;
 
-constexpr RunTimeError kIllegalFunctionCall = 5;
-constexpr RunTimeError kOverflow = 6;
-constexpr RunTimeError kOutOfMemory = 7;
-constexpr RunTimeError kDivisionByZero = 11;
-constexpr RunTimeError kOutOfStringSpace = 14;
-constexpr RunTimeError kDeviceTimeout = 24;
-constexpr RunTimeError kDeviceFault = 25;
-constexpr RunTimeError kOutOfPaper = 27;
-constexpr RunTimeError kInternalError = 51;
-constexpr RunTimeError kBadFileNameOrNumber = 52;
-constexpr RunTimeError kFileNotFound = 53;
-constexpr RunTimeError kBadFileMode = 54;
-constexpr RunTimeError kFileAlreadyOpen = 55;
-constexpr RunTimeError kDeviceIoError = 57;
-constexpr RunTimeError kFileAlreadyExists = 58;
-constexpr RunTimeError kDiskFull = 61;
-constexpr RunTimeError kInputPastEndOfFile = 62;
-constexpr RunTimeError kBadFileName = 64;
-constexpr RunTimeError kTooManyFiles = 67;
-constexpr RunTimeError kDeviceUnavailable = 68;
-constexpr RunTimeError kPermissionDenied = 70;
-constexpr RunTimeError kDiskNotReady = 71;
-constexpr RunTimeError kDiskMediaError = 72;
-constexpr RunTimeError kRenameAcrossDisks = 74;
-constexpr RunTimeError kPathFileAccessError = 75;
-constexpr RunTimeError kPathNotFound = 76;
-constexpr RunTimeError kUnprintableError = 255;
+#define HUECOAT_ERROR_NAME(name, number, text) constexpr RunTimeError name = number;
+HUECOAT_RUN_TIME_ERRORS(HUECOAT_ERROR_NAME)
+#undef HUECOAT_ERROR_NAME
 
 // The message of an error number; "Unprintable error" for numbers without one.
 ByteString error_message(RunTimeError number);

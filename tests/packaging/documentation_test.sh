@@ -8,7 +8,7 @@ source_dir=$1
 version=$2
 page=$source_dir/doc/huecoat.1
 readme=$source_dir/README.md
-messages=$source_dir/src/runtime/error_messages.cpp
+messages=$source_dir/src/runtime/error_table.h
 failures=0
 fail() {
   echo "FAIL: $*"
@@ -39,7 +39,7 @@ done
 
 # The errors a run can end with; the texts are the program's.
 for number in 5 7 14 24 25 27 52 53 54 55 57 58 61 62 64 67 68 70 71 72 74 75 76; do
-  text=$(sed -n "s/^ *{$number, \"\([^\"]*\)\"},.*/\1/p" "$messages")
+  text=$(sed -n "s/^ *X(k[A-Za-z]*, $number, \"\([^\"]*\)\").*/\1/p" "$messages")
   if [ -z "$text" ]; then
     fail "no message $number in $messages"
     continue

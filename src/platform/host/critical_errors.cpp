@@ -6,10 +6,10 @@ namespace huecoat {
 
 void host_critical_error(HostFailure failure, bool on_disk, uint16_t* extended) {
   if (failure == HostFailure::kReadOnlyMedium) {
-    *extended = kExtendedWriteProtected;
+    *extended = extended_error_of(CriticalError::kWriteProtected);
     critical_error(CriticalError::kWriteProtected, true);
   }
-  *extended = kExtendedGeneralFailure;
+  *extended = extended_error_of(CriticalError::kGeneralFailure);
   critical_error(CriticalError::kGeneralFailure, on_disk);
 }
 

@@ -6,10 +6,6 @@
 
 namespace huecoat {
 
-// Extended error codes (59h) that go with a critical error.
-constexpr uint16_t kExtendedWriteProtected = 19;
-constexpr uint16_t kExtendedGeneralFailure = 31;
-
 enum class HostFailure : uint8_t {
   kReadOnlyMedium,  // a write to a medium that takes none
   kDeviceFailure,   // the disk or device failed the transfer
