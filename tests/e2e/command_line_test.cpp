@@ -132,6 +132,49 @@ TEST(SeveralFiles, SameFileUnderAnotherNameIsColouredOnce) {
   }
 }
 
+// A name reaches standard error as text of the user's character set only:
+// C1 controls (0x9B CSI, 0x9D OSC, 0x9C ST), which an 8-bit terminal obeys,
+// and bytes that are no text in the locale show as '?'; letters pass.
+TEST(Diagnostic, NamesShowOnlyTextOfTheUsersCharacterSet) {
+  const std::string osc =
+      "\x9d"
+      "2;PWNED\x9c.TXT";
+  struct Case {
+    const char* locale;
+    std::string name, shown;
+  } cases[] = {
+      {"C", osc, "?2;PWNED?.TXT"},
+      {"C.UTF-8", osc, "?2;PWNED?.TXT"},
+      {"C.UTF-8",
+       "\xc2\x9d"
+       "2;X\xc2\x9c.TXT",
+       "??2;X??.TXT"},
+      {"C.UTF-8", "\xe9\x80.TXT", "??.TXT"},
+      {"C.UTF-8", "CAF\xc3\xa9.TXT", "CAF\xc3\xa9.TXT"},
+      {"C", "CAF\xe9.TXT", "CAF\xe9.TXT"},
+  };
+  for (const Case& c : cases) {
+    std::string d = e2e::temp_directory();
+    e2e::write_file(d + "/A.TXT", kText);
+    e2e::Result r = e2e::run(d, {c.name, "A.TXT", "31"}, {std::string("LC_ALL=") + c.locale});
+    EXPECT_EQ(r.status, 64) << c.shown;
+    EXPECT_EQ(r.err, "huecoat: " + c.shown +
+                         ": Bad file name\nhuecoat: 1 of 2 files failed: " + c.shown + "\n")
+        << c.locale << " " << c.shown;
+  }
+  // The current directory, in the advice about a temp in the way.
+  std::string d = e2e::temp_directory() +
+                  "/x\x9b"
+                  "2J";
+  ASSERT_EQ(mkdir(d.c_str(), 0755), 0);
+  e2e::write_file(d + "/NEWS.TXT", kText);
+  e2e::write_file(d + "/TEMP", "mine");
+  e2e::Result r = e2e::run(d, {"NEWS.TXT", "31"}, {"LC_ALL=C"});
+  EXPECT_EQ(r.status, 58);
+  EXPECT_EQ(r.err.find('\x9b'), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("/x?2J;"), std::string::npos) << r.err;
+}
+
 // A file word holding a blank is no DOS name: it never colours the file
 // that its first part names, and the others still run.
 TEST(SeveralFiles, FileWordWithABlankIsRefused) {

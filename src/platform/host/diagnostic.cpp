@@ -24,7 +24,7 @@ std::string in_directory(const std::string& directory, const char* name) {
 
 // What to do, or where things are, beyond the message itself.
 std::string advice(const RunOutcome& outcome, const std::string& command_line,
-                   const std::string& directory) {
+                   const std::string& directory, GlyphEncoding encoding) {
   switch (outcome.cause) {
     case FailureCause::kLineTooWide:
       return "the line is longer than 80 characters, the most that padding to 80 columns "
@@ -37,13 +37,14 @@ std::string advice(const RunOutcome& outcome, const std::string& command_line,
                  : "FILE and ATTRIBUTES are both needed, with a blank between them";
     case FailureCause::kScratchExists:
       return "a scratch file named temp (in any case) exists already in " +
-             (directory.empty() ? std::string("the current directory") : shown_name(directory)) +
+             (directory.empty() ? std::string("the current directory")
+                                : shown_name(directory, encoding)) +
              "; move it away and run again";
     case FailureCause::kTargetIsScratch:
       return "the file is the scratch file temp itself";
     case FailureCause::kOtherFileSystem:
       return "the file is on another file system than " +
-             shown_name(in_directory(directory, "temp")) +
+             shown_name(in_directory(directory, "temp"), encoding) +
              ", which cannot take its place: run huecoat in the file's own directory";
     case FailureCause::kTargetInUse:
       return "another program wrote to the file (or holds it) while it was coloured; nothing "
@@ -59,22 +60,70 @@ std::string advice(const RunOutcome& outcome, const std::string& command_line,
 
 }  // namespace
 
-std::string shown_name(const std::string& name) {
-  std::string shown = name;
-  for (char& c : shown)
-    if (uint8_t(c) < 0x20 || uint8_t(c) == 0x7F) c = '?';
+namespace {
+
+// The length of the well-formed UTF-8 sequence at `p` (of `left` bytes)
+// that encodes a character other than a control, or 0.
+size_t utf8_text_length(const uint8_t* p, size_t left) {
+  uint8_t lead = p[0];
+  size_t length;
+  uint32_t code;
+  if (lead < 0x80) return lead >= 0x20 && lead != 0x7F ? 1 : 0;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    code = lead & 0x1Fu;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    code = lead & 0x0Fu;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    code = lead & 0x07u;
+  } else {
+    return 0;
+  }
+  if (left < length) return 0;
+  for (size_t i = 1; i < length; ++i) {
+    if ((p[i] & 0xC0) != 0x80) return 0;
+    code = code << 6 | (p[i] & 0x3Fu);
+  }
+  static const uint32_t kLeast[5] = {0, 0, 0x80, 0x800, 0x10000};
+  if (code < kLeast[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+  if (code >= 0x80 && code <= 0x9F) return 0;  // C1 controls
+  return length;
+}
+
+}  // namespace
+
+std::string shown_name(const std::string& name, GlyphEncoding encoding) {
+  std::string shown;
+  const uint8_t* p = reinterpret_cast<const uint8_t*>(name.data());
+  for (size_t at = 0; at < name.size();) {
+    size_t n;
+    if (encoding == GlyphEncoding::kUtf8) {
+      n = utf8_text_length(p + at, name.size() - at);
+    } else {
+      n = p[at] < 0x20 || (p[at] >= 0x7F && p[at] <= 0x9F) ? 0 : 1;
+    }
+    if (n == 0) {
+      shown += '?';
+      ++at;
+    } else {
+      shown.append(name, at, n);
+      at += n;
+    }
+  }
   return shown;
 }
 
 std::string diagnostic(const RunOutcome& outcome, const std::string& command_line,
-                       const std::string& directory) {
+                       const std::string& directory, GlyphEncoding encoding) {
   if (outcome.error == 0) return "";
   std::string line = "huecoat: ";
-  std::string file = shown_name(file_as_given(command_line));
+  std::string file = shown_name(file_as_given(command_line), encoding);
   if (!file.empty()) line += file + ": ";
   if (outcome.line != 0) line += "line " + std::to_string(outcome.line) + ": ";
   line.append(reinterpret_cast<const char*>(outcome.message), outcome.message_length);
-  std::string more = advice(outcome, command_line, directory);
+  std::string more = advice(outcome, command_line, directory, encoding);
   if (!more.empty()) line += ": " + more;
   if (outcome.line_has_lf)
     line +=

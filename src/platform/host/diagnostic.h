@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "platform/host/terminal_echo.h"
 #include "platform/run_outcome.h"
 
 namespace huecoat {
@@ -14,11 +15,15 @@ namespace huecoat {
 // The diagnostic for `outcome` of the run whose command line, words joined
 // by blanks and not yet put into capitals, is `command_line`; empty after a
 // normal end. `directory` is the current directory, where "temp" lies.
+// Names in it are shown for a terminal of `encoding`.
 std::string diagnostic(const RunOutcome& outcome, const std::string& command_line,
-                       const std::string& directory);
+                       const std::string& directory, GlyphEncoding encoding);
 
-// `name` as it may go to a terminal: a name is anyone's choice (a file in an
-// upload directory), so its control bytes show as '?' rather than act.
-std::string shown_name(const std::string& name);
+// `name` as it may go to a terminal of `encoding`: a name is anyone's
+// choice (a file in an upload directory), so every byte that a terminal
+// could take for a control (C0, DEL, and C1 also as UTF-8) or that is no
+// text in the user's character set (malformed UTF-8) shows as '?' rather
+// than act.
+std::string shown_name(const std::string& name, GlyphEncoding encoding);
 
 }  // namespace huecoat

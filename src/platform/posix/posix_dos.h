@@ -135,6 +135,7 @@ class PosixDos : public DosServices {
   volatile sig_atomic_t scratch_done_ = 0;  // placed or removed: never removed again
   uint16_t extended_ = 0;
   size_t unwritten_ = 0;  // bytes written since the last start of a write-back
+  GlyphEncoding glyphs_ = GlyphEncoding::kRaw;  // the terminal's, by the locale
   HostScreen screen_;
 };
 

@@ -165,7 +165,8 @@ PosixDos::PosixDos(const RunRequest& request) {
   tail_.assign(request.tail.begin(), request.tail.end());
   tail_.push_back(0x0D);
   running = this;
-  screen_.open(terminal_glyph_encoding(), terminal_addresses_cursor());
+  glyphs_ = terminal_glyph_encoding();
+  screen_.open(glyphs_, terminal_addresses_cursor());
 }
 
 DosVersion PosixDos::version() {
@@ -218,8 +219,8 @@ void PosixDos::end_process(uint8_t exit_code, const RunOutcome& outcome) {
   if (outcome.error != 0) {
     std::string command_line(tail_.begin(), tail_.end() - 1);  // without its CR
     char directory[4096];
-    std::string text =
-        diagnostic(outcome, command_line, getcwd(directory, sizeof directory) ? directory : "");
+    std::string text = diagnostic(outcome, command_line,
+                                  getcwd(directory, sizeof directory) ? directory : "", glyphs_);
     write_all(STDERR_FILENO, text.data(), text.size());
   }
   _exit(exit_code);

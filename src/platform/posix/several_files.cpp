@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/host/diagnostic.h"
+#include "platform/posix/posix_dos.h"
 #include "platform/posix/write_all.h"
 
 namespace huecoat {
@@ -108,6 +109,8 @@ int colour_each_file(const RunRequest& each, WholeRun run) {
     fcntl(told_read, F_SETFL, O_NONBLOCK);
   }
 
+  // The names go to standard error as the user's terminal would show them.
+  GlyphEncoding glyphs = terminal_glyph_encoding();
   int first_failure = 0;
   int failed = 0;
   std::string names;
@@ -117,7 +120,7 @@ int colour_each_file(const RunRequest& each, WholeRun run) {
     if (file.find(' ') != std::string::npos) {
       // A blank ends a DOS name: its run would colour another file (MY for
       // "MY FILE.TXT") with the rest as attributes, so it gets none.
-      write_error("huecoat: " + shown_name(file) +
+      write_error("huecoat: " + shown_name(file, glyphs) +
                   ": Bad file name: a DOS file name holds no blank\n");
       status = 64;
     } else {
@@ -127,8 +130,9 @@ int colour_each_file(const RunRequest& each, WholeRun run) {
       while (told_read >= 0 && read(told_read, &record, sizeof record) == ssize_t(sizeof record)) {
         const Known* earlier = known_as(record.device, record.inode);
         if (record.kind == 'R' && earlier != nullptr) {
-          write_error("huecoat: " + shown_name(file) + ": the same file as " +
-                      shown_name(each.files[earlier->file]) + ", which is coloured once only\n");
+          write_error("huecoat: " + shown_name(file, glyphs) + ": the same file as " +
+                      shown_name(each.files[earlier->file], glyphs) +
+                      ", which is coloured once only\n");
           repeat = true;
         } else if (record.kind == 'B' && earlier == nullptr) {
           known.push_back(Known{record.device, record.inode, i});
@@ -137,17 +141,17 @@ int colour_each_file(const RunRequest& each, WholeRun run) {
       if (repeat) continue;
     }
     if (status < 0) {
-      write_error("huecoat: " + shown_name(file) + ": cannot start its run\n");
+      write_error("huecoat: " + shown_name(file, glyphs) + ": cannot start its run\n");
       status = 71;  // a system error, as sysexits counts it
     }
     if (status == 0) continue;
     if (first_failure == 0) first_failure = status;
     ++failed;
-    names += std::string(names.empty() ? "" : " ") + shown_name(file);
+    names += std::string(names.empty() ? "" : " ") + shown_name(file, glyphs);
     if (status == 128 + SIGINT) {
       // The files not yet started are not coloured either.
       for (size_t rest = i + 1; rest < each.files.size(); ++rest, ++failed)
-        names += " " + shown_name(each.files[rest]);
+        names += " " + shown_name(each.files[rest], glyphs);
       break;
     }
   }
