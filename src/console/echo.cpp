@@ -2,6 +2,7 @@
 #include "platform/console_services.h"
 #include "runtime/byte_scan.h"
 #include "runtime/config.h"
+#include "runtime/text_files.h"
 
 namespace huecoat {
 
@@ -50,8 +51,11 @@ void echo_raw(const Text& text) {
   uint32_t total = text.length();
   if (total == 0) return;
   // Redirected, direct console output is standard output byte for byte: a
-  // host that lends its buffer gets the echo written straight into it.
+  // host that gathers it takes the line where the scratch file's block
+  // holds it, or else has the echo written straight into its buffer.
   if (!standard_output_is_console()) {
+    const uint8_t* copy = written_copy(text);
+    if (copy != nullptr && dos_console().standard_output_lend(copy, total)) return;
     if (uint8_t* room = dos_console().standard_output_room(total)) return gather_text(room, text);
   }
   if (total <= kEchoBuffer - echo_count) {

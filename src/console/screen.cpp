@@ -6,6 +6,7 @@
 #include "runtime/byte_scan.h"
 #include "runtime/program_end.h"
 #include "runtime/run_time_error.h"
+#include "runtime/text_files.h"
 
 namespace huecoat {
 
@@ -65,6 +66,16 @@ constexpr uint8_t kLineEnd[2] = {13, 10};
   for (uint16_t i = 0; i < text.length; ++i)
     dos_files().write(kStandardOutput, text.data + i, 1, &done);
   for (uint8_t b : kLineEnd) dos_files().write(kStandardOutput, &b, 1, &done);
+}
+
+// A text and its line break to standard output: straight into the buffer
+// that a host lends for it, or one byte a call.
+[[gnu::noinline]] void write_standard_output_line(ByteString text) {
+  uint8_t* room = dos_console().standard_output_room(size_t(text.length) + 2);
+  if (room == nullptr) return write_bytewise(text);
+  copy_run(room, text.data, text.length);
+  room[text.length] = kLineEnd[0];
+  room[text.length + 1] = kLineEnd[1];
 }
 
 // print_text_line on the display. This and write_bytewise are kept apart so
@@ -135,13 +146,14 @@ void locate(int row, int column) {
 
 void print_text_line(ByteString text) {
   if (screen.output_is_console) return show_text_line(text);
-  // Standard output: straight into the buffer that a host lends for it, or
-  // one byte a call.
-  uint8_t* room = dos_console().standard_output_room(size_t(text.length) + 2);
-  if (room == nullptr) return write_bytewise(text);
-  copy_run(room, text.data, text.length);
-  room[text.length] = kLineEnd[0];
-  room[text.length + 1] = kLineEnd[1];
+  // Standard output: the line break after an echoed line from beside the
+  // line in the scratch file's block (the same two bytes), or else through
+  // the buffer that a host lends.
+  if (text.length == 0) {
+    const uint8_t* line_end = written_line_end();
+    if (line_end != nullptr && dos_console().standard_output_lend(line_end, 2)) return;
+  }
+  write_standard_output_line(text);
 }
 
 void advance_screen_cursor() {

@@ -20,6 +20,15 @@ class ConsoleServices {
   // (DOS: one call a byte, as there) or without room for that many; the
   // bytes then go through `write` as usual.
   virtual uint8_t* standard_output_room(size_t count) = 0;
+  // Such a host may also take the echo where it lies: the next `count` bytes
+  // of standard output are those at `bytes`, each 0xFF sent as a blank (as
+  // the echo goes to direct console output). The caller keeps the bytes
+  // unchanged until it calls `release_lent_bytes`. Bytes lent right after
+  // the last ones join them. False, and nothing taken, without such a buffer.
+  virtual bool standard_output_lend(const uint8_t* bytes, size_t count) = 0;
+  // The bytes lent to standard output go out now, before their place
+  // changes (a write of standard output would send them first anyway).
+  virtual void release_lent_bytes() = 0;
 
  protected:
   ~ConsoleServices() = default;

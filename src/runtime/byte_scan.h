@@ -1,8 +1,10 @@
-// Byte searches and copies for the copy's hot loops, a machine word of
-// bytes at a time, without a C library.
+// Byte searches and copies for the copy's hot loops: a machine word of
+// bytes at a time without a C library, the library's own on a host.
 #pragma once
 #include <stddef.h>
 #include <stdint.h>
+
+#include "runtime/config.h"
 
 namespace huecoat {
 
@@ -46,88 +48,29 @@ inline unsigned first_marked(Word marks) {
     return unsigned(kLittleEndian ? __builtin_ctz(marks) : __builtin_clz(marks)) / 8;
 }
 
-// Marks of the bytes of a word loaded `skip` bytes before where a search
-// goes on, without the first `skip` bytes (0 < skip < kWordBytes).
-inline Word without_first(Word marks, size_t skip) {
-  return kLittleEndian ? marks & (~Word(0) << (8 * skip)) : marks & (~Word(0) >> (8 * skip));
-}
-
-inline bool stops_line(uint8_t byte, uint8_t mark) {
-  return byte == 13 || byte == 0 || byte == mark;
-}
-
-// Where the processor has 16-byte vector registers (SSE2: every x86-64),
-// the line search takes 16 bytes a step before it goes on a word at a time;
-// elsewhere (the 386) that step does nothing.
-#if defined(__SSE2__)
-using Block = char __attribute__((vector_size(16)));
-constexpr size_t kBlockBytes = 16;
-
-inline Block load_block(const uint8_t* p) {
-  Block b;
-  __builtin_memcpy(&b, p, sizeof b);
-  return b;
-}
-
-// One bit a byte, in memory order: set where the byte's high bit is.
-inline unsigned high_bits(Block b) {
-  return unsigned(__builtin_ia32_pmovmskb128(b));
-}
-
-// p, moved over the whole blocks before `end` that hold no line stop; at a
-// block with one, at the stop itself.
-inline const uint8_t* skip_line_blocks(const uint8_t* p, const uint8_t* end, uint8_t mark) {
-  const char cr = 13, stop = char(mark);
-  while (size_t(end - p) >= kBlockBytes) {
-    Block b = load_block(p);
-    unsigned stops = high_bits((b == cr) | (b == 0) | (b == stop));
-    if (stops != 0) return p + __builtin_ctz(stops);
-    p += kBlockBytes;
+// The first `byte` in [p, end), or `end`: a word at a time, the bytes of a
+// word equal to `byte` turned to 0 and found as the bytes below 1.
+inline const uint8_t* find_byte_in_words(const uint8_t* p, const uint8_t* end, uint8_t byte) {
+  const Word pattern = kEvery * byte;
+  while (size_t(end - p) >= kWordBytes) {
+    Word marks = bytes_below(load(p) ^ pattern, 1);
+    if (marks != 0) return p + first_marked(marks);
+    p += kWordBytes;
   }
-  return p;
-}
-#else
-inline const uint8_t* skip_line_blocks(const uint8_t* p, const uint8_t*, uint8_t) {
-  return p;
-}
-#endif
-
-}  // namespace scan
-
-// The first byte in [p, end) that can stop a run of line bytes: a CR, a 0,
-// or (when `end_mark`) a 26. `end` when there is none. Words are sifted for
-// control bytes, which ordinary text holds few of.
-inline const uint8_t* find_line_stop(const uint8_t* p, const uint8_t* end, bool end_mark) {
-  const uint8_t mark = end_mark ? 26 : 13;
-  p = scan::skip_line_blocks(p, end, mark);
-  if (p != end && scan::stops_line(*p, mark)) return p;
-  while (size_t(end - p) >= scan::kWordBytes) {
-    scan::Word controls = scan::bytes_below(scan::load(p), 0x20);
-    while (controls != 0) {
-      unsigned at = scan::first_marked(controls);
-      if (scan::stops_line(p[at], mark)) return p + at;
-      // A tab, an escape: the search goes on after it.
-      if (scan::kLittleEndian)
-        controls &= controls - 1;
-      else
-        controls = at + 1 < scan::kWordBytes ? scan::without_first(controls, at + 1) : 0;
-    }
-    p += scan::kWordBytes;
-  }
-  while (p < end && !scan::stops_line(*p, mark)) ++p;
+  while (p < end && *p != byte) ++p;
   return p;
 }
 
 // Copies `count` bytes between places that do not overlap, a word at a
 // time; the last word may overlap the one before it.
-inline void copy_run(uint8_t* to, const uint8_t* from, size_t count) {
-  if (count >= scan::kWordBytes) {
-    size_t last = count - scan::kWordBytes;
-    for (size_t i = 0; i < last; i += scan::kWordBytes) scan::store(to + i, scan::load(from + i));
-    scan::store(to + last, scan::load(from + last));
+inline void copy_words(uint8_t* to, const uint8_t* from, size_t count) {
+  if (count >= kWordBytes) {
+    size_t last = count - kWordBytes;
+    for (size_t i = 0; i < last; i += kWordBytes) store(to + i, load(from + i));
+    store(to + last, load(from + last));
     return;
   }
-  if (scan::kWordBytes > 4 && count >= 4) {
+  if (kWordBytes > 4 && count >= 4) {
     uint32_t a, b;
     __builtin_memcpy(&a, from, 4);
     __builtin_memcpy(&b, from + count - 4, 4);
@@ -137,6 +80,30 @@ inline void copy_run(uint8_t* to, const uint8_t* from, size_t count) {
   }
   for (size_t i = 0; i < count; ++i) to[i] = from[i];
 }
+
+}  // namespace scan
+
+// The first `byte` in [p, end), or `end`; and a copy between places that
+// do not overlap. On a host, the C library's own routines, vectorised for
+// its processor; without a library, the word-at-a-time ones above.
+#if HUECOAT_C_LIBRARY_BYTES
+inline const uint8_t* find_byte(const uint8_t* p, const uint8_t* end, uint8_t byte) {
+  const void* found = __builtin_memchr(p, byte, size_t(end - p));
+  return found != nullptr ? static_cast<const uint8_t*>(found) : end;
+}
+
+inline void copy_run(uint8_t* to, const uint8_t* from, size_t count) {
+  __builtin_memcpy(to, from, count);
+}
+#else
+inline const uint8_t* find_byte(const uint8_t* p, const uint8_t* end, uint8_t byte) {
+  return scan::find_byte_in_words(p, end, byte);
+}
+
+inline void copy_run(uint8_t* to, const uint8_t* from, size_t count) {
+  scan::copy_words(to, from, count);
+}
+#endif
 
 // copy_run, telling whether any byte copied is 0x80 or above (so may be
 // 0xFF): one OR a word, where plain text has none.

@@ -7,22 +7,21 @@ namespace huecoat {
 namespace {
 ChannelRecord records[kChannelRecords];
 bool in_use[kChannelRecords];
-// The record of each channel number, by its index + 1; 0: not open. Every
-// line's read and write looks its channel up.
-uint8_t record_of[kMaxChannel + 1];
+// The record of each channel number; null: not open. Every line's read and
+// write looks its channel up.
+ChannelRecord* record_of[kMaxChannel + 1];
 }  // namespace
 
 ChannelRecord* find_channel(Channel channel) {
-  if (channel > kMaxChannel || record_of[channel] == 0) return nullptr;
-  return &records[record_of[channel] - 1];
+  return channel <= kMaxChannel ? record_of[channel] : nullptr;
 }
 
 ChannelRecord* new_channel(Channel channel) {
   for (unsigned i = 0; i < kChannelRecords; ++i) {
     if (in_use[i]) continue;
     in_use[i] = true;
-    record_of[channel] = uint8_t(i + 1);
     ChannelRecord& r = records[i];
+    record_of[channel] = &r;
     r.number = channel;
     r.device = Device::kNone;
     r.handle = 0;
@@ -36,6 +35,9 @@ ChannelRecord* new_channel(Channel channel) {
     r.capacity = kBlockSize;
     r.count = 0;
     r.position = 0;
+    r.rare_stop = 0;
+    r.lent = false;
+    r.byte_ready = false;
     r.line_number = 0;
     r.line_bytes = nullptr;
     r.line_length = 0;
@@ -46,7 +48,7 @@ ChannelRecord* new_channel(Channel channel) {
 
 void free_channel(ChannelRecord* record) {
   in_use[record - records] = false;
-  record_of[record->number] = 0;
+  record_of[record->number] = nullptr;
 }
 
 ChannelRecord* find_open_file(const FullName& name) {

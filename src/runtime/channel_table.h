@@ -24,6 +24,13 @@ struct ChannelRecord {
   uint32_t capacity;  // kBlockSize, or 1 for a character device
   uint32_t count;     // input: bytes held; output: bytes waiting
   uint32_t position;  // input: the next byte
+  // Input: where in the block the first 0 or end mark at or after the last
+  // search's start lies (`count` when none), so that a line is sought by its
+  // CR alone; output: whether standard output holds bytes of the block.
+  uint32_t rare_stop;
+  bool lent;
+  // Input: at_end found the next byte there to be given.
+  bool byte_ready;
   // Input: the number of the line last begun, and its bytes as far as
   // known, for the diagnostic of a failure about it.
   uint32_t line_number;

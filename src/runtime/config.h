@@ -39,6 +39,12 @@
 #define HUECOAT_STEPS_IN_LINE HUECOAT_HOST
 #endif
 
+// A host has a C library, whose searches and copies are faster than the
+// core's own (which the DOS program, freestanding, keeps).
+#ifndef HUECOAT_C_LIBRARY_BYTES
+#define HUECOAT_C_LIBRARY_BYTES HUECOAT_HOST
+#endif
+
 namespace huecoat {
 constexpr bool kStepsInLine = HUECOAT_STEPS_IN_LINE != 0;
 constexpr unsigned kBlockSize = HUECOAT_BLOCK_SIZE;

@@ -25,6 +25,20 @@ uint8_t line_storage[kMaxStringLength];
 // The scratch file this run made and still owns: removed if the run fails.
 bool scratch_bound = false;
 
+// The last line written whole into a disk file's block, while it lies
+// there unchanged: its echo and line break can go out from there.
+struct WrittenLine {
+  ChannelRecord* channel = nullptr;  // null: none
+  const Text* text = nullptr;        // the text it was written from
+  const uint8_t* copy = nullptr;
+  const uint8_t* line_end = nullptr;  // its CR LF
+};
+WrittenLine written;
+
+void forget_written_line() {
+  written.channel = nullptr;
+}
+
 bool is_input_only(Device d) {
   return d == Device::kKybd;
 }
@@ -75,6 +89,8 @@ void open_device(Device device, Channel channel, ChannelMode mode) {
 
 // Closes a handle whose channel is given up, for the failure paths.
 [[noreturn]] void drop_channel_and_raise(ChannelRecord* r, uint8_t error) {
+  if (r->lent) dos_console().release_lent_bytes();
+  if (written.channel == r) forget_written_line();
   uint16_t handle = r->handle;
   bool has_handle = r->has_handle;
   free_channel(r);
@@ -98,6 +114,24 @@ void finish_open(ChannelRecord* r) {
     drop_channel_and_raise(r, kDeviceIoError);
 }
 
+// Where the first 0 or end mark (a disk file's) at or after `from` lies in
+// the block: `count` when there is none. Sought once a block, and again
+// only past the one found, so that a line is sought by its CR alone.
+uint32_t rare_stop_from(const ChannelRecord* r, uint32_t from) {
+  const uint8_t* p = r->buffer + from;
+  const uint8_t* stop = find_byte(p, r->buffer + r->count, 0);
+  if (!r->character_device) stop = find_byte(p, stop, kEndOfText);
+  return uint32_t(stop - r->buffer);
+}
+
+// The first byte at or after `p` in the block that can stop a run of line
+// bytes: a CR, a 0 or the end mark; the block's end when none.
+inline const uint8_t* next_line_stop(ChannelRecord* r, const uint8_t* p) {
+  uint32_t from = uint32_t(p - r->buffer);
+  if (from > r->rare_stop) r->rare_stop = rare_stop_from(r, from);
+  return find_byte(p, r->buffer + r->rare_stop, kCr);
+}
+
 bool peek_next_block(ChannelRecord* r);
 
 // Makes the next input byte available; false at the end of the data.
@@ -112,11 +146,13 @@ inline bool peek_byte(ChannelRecord* r) {
 bool peek_next_block(ChannelRecord* r) {
   if (r->end_seen) return false;
   if (r->position >= r->count) {
+    forget_written_line();
     size_t got = 0;
     DosError error = dos_files().read(r->handle, r->buffer, r->capacity, &got);
     if (error != DosError::kNone) raise_error(read_write_error(r->character_device));
     r->position = 0;
     r->count = uint32_t(got);
+    r->rare_stop = rare_stop_from(r, 0);
     if (got == 0) {
       r->end_seen = true;
       return false;
@@ -173,6 +209,13 @@ ByteString read_keyboard_line() {
 // raise, or 0; `short_write` tells a full disk, after which the channel must go.
 uint8_t write_out(ChannelRecord* r, bool* short_write) {
   *short_write = false;
+  // Standard output may hold bytes of the block, which is about to take
+  // new ones: they go out first, as they were.
+  if (r->lent) {
+    r->lent = false;
+    dos_console().release_lent_bytes();
+  }
+  if (written.channel == r) forget_written_line();
   size_t done = 0;
   if (r->truncate_pending) {
     r->truncate_pending = false;
@@ -341,7 +384,8 @@ bool at_end(Channel channel) {
   if (r == nullptr) raise_error(kBadFileNameOrNumber);
   if (r->mode != ChannelMode::kInput) raise_error(kBadFileMode);
   if (r->device == Device::kKybd) raise_error(kIllegalFunctionCall);
-  return !peek_byte(r);
+  r->byte_ready = peek_byte(r);
+  return !r->byte_ready;
 }
 
 // The line, where it lies, as the last one that the channel gave.
@@ -354,14 +398,18 @@ inline ByteString given_line(ChannelRecord* r, ByteString line) {
 ByteString read_line(Channel channel) {
   ChannelRecord* r = input_channel(channel);
   if (r->device == Device::kKybd) return read_keyboard_line();
-  if (!peek_byte(r)) raise_error(kInputPastEndOfFile);
+  // The line's bytes may be about to take the place of a written one's.
+  forget_written_line();
+  bool ready = r->byte_ready;
+  r->byte_ready = false;
+  if (!ready && !peek_byte(r)) raise_error(kInputPastEndOfFile);
   ++r->line_number;
   // A line that lies whole in the block is handed out where it lies.
   const uint8_t* start = r->buffer + r->position;
   const uint8_t* end = r->buffer + r->count;
   const uint8_t* p = start;
   for (;;) {
-    p = find_line_stop(p, end, !r->character_device);
+    p = next_line_stop(r, p);
     if (p == end || *p != kCr) break;
     // A CR right after a LF of this line is data; any other CR ends it.
     if (p != start && p[-1] == kLf) {
@@ -392,7 +440,7 @@ ByteString read_line(Channel channel) {
   while (peek_byte(r)) {
     // Take the run of ordinary bytes at once.
     start = r->buffer + r->position;
-    p = find_line_stop(start, r->buffer + r->count, !r->character_device);
+    p = next_line_stop(r, start);
     if (p != start) {
       append_to_line(r, &length, start, uint32_t(p - start));
       r->position += uint32_t(p - start);
@@ -432,18 +480,35 @@ void write_line(Channel channel, const Text& text) {
   if (r->device == Device::kNone && !r->character_device && r->capacity - r->count >= total) {
     // The whole line fits in the block: its pieces go in side by side.
     uint8_t* to = r->buffer + r->count;
+    written.channel = r;
+    written.text = &text;
+    written.copy = to;
     for_each_piece(text, [&to](const uint8_t* bytes, size_t count) {
       copy_run(to, bytes, count);
       to += count;
     });
     to[0] = kCr;
     to[1] = kLf;
+    written.line_end = to;
     r->count += total;
     return;
   }
+  forget_written_line();
   for_each_piece(text,
                  [r](const uint8_t* bytes, size_t count) { put_bytes(r, bytes, uint32_t(count)); });
   put_bytes(r, kLineEnd, 2);
+}
+
+const uint8_t* written_copy(const Text& text) {
+  if (written.channel == nullptr || written.text != &text) return nullptr;
+  written.channel->lent = true;
+  return written.copy;
+}
+
+const uint8_t* written_line_end() {
+  if (written.channel == nullptr) return nullptr;
+  written.channel->lent = true;
+  return written.line_end;
 }
 
 void close_channel(Channel channel) {

@@ -29,6 +29,15 @@ LineFacts input_line_facts();
 // read_line or close on the channel (it may lie in the channel's block).
 ByteString read_line(Channel channel);
 void write_line(Channel channel, const Text& text);
+// Where the last line written to a disk file lies in its channel's block,
+// `text` and then CR LF, while it lies there unchanged: null unless `text`
+// is the very text that line was written from, and nothing was read or
+// written since (the caller has not changed the text meanwhile).
+// The bytes stay until the block is written out, which first has standard
+// output send whatever it was lent of them (release_lent_bytes).
+const uint8_t* written_copy(const Text& text);
+// The same line's CR LF, under the same terms.
+const uint8_t* written_line_end();
 void close_channel(Channel channel);
 void close_all_channels();
 

@@ -42,6 +42,28 @@ TEST(Rewrite, DecoratesEveryLineReplacesTheTargetAndEchoes) {
   }
 }
 
+// Redirected, the echo is the file's text again with each 0xFF as a blank,
+// over many blocks and with lines across their edges.
+TEST(Rewrite, RedirectedEchoOfManyBlocksShowsFFAsBlank) {
+  std::string d = temp_directory();
+  std::string before, file, echo;
+  for (size_t i = 0; before.size() < 300000; ++i) {
+    std::string line(i % 81, char('A' + i % 26));
+    if (i % 5 == 2 && !line.empty()) line[i % line.size()] = '\xff';
+    before += line + "\r\n";
+    file += deco("33;44", line) + "\r\n";
+    for (char& c : line)
+      if (c == '\xff') c = ' ';
+    echo += deco("33;44", line) + "\r\n";
+  }
+  write_file(d + "/news.txt", before);
+  e2e::Result r = run(d, {"news.txt", "33;44"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(read_file(d + "/news.txt") == file);
+  EXPECT_TRUE(r.out == kCredit + echo)
+      << r.out.size() << " bytes, not " << kCredit.size() + echo.size();
+}
+
 TEST(Rewrite, EmptyTargetBecomesEmpty) {
   std::string d = temp_directory();
   write_file(d + "/empty.txt", "");

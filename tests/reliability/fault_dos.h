@@ -158,6 +158,10 @@ class FaultDos : public ProcessServices, public FileServices, public ConsoleServ
   void console_output(const uint8_t* bytes, size_t count) override;
   uint8_t read_key() override;
   uint8_t* standard_output_room(size_t count) override { return real_.standard_output_room(count); }
+  bool standard_output_lend(const uint8_t* bytes, size_t count) override {
+    return real_.standard_output_lend(bytes, count);
+  }
+  void release_lent_bytes() override { real_.release_lent_bytes(); }
 
  private:
   // Counts the call; true when it is to fail. A critical error never

@@ -70,6 +70,7 @@ bool FakeDos::environment(size_t index, const uint8_t** text, size_t* length) {
 }
 
 void FakeDos::end_process(uint8_t code, const RunOutcome& ending) {
+  send_lent();
   exit_code = code;
   outcome = ending;
   outcome_message.assign(reinterpret_cast<const char*>(ending.message), ending.message_length);
@@ -152,6 +153,7 @@ DosError FakeDos::write(uint16_t handle, const void* buffer, size_t count, size_
   *done = 0;
   const uint8_t* bytes = static_cast<const uint8_t*>(buffer);
   if (handle == kStandardOutput) {
+    send_lent();
     standard_output.append(reinterpret_cast<const char*>(bytes), count);
     *done = count;
     return DosError::kNone;
@@ -322,9 +324,26 @@ void FakeDos::console_output(const uint8_t* bytes, size_t count) {
 uint8_t* FakeDos::standard_output_room(size_t count) {
   if (!lends_standard_output || check(FileCall::kWrite, kStandardOutput) != DosError::kNone)
     return nullptr;
+  send_lent();
   size_t at = standard_output.size();
   standard_output.resize(at + count);
   return reinterpret_cast<uint8_t*>(&standard_output[at]);
+}
+
+bool FakeDos::standard_output_lend(const uint8_t* bytes, size_t count) {
+  if (!lends_standard_output || check(FileCall::kWrite, kStandardOutput) != DosError::kNone)
+    return false;
+  if (lent_ != nullptr && lent_ + lent_count_ != bytes) send_lent();
+  if (lent_ == nullptr) lent_ = bytes;
+  lent_count_ += count;
+  return true;
+}
+
+void FakeDos::send_lent() {
+  for (size_t i = 0; i < lent_count_; ++i)
+    standard_output.push_back(lent_[i] == 0xFF ? ' ' : char(lent_[i]));
+  lent_ = nullptr;
+  lent_count_ = 0;
 }
 
 uint8_t FakeDos::read_key() {

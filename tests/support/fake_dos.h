@@ -113,6 +113,10 @@ class FakeDos : public DosServices {
   void console_output(const uint8_t* bytes, size_t count) override;
   uint8_t read_key() override;
   uint8_t* standard_output_room(size_t count) override;
+  // Lent bytes are read only when they go out (at the release, the next
+  // write of standard output, the end), as a host reads them.
+  bool standard_output_lend(const uint8_t* bytes, size_t count) override;
+  void release_lent_bytes() override { send_lent(); }
 
   DisplayInfo display_info() override;
   void set_cursor(uint8_t row, uint8_t column) override;
@@ -141,6 +145,9 @@ class FakeDos : public DosServices {
   uint16_t next_handle_ = 5;
   std::vector<std::string> search_;
   size_t next_search_ = 0;
+  void send_lent();
+  const uint8_t* lent_ = nullptr;
+  size_t lent_count_ = 0;
 };
 
 }  // namespace huecoat::testing

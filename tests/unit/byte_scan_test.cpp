@@ -1,35 +1,38 @@
-// The line search and the copies of the hot loops, at every offset and
-// length where their steps (16-byte blocks, words, single bytes) meet.
+// The byte search and the copies of the hot loops, at every offset and
+// length where their steps (words, single bytes) meet.
 #include "runtime/byte_scan.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace huecoat::testing {
 namespace {
 
-TEST(ByteScan, FindLineStopFindsTheFirstStopAtEveryOffset) {
-  struct Case {
-    uint8_t byte;
-    bool end_mark;
-    bool stops;
-  } cases[] = {
-      {13, false, true},   {0, false, true},    {26, true, true},    {26, false, false},
-      {10, true, false},   {9, true, false},    {27, true, false},   {0x8D, true, false},
-      {0x9A, true, false}, {0x80, true, false}, {0xFF, true, false}, {'x', true, false},
-  };
-  for (const Case& c : cases) {
-    for (size_t length = 0; length <= 70; ++length) {
-      for (size_t at = 0; at < length; ++at) {
-        std::vector<uint8_t> text(length, 'a');
-        text[at] = c.byte;
-        if (at + 3 < length) text[at + 3] = 13;  // a later stop never wins
-        const uint8_t* p = text.data();
-        const uint8_t* found = find_line_stop(p, p + length, c.end_mark);
-        size_t want = c.stops ? at : (at + 3 < length ? at + 3 : length);
-        ASSERT_EQ(size_t(found - p), want)
-            << "byte " << int(c.byte) << " at " << at << " of " << length;
+// The word-at-a-time search (the DOS program's) and the one this build
+// uses, for every byte value that a word's arithmetic could confuse.
+TEST(ByteScan, FindByteFindsTheFirstAtEveryOffset) {
+  using Find = const uint8_t* (*)(const uint8_t*, const uint8_t*, uint8_t);
+  const Find finds[] = {scan::find_byte_in_words, find_byte};
+  const uint8_t sought[] = {13, 0, 26, 0xFF, 0x80};
+  const uint8_t others[] = {12, 14, 1, 0x7F, 0x8D, 0xFE, 0x81, 'a'};
+  for (Find find : finds) {
+    for (uint8_t byte : sought) {
+      for (uint8_t other : others) {
+        for (size_t length = 0; length <= 40; ++length) {
+          std::vector<uint8_t> text(length, other);
+          const uint8_t* p = text.data();
+          ASSERT_EQ(find(p, p + length, byte), p + length) << "none of " << int(byte);
+          for (size_t at = 0; at < length; ++at) {
+            std::fill(text.begin(), text.end(), other);
+            text[at] = byte;
+            if (at + 3 < length) text[at + 3] = byte;  // a later one never wins
+            ASSERT_EQ(size_t(find(p, p + length, byte) - p), at)
+                << "byte " << int(byte) << " among " << int(other) << " at " << at << " of "
+                << length;
+          }
+        }
       }
     }
   }
@@ -44,10 +47,12 @@ TEST(ByteScan, CopiesTellBytesWithTheHighBitAtEveryLength) {
       EXPECT_EQ(copy_run_seeing_high(to.data(), from.data(), length), high < length);
       EXPECT_EQ(std::vector<uint8_t>(to.begin(), to.begin() + long(length)), from);
       EXPECT_EQ(to[length], 0xEE) << "written past the end";
-      std::vector<uint8_t> plain(length + 1, 0xEE);
-      copy_run(plain.data(), from.data(), length);
-      EXPECT_EQ(std::vector<uint8_t>(plain.begin(), plain.begin() + long(length)), from);
-      EXPECT_EQ(plain[length], 0xEE);
+      for (auto copy : {scan::copy_words, copy_run}) {
+        std::vector<uint8_t> plain(length + 1, 0xEE);
+        copy(plain.data(), from.data(), length);
+        EXPECT_EQ(std::vector<uint8_t>(plain.begin(), plain.begin() + long(length)), from);
+        EXPECT_EQ(plain[length], 0xEE);
+      }
     }
   }
 }

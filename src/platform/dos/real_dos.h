@@ -47,6 +47,8 @@ class RealDos final : public DosServices {
   void console_output(const uint8_t* bytes, size_t count) override;
   uint8_t read_key() override;
   uint8_t* standard_output_room(size_t) override { return nullptr; }
+  bool standard_output_lend(const uint8_t*, size_t) override { return false; }
+  void release_lent_bytes() override {}
 
   DisplayInfo display_info() override;
   void set_cursor(uint8_t row, uint8_t column) override;

@@ -35,6 +35,15 @@ class HostScreen {
     display_.forget_cursor();
     return output_.room(count);
   }
+  // The echo's bytes where they lie, for standard output apart from the
+  // display's terminal (whose echo is the terminal's own).
+  bool standard_output_lend(const uint8_t* bytes, size_t count) {
+    if (joined_) return false;
+    display_.forget_cursor();
+    output_.lend(bytes, count);
+    return true;
+  }
+  void release_lent_bytes() { output_.release_lent(); }
   // Direct console output, gathered: on the display's terminal as a PC's
   // ANSI console shows it, anywhere else byte for byte.
   void console_output(const uint8_t* bytes, size_t count);

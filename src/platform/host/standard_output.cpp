@@ -5,9 +5,33 @@
 namespace huecoat {
 
 void StandardOutput::flush() {
-  if (count_ == 0) return;
-  send(buffer_, count_);
+  if (count_ != 0) send(buffer_, count_);
   count_ = 0;
+  if (lent_ != nullptr) send_lent();
+}
+
+// The lent bytes as they are, or, where they hold a 0xFF, through the
+// (empty) buffer with blanks in its place.
+void StandardOutput::send_lent() {
+  const uint8_t* p = lent_;
+  size_t left = size_t(lent_end_ - lent_);
+  lent_ = lent_end_ = nullptr;
+  if (memchr(p, 0xFF, left) == nullptr) return send(p, left);
+  while (left > 0) {
+    size_t n = left < kCapacity ? left : kCapacity;
+    memcpy(buffer_, p, n);
+    for (size_t i = 0; i < n; ++i)
+      if (buffer_[i] == 0xFF) buffer_[i] = ' ';
+    send(buffer_, n);
+    p += n;
+    left -= n;
+  }
+}
+
+void StandardOutput::lend_apart(const uint8_t* bytes, size_t count) {
+  if (lent_ != nullptr) flush();
+  lent_ = bytes;
+  lent_end_ = bytes + count;
 }
 
 uint8_t* StandardOutput::room_after_flush(size_t count) {
@@ -18,6 +42,7 @@ uint8_t* StandardOutput::room_after_flush(size_t count) {
 }
 
 void StandardOutput::gather(const uint8_t* bytes, size_t count) {
+  if (lent_ != nullptr) flush();
   if (count > kCapacity - count_) {
     flush();
     if (count >= kCapacity) {

@@ -16,7 +16,7 @@ class StandardOutput {
   // Single bytes (as the line ends go) are gathered; longer pieces join
   // them through `gather`.
   void write(const uint8_t* bytes, size_t count) {
-    if (count != 1 || count_ == kCapacity) return gather(bytes, count);
+    if (count != 1 || count_ == kCapacity || lent_ != nullptr) return gather(bytes, count);
     buffer_[count_++] = *bytes;
   }
   // The bytes after everything gathered, at once when they would not fit.
@@ -33,10 +33,20 @@ class StandardOutput {
   // Room for the next `count` bytes, at the end of everything gathered;
   // null when that many would never fit.
   uint8_t* room(size_t count) {
-    if (count > kCapacity - count_) return room_after_flush(count);
+    if (count > kCapacity - count_ || lent_ != nullptr) return room_after_flush(count);
     uint8_t* at = buffer_ + count_;
     count_ += count;
     return at;
+  }
+  // The bytes at `bytes` come next, after everything gathered, each 0xFF
+  // as a blank; they are read when they go out (see release_lent).
+  void lend(const uint8_t* bytes, size_t count) {
+    if (bytes != lent_end_ || lent_ == nullptr) return lend_apart(bytes, count);
+    lent_end_ += count;
+  }
+  // The lent bytes go out now, with everything gathered before them.
+  void release_lent() {
+    if (lent_ != nullptr) flush();
   }
 
  private:
@@ -45,12 +55,17 @@ class StandardOutput {
     if (sink_ != nullptr) return sink_(sink_context_, bytes, count);
     write_native_standard_output(bytes, count);
   }
+  void lend_apart(const uint8_t* bytes, size_t count);
+  void send_lent();
 
   static constexpr size_t kCapacity = 64 * 1024;
   uint8_t buffer_[kCapacity];
   size_t count_ = 0;
   Sink sink_ = nullptr;
   void* sink_context_ = nullptr;
+  // Lent bytes, which go out after the buffer's.
+  const uint8_t* lent_ = nullptr;
+  const uint8_t* lent_end_ = nullptr;
 };
 
 }  // namespace huecoat

@@ -71,6 +71,10 @@ class PosixDos : public DosServices {
   uint8_t* standard_output_room(size_t count) override {
     return screen_.standard_output_room(count);
   }
+  bool standard_output_lend(const uint8_t* bytes, size_t count) override {
+    return screen_.standard_output_lend(bytes, count);
+  }
+  void release_lent_bytes() override { screen_.release_lent_bytes(); }
 
   DisplayInfo display_info() override;
   void set_cursor(uint8_t row, uint8_t column) override;

@@ -76,6 +76,12 @@ class Win32Dos : public DosServices {
   uint8_t* standard_output_room(size_t count) override {
     return output_is_console_ ? nullptr : output_.room(count);
   }
+  bool standard_output_lend(const uint8_t* bytes, size_t count) override {
+    if (output_is_console_) return false;
+    output_.lend(bytes, count);
+    return true;
+  }
+  void release_lent_bytes() override { output_.release_lent(); }
 
   DisplayInfo display_info() override;
   void set_cursor(uint8_t row, uint8_t column) override;
