@@ -8,8 +8,14 @@
 //                           FILE, then types a key into the console
 //   probe --hold FILE       holds FILE open, sharing neither its deletion
 //                           nor its renaming, until the file HELD vanishes
+//   probe --meddle FILE     tries what other programs would do to a file
+//                           that a run holds: delete it, rename it to
+//                           "moved", write a file of its name in capitals
+//                           and in small letters; writes one line per try
+//                           to standard output, "done" or "refused"
 #include <windows.h>
 
+#include <cwctype>
 #include <string>
 
 namespace {
@@ -72,6 +78,32 @@ void type_key(char key) {
   WriteConsoleInputA(in, records, 2, &written);
 }
 
+void say(const char* what, bool done) {
+  std::string line = std::string(what) + (done ? " done\r\n" : " refused\r\n");
+  DWORD written;
+  WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), line.data(), DWORD(line.size()), &written, nullptr);
+}
+
+bool write_over(const std::wstring& name) {
+  HANDLE file = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  DWORD written;
+  WriteFile(file, "foreign\r\n", 9, &written, nullptr);
+  CloseHandle(file);
+  return true;
+}
+
+int meddle(const std::wstring& name) {
+  std::wstring lower = name, upper = name;
+  for (wchar_t& c : lower) c = wchar_t(towlower(c));
+  for (wchar_t& c : upper) c = wchar_t(towupper(c));
+  say("delete", DeleteFileW(name.c_str()) != 0);
+  say("rename", MoveFileW(name.c_str(), L"moved") != 0);
+  say("write capitals", write_over(upper));
+  say("write small letters", write_over(lower));
+  return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -93,6 +125,7 @@ int wmain(int argc, wchar_t** argv) {
     CloseHandle(held);
     return 0;
   }
+  if (argc == 3 && wcscmp(argv[1], L"--meddle") == 0) return meddle(argv[2]);
   if (argc != 4 || wcscmp(argv[1], L"--key") != 0) return 2;
   std::string wanted = utf8(argv[2], int(wcslen(argv[2])));
   for (int round = 0; round < 2000; ++round) {

@@ -64,33 +64,13 @@ std::string numbered_lines(int n) {
   return text;
 }
 
-// Under a heavy load wine's cmd now and then fails to find a program that it
-// finds at once the next time; the program has then not run at all.
-bool program_not_found(const Console& c) {
-  for (const std::string& row : c.text)
-    if (row.find("Can't recognize") != std::string::npos) return true;
-  return false;
-}
-
-// `command` in a console of `rows` by `columns`, run once more when cmd did
-// not find the program; the probe's look at the console is in screen.txt.
-int run_in_console(const std::string& d, const std::string& command, int rows, int columns) {
-  int status = 0;
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    status = wine::run_in_console(d, command, rows, columns);
-    if (!program_not_found(parse(read_file(d + "/screen.txt")))) break;
-  }
-  return status;
-}
+const wine::Step kLook{wine::Step::kWait, PROBE_EXE, " screen.txt"};
 
 // A run in a console of `rows` by `columns`, then the probe's look at it.
-Console after_run(const std::string& d, const std::string& tail, int rows, int columns,
-                  int* status = nullptr) {
-  std::string probe = wine::windows_name(PROBE_EXE);
-  int s =
-      run_in_console(d, wine::windows_name(HUECOAT_EXE) + " " + tail + "& " + probe + " screen.txt",
-                     rows, columns);
-  if (status != nullptr) *status = s;
+Console after_run(const std::string& d, const std::string& tail, int rows, int columns) {
+  int status =
+      wine::run_in_console(d, {{wine::Step::kWait, HUECOAT_EXE, " " + tail}, kLook}, rows, columns);
+  EXPECT_EQ(status, 0) << tail;
   return parse(read_file(d + "/screen.txt"));
 }
 
@@ -171,22 +151,20 @@ TEST(WineConsole, EmptyFileLeavesABlankScreen) {
 // handles are the console, a key typed into the console ends the wait.
 TEST(WineConsole, ErrorStopPromptsOnTheConsoleOnly) {
   SKIP_WITHOUT_WINE();
-  std::string exe = wine::windows_name(HUECOAT_EXE), probe = wine::windows_name(PROBE_EXE);
+  const wine::Step kKeyAtThePrompt{wine::Step::kBackground, PROBE_EXE, " --key Hit prompt.txt"};
   struct Case {
     const char* what;
-    std::string command;
+    std::vector<wine::Step> steps;
     bool prompt;
   } cases[] = {
-      {"on the console", "start /b " + probe + " --key Hit prompt.txt\r\n" + exe + " none.txt 31",
+      {"on the console",
+       {kKeyAtThePrompt, {wine::Step::kWait, HUECOAT_EXE, " none.txt 31"}, kLook},
        true},
-      {"input from NUL", exe + " none.txt 31 <NUL", false},
+      {"input from NUL", {{wine::Step::kFromNul, HUECOAT_EXE, " none.txt 31"}, kLook}, false},
   };
   for (const Case& c : cases) {
     std::string d = temp_directory();
-    int status = run_in_console(
-        d,
-        c.command + "\r\nset status=%errorlevel%\r\n" + probe + " screen.txt\r\nexit /b %status%",
-        25, 80);
+    int status = wine::run_in_console(d, c.steps, 25, 80);
     EXPECT_EQ(status, 53) << c.what;
     Console end = parse(read_file(d + "/screen.txt"));
     EXPECT_EQ(e2e::exists(d + "/prompt.txt"), c.prompt) << c.what;

@@ -30,10 +30,14 @@ struct Attack {
   std::string target;  // news.txt afterwards
 };
 
-// Windows's own programs: the held scratch file can be neither deleted nor
+// Windows programs: the held scratch file can be neither deleted nor
 // renamed, and no file of its name can be made meanwhile.
 void windows_program_attacks(const std::string& d) {
-  wine::run_batch(d, "del TEMP\r\nren TEMP moved\r\necho foreign> TEMP\r\necho foreign> temp");
+  wine::Result r = wine::run_program(d, PROBE_EXE, " --meddle TEMP");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "delete refused\r\nrename refused\r\nwrite capitals refused\r\n"
+            "write small letters refused\r\n");
 }
 
 // A program that passes by Windows (wine's own host) renames the scratch
@@ -81,7 +85,7 @@ TEST(WineReplace, TargetHeldOpenByAnotherProgramIsReportedAndKept) {
   write_file(d + "/news.txt", kOld);
   wine::Started run = wine::start_paused(d, {"news.txt", "31"}, "replace");
   ASSERT_TRUE(wine::wait_for_pause(d));
-  wine::Started holder = wine::start_program(d, {PROBE_EXE, "--hold", "news.txt"});
+  wine::Started holder = wine::start_program(d, PROBE_EXE, " --hold news.txt");
   for (int i = 0; i < 6000 && !exists(d + "/HELD"); ++i) usleep(10000);
   ASSERT_TRUE(exists(d + "/HELD"));
   wine::Result r = wine::resume(d, run);

@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "wine/wine_run.h"
 
+#include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,68 +23,102 @@ namespace wine {
 namespace {
 
 // The environment of a wine run: the fixture's prefix, no display, no
-// debugging noise, no NO87 from outside.
+// debugging noise, no NO87 from outside, and one locale whatever the
+// caller's (wine takes its code pages from it).
 std::vector<std::string> wine_environment(const std::vector<std::string>& extra) {
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) {
     std::string s = *e;
-    if (s.rfind("NO87=", 0) == 0 || s.rfind("DISPLAY=", 0) == 0 || s.rfind("WINE", 0) == 0)
+    if (s.rfind("NO87=", 0) == 0 || s.rfind("DISPLAY=", 0) == 0 || s.rfind("WINE", 0) == 0 ||
+        s.rfind("LC_", 0) == 0 || s.rfind("LANG=", 0) == 0 || s.rfind("TERM=", 0) == 0)
       continue;
     env.push_back(s);
   }
   env.push_back("WINEPREFIX=" + prefix());
   env.push_back("WINEDEBUG=-all");
   env.push_back("WINEDLLOVERRIDES=mscoree,mshtml=");
+  env.push_back("LC_ALL=C.UTF-8");
+  env.push_back("TERM=xterm");
   for (const auto& e : extra) env.push_back(e);
   return env;
 }
 
-// Standard input from `input`, or, when it is empty, from a pipe that stays
-// open and silent until the child ends (a terminal's end of input would
-// reach the program as a key).
+std::string hex(const std::string& bytes) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : bytes) {
+    out += kDigits[c >> 4];
+    out += kDigits[c & 15];
+  }
+  return out;
+}
+
+// wine64, the launcher, and one argument per step (see launch.cpp).
+std::vector<std::string> launch(const std::vector<Step>& steps) {
+  std::vector<std::string> args{WINE64, LAUNCH_EXE};
+  for (const Step& s : steps) {
+    std::string name = windows_name(s.program);
+    args.push_back(std::string(1, char(s.mode)) + ":" + hex(name) + ":" +
+                   hex("\"" + name + "\"" + s.tail));
+  }
+  return args;
+}
+
+std::string tail_of(const std::vector<std::string>& words) {
+  std::string tail;
+  for (const auto& w : words) tail += " " + w;
+  return tail;
+}
+
 int wait_status(pid_t pid) {
   int status = 0;
-  waitpid(pid, &status, 0);
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+[[noreturn]] void exec_in(const std::string& directory, const std::vector<std::string>& args,
+                          std::vector<std::string> env) {
+  if (chdir(directory.c_str()) != 0) _exit(120);
+  std::vector<char*> argv;
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  std::vector<char*> envp;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  execve(argv[0], argv.data(), envp.data());
+  _exit(127);
+}
+
+// Started in a session of its own, without a terminal: standard input from
+// `input`, standard output and error to files.
 pid_t start(const std::string& directory, const std::vector<std::string>& args,
             const std::vector<std::string>& environment, const std::string& input,
-            const std::string& output, int silent[2]) {
+            const std::string& output, const std::string& error) {
   std::vector<std::string> env = wine_environment(environment);
-  if (input.empty() && pipe(silent) != 0) return -1;
   pid_t pid = fork();
   if (pid == 0) {
-    if (chdir(directory.c_str()) != 0) _exit(120);
-    int in = input.empty() ? silent[0] : ::open(input.c_str(), O_RDONLY);
-    if (silent[1] >= 0) close(silent[1]);
+    int in = ::open(input.c_str(), O_RDONLY);
     int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    int null = ::open("/dev/null", O_WRONLY);
+    int err = ::open(error.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (in < 0 || out < 0 || err < 0) _exit(121);
     dup2(in, 0);
     dup2(out, 1);
-    dup2(null, 2);
+    dup2(err, 2);
     setsid();
-    std::vector<char*> argv;
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    execve(argv[0], argv.data(), envp.data());
-    _exit(127);
+    exec_in(directory, args, env);
   }
-  if (silent[0] >= 0) close(silent[0]);
   return pid;
 }
 
-int spawn(const std::string& directory, const std::vector<std::string>& args,
-          const std::vector<std::string>& environment, const std::string& input,
-          const std::string& output) {
-  int silent[2] = {-1, -1};
-  pid_t pid = start(directory, args, environment, input, output, silent);
-  int status = wait_status(pid);
-  if (silent[1] >= 0) close(silent[1]);
-  return status;
+Result run_steps(const std::string& directory, const std::vector<Step>& steps,
+                 const std::vector<std::string>& environment, const std::string& input) {
+  std::string out = e2e::temp_directory() + "/out", err = out + ".err";
+  Result r;
+  r.status = wait_status(start(directory, launch(steps), environment, input, out, err));
+  r.out = e2e::read_file(out);
+  r.err = e2e::read_file(err);
+  return r;
 }
 
 }  // namespace
@@ -97,57 +135,65 @@ const std::string& prefix() {
 
 Result run(const std::string& directory, const std::vector<std::string>& words,
            const std::vector<std::string>& environment, const std::string& input) {
-  std::string out = e2e::temp_directory() + "/out";
-  std::vector<std::string> args{WINE64, HUECOAT_EXE};
-  args.insert(args.end(), words.begin(), words.end());
-  Result r;
-  r.status = spawn(directory, args, environment, input, out);
-  r.out = e2e::read_file(out);
-  return r;
-}
-
-int run_in_console(const std::string& directory, const std::string& command, int rows,
-                   int columns) {
-  // A batch file takes the command line as it stands: wine would quote an
-  // argument that holds blanks or quotes.
-  e2e::write_file(directory + "/run.bat", "@echo off\r\n" + command + "\r\n");
-  // script gives wine a terminal, on which wine makes the console.
-  std::string inner = "stty rows " + std::to_string(rows) + " cols " + std::to_string(columns) +
-                      "; exec " + std::string(WINE64) + " cmd /c run.bat";
-  int status = spawn(directory, {SCRIPT, "-qfec", inner, "/dev/null"}, {}, "", "/dev/null");
-  unlink((directory + "/run.bat").c_str());
-  return status;
+  return run_steps(directory, {{Step::kWait, HUECOAT_EXE, tail_of(words)}}, environment, input);
 }
 
 Result run_tail(const std::string& directory, const std::string& tail) {
-  e2e::write_file(directory + "/run.bat",
-                  "@echo off\r\n" + windows_name(HUECOAT_EXE) + tail + "\r\n");
-  std::string out = e2e::temp_directory() + "/out";
-  Result r;
-  r.status = spawn(directory, {WINE64, "cmd", "/c", "run.bat"}, {}, "/dev/null", out);
-  r.out = e2e::read_file(out);
-  unlink((directory + "/run.bat").c_str());
-  return r;
+  return run_steps(directory, {{Step::kWait, HUECOAT_EXE, tail}}, {}, "/dev/null");
+}
+
+Result run_program(const std::string& directory, const std::string& program,
+                   const std::string& tail) {
+  return run_steps(directory, {{Step::kWait, program, tail}}, {}, "/dev/null");
+}
+
+int run_in_console(const std::string& directory, const std::vector<Step>& steps, int rows,
+                   int columns) {
+  std::vector<std::string> args = launch(steps), env = wine_environment({});
+  struct winsize size = {};
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(columns);
+  int terminal = -1;
+  // wine makes the console on the terminal that it finds as its standard
+  // handles.
+  pid_t pid = forkpty(&terminal, nullptr, nullptr, &size);
+  if (pid < 0) return -1;
+  if (pid == 0) exec_in(directory, args, env);
+  // What wine draws on the terminal is read and dropped until the launcher
+  // has ended: a full terminal would stop the console. A program of the
+  // prefix that outlives the launcher may keep the terminal open; the end
+  // is the launcher's, seen through a descriptor of its process.
+  int ended = int(syscall(SYS_pidfd_open, pid, 0));
+  pollfd watched[2] = {{terminal, POLLIN, 0}, {ended, POLLIN, 0}};
+  char buffer[4096];
+  for (;;) {
+    int n = poll(watched, ended >= 0 ? 2 : 1, -1);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) break;
+    if (watched[0].revents != 0 && read(terminal, buffer, sizeof buffer) <= 0) break;
+    if (ended >= 0 && watched[1].revents != 0) break;
+  }
+  int status = wait_status(pid);
+  if (ended >= 0) close(ended);
+  close(terminal);
+  return status;
 }
 
 Started start_paused(const std::string& directory, const std::vector<std::string>& words,
                      const std::string& pause_at) {
   Started s;
   s.out = e2e::temp_directory() + "/out";
-  std::vector<std::string> args{WINE64, PAUSED_EXE};
-  args.insert(args.end(), words.begin(), words.end());
-  int silent[2] = {-1, -1};
-  s.pid = start(directory, args, {"HUECOAT_PAUSE_AT=" + pause_at}, "/dev/null", s.out, silent);
+  s.pid = start(directory, launch({{Step::kWait, PAUSED_EXE, tail_of(words)}}),
+                {"HUECOAT_PAUSE_AT=" + pause_at}, "/dev/null", s.out, "/dev/null");
   return s;
 }
 
-Started start_program(const std::string& directory, const std::vector<std::string>& args) {
+Started start_program(const std::string& directory, const std::string& program,
+                      const std::string& tail) {
   Started s;
   s.out = e2e::temp_directory() + "/out";
-  std::vector<std::string> all{WINE64};
-  all.insert(all.end(), args.begin(), args.end());
-  int silent[2] = {-1, -1};
-  s.pid = start(directory, all, {}, "/dev/null", s.out, silent);
+  s.pid =
+      start(directory, launch({{Step::kWait, program, tail}}), {}, "/dev/null", s.out, "/dev/null");
   return s;
 }
 
@@ -171,13 +217,6 @@ Result resume(const std::string& directory, const Started& run) {
   return r;
 }
 
-int run_batch(const std::string& directory, const std::string& lines) {
-  e2e::write_file(directory + "/other.bat", "@echo off\r\n" + lines + "\r\n");
-  int status = spawn(directory, {WINE64, "cmd", "/c", "other.bat"}, {}, "/dev/null", "/dev/null");
-  unlink((directory + "/other.bat").c_str());
-  return status;
-}
-
 std::string windows_name(const std::string& host_path) {
   std::string name = "Z:" + host_path;
   for (char& c : name)
@@ -198,9 +237,7 @@ void unmap_drive(char letter) {
 
 std::string short_name(const std::string& host_path) {
   std::string d = e2e::temp_directory();
-  std::string out = d + "/short";
-  spawn(d, {WINE64, SHORTNAME_EXE, windows_name(host_path)}, {}, "/dev/null", out);
-  std::string name = e2e::read_file(out);
+  std::string name = run_program(d, SHORTNAME_EXE, " \"" + windows_name(host_path) + "\"").out;
   size_t slash = name.find_last_of('\\');
   return slash == std::string::npos ? name : name.substr(slash + 1);
 }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Runs huecoat.exe and its test helpers under wine, on the persistent
-// server that the test fixture started for a prefix of its own.
+// server that the test fixture started for a prefix of its own. Every
+// Windows program is started by the project's launcher with exactly the
+// command line given here: no cmd and no shell stand in between.
 #pragma once
 #include <string>
 #include <vector>
@@ -10,25 +12,42 @@ namespace wine {
 struct Result {
   int status = -1;
   std::string out;  // standard output
+  std::string err;  // standard error: the launcher's word when a start failed
 };
 
 // The prefix that the fixture made; the tests skip when there is none.
 const std::string& prefix();
 
 // Runs huecoat.exe in `directory` with these words after the program name
-// (Windows's command line: the words, one blank between each), standard
-// input from /dev/null unless `input` names a file.
+// (the command tail: a blank before each word), standard input from
+// /dev/null unless `input` names a file.
 Result run(const std::string& directory, const std::vector<std::string>& words,
            const std::vector<std::string>& environment = {},
            const std::string& input = "/dev/null");
 
-// Runs huecoat.exe with exactly this command tail (through a batch file of
-// cmd: the tail must hold none of cmd's own characters).
+// Runs huecoat.exe with exactly this command tail, byte for byte.
 Result run_tail(const std::string& directory, const std::string& tail);
 
-// Runs `command` (a cmd command line) through cmd /c in a console of
-// `rows` by `columns` on a pseudo-terminal; returns cmd's exit status.
-int run_in_console(const std::string& directory, const std::string& command, int rows, int columns);
+// Runs a Windows program (a host path) with this command tail.
+Result run_program(const std::string& directory, const std::string& program,
+                   const std::string& tail);
+
+// One program that the launcher starts in a console.
+struct Step {
+  enum Mode : char {
+    kWait = 'w',        // waited for
+    kFromNul = 'n',     // waited for, standard input from NUL
+    kBackground = 'b',  // started; waited for once the other steps are done
+  };
+  Mode mode;
+  std::string program;  // host path
+  std::string tail;     // exactly what follows the program's name
+};
+
+// The steps one after the other in one console of `rows` by `columns`, on
+// a pseudo-terminal of its own; the exit status of the first waited step.
+int run_in_console(const std::string& directory, const std::vector<Step>& steps, int rows,
+                   int columns);
 
 // A run of the test build that waits at a pause point (HUECOAT_PAUSE_AT),
 // started in the background.
@@ -44,13 +63,11 @@ bool wait_for_pause(const std::string& directory);
 // Lets the paused run go on, and waits for its end.
 Result resume(const std::string& directory, const Started& run);
 
-// Starts a Windows program in the background, with these arguments.
-Started start_program(const std::string& directory, const std::vector<std::string>& args);
+// Starts a Windows program (a host path) in the background, with this tail.
+Started start_program(const std::string& directory, const std::string& program,
+                      const std::string& tail);
 // Waits for a program started so; its exit status.
 int wait_program(const Started& run);
-
-// Runs cmd command lines (a batch file) in `directory`; cmd's exit status.
-int run_batch(const std::string& directory, const std::string& lines);
 
 // The Windows name of a host path under drive Z:.
 std::string windows_name(const std::string& host_path);

@@ -1,39 +1,40 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
 # The wine tests' fixture: a prefix in a temporary directory with a
-# persistent server, warmed up once, so that each run of a test starts at
-# once and no helper service of wine holds a test's output open.
-#   wine_server.sh start|stop PREFIX_FILE WINE64 WINESERVER
+# persistent server, so that each run of a test starts at once and no
+# helper service of wine holds a test's output open.
+#   wine_server.sh start|stop PREFIX_FILE WINE64 WINESERVER LAUNCHER
+# Each step waits for something it can see, never for a time.
 set -eu
-action=$1 prefix_file=$2 wine64=$3 wineserver=$4
+action=$1 prefix_file=$2 wine64=$3 wineserver=$4 launcher=$5
 unset DISPLAY
-export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-# Whether a process of wine's own set-up still runs in this prefix.
-setting_up() {
-  for p in /proc/[0-9]*; do
-    tr '\0' '\n' 2>/dev/null <"$p/environ" | grep -qx "WINEPREFIX=$1" || continue
-    case $(tr '\0' ' ' 2>/dev/null <"$p/cmdline") in
-    *wineboot* | *rundll32* | *iexplore*) return 0 ;;
-    esac
-  done
-  return 1
-}
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LC_ALL=C.UTF-8 TERM=xterm
+unset LANG LANGUAGE
 
 case $action in
 start)
   WINEPREFIX=$(mktemp -d /tmp/huecoat-wine.XXXXXX)
   export WINEPREFIX
   echo "$WINEPREFIX" >"$prefix_file"
-  "$wineserver" -p </dev/null >/dev/null 2>&1
-  # The first run creates the prefix and starts wine's services; wine goes
-  # on setting the prefix up for a moment after it (wineboot, rundll32),
-  # and a program started meanwhile may not start at all.
-  "$wine64" cmd /c exit </dev/null >/dev/null 2>&1
-  test -d "$WINEPREFIX/dosdevices"
-  for _ in $(seq 300); do
-    setting_up "$WINEPREFIX" || break
-    sleep 0.1
+  # The prefix is made by wineboot under a server of its own; that server
+  # ends once every program of wine's set-up has ended, and writes the
+  # registry as it goes.
+  "$wine64" wineboot.exe --init </dev/null >/dev/null 2>&1
+  "$wineserver" -w
+  for made in .update-timestamp system.reg user.reg dosdevices; do
+    if [ ! -e "$WINEPREFIX/$made" ]; then
+      echo "wine made no $made in $WINEPREFIX"
+      exit 1
+    fi
   done
+  # The server that the tests share, and a first program on it: when the
+  # launcher has ended, the server answers and programs start. The services
+  # that this first program starts keep its output: none of the test's.
+  "$wineserver" -p </dev/null >/dev/null 2>&1
+  if ! "$wine64" "$launcher" </dev/null >/dev/null 2>&1; then
+    echo "the launcher did not run on the new server"
+    exit 1
+  fi
   ;;
 stop)
   [ -f "$prefix_file" ] || exit 0

@@ -1,0 +1,130 @@
+// SPDX-License-Identifier: MIT
+// Starts Windows programs with exactly the command lines a test gives, no
+// cmd and no shell in between. Each argument is one step,
+//   MODE:PROGRAM:LINE
+// PROGRAM (the file to run, in UTF-8) and LINE (the whole command line in
+// the OEM code page, as DOS would hold it) are written in hexadecimal, so
+// that no quoting on the way here can change a byte. MODE is
+//   w  run the program and wait for its end
+//   n  the same, standard input from NUL
+//   b  start the program and go on; it is waited for at the end
+// Every program gets the launcher's standard handles (standard input
+// NUL for n). The launcher's exit status is the first waited program's;
+// 254 with a line on standard error when a step cannot be started.
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+bool unhex(const wchar_t* from, const wchar_t* to, std::string* out) {
+  if ((to - from) % 2 != 0) return false;
+  for (const wchar_t* p = from; p < to; p += 2) {
+    int value = 0;
+    for (int i = 0; i < 2; ++i) {
+      wchar_t c = p[i];
+      int digit = c >= L'0' && c <= L'9'   ? c - L'0'
+                  : c >= L'A' && c <= L'F' ? c - L'A' + 10
+                  : c >= L'a' && c <= L'f' ? c - L'a' + 10
+                                           : -1;
+      if (digit < 0) return false;
+      value = value * 16 + digit;
+    }
+    out->push_back(char(value));
+  }
+  return true;
+}
+
+std::wstring wide(const std::string& text, UINT code_page) {
+  if (text.empty()) return std::wstring();
+  int n = MultiByteToWideChar(code_page, 0, text.data(), int(text.size()), nullptr, 0);
+  std::wstring out(size_t(n), L'\0');
+  MultiByteToWideChar(code_page, 0, text.data(), int(text.size()), &out[0], n);
+  return out;
+}
+
+struct Step {
+  wchar_t mode = 0;
+  std::wstring program, line;
+};
+
+bool parse(const wchar_t* arg, Step* step) {
+  const wchar_t* colon1 = wcschr(arg, L':');
+  const wchar_t* colon2 = colon1 ? wcschr(colon1 + 1, L':') : nullptr;
+  if (colon1 != arg + 1 || colon2 == nullptr || wcschr(L"wnb", arg[0]) == nullptr) return false;
+  std::string program, line;
+  if (!unhex(colon1 + 1, colon2, &program) || !unhex(colon2 + 1, colon2 + wcslen(colon2), &line))
+    return false;
+  step->mode = arg[0];
+  step->program = wide(program, CP_UTF8);
+  step->line = wide(line, CP_OEMCP);
+  return true;
+}
+
+int fail(const char* what, DWORD error) {
+  char text[128];
+  wsprintfA(text, "launch: %s (error %lu)\r\n", what, error);
+  DWORD written;
+  WriteFile(GetStdHandle(STD_ERROR_HANDLE), text, DWORD(lstrlenA(text)), &written, nullptr);
+  return 254;
+}
+
+// A standard handle that the child can inherit (a copy; the launcher's own
+// stays as it is).
+HANDLE inheritable(HANDLE handle) {
+  HANDLE copy = nullptr;
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return handle;
+  if (!DuplicateHandle(GetCurrentProcess(), handle, GetCurrentProcess(), &copy, 0, TRUE,
+                       DUPLICATE_SAME_ACCESS))
+    return handle;
+  return copy;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  std::vector<Step> steps;
+  for (int i = 1; i < argc; ++i) {
+    Step step;
+    if (!parse(argv[i], &step)) return fail("a step is not MODE:HEX:HEX", 0);
+    steps.push_back(step);
+  }
+  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  HANDLE nul = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                           OPEN_EXISTING, 0, nullptr);
+  HANDLE in = inheritable(GetStdHandle(STD_INPUT_HANDLE));
+  HANDLE out = inheritable(GetStdHandle(STD_OUTPUT_HANDLE));
+  HANDLE err = inheritable(GetStdHandle(STD_ERROR_HANDLE));
+  std::vector<HANDLE> background;
+  int status = -1;
+  for (Step& step : steps) {
+    STARTUPINFOW start{};
+    start.cb = sizeof start;
+    start.dwFlags = STARTF_USESTDHANDLES;
+    start.hStdInput = step.mode == L'n' ? nul : in;
+    start.hStdOutput = out;
+    start.hStdError = err;
+    PROCESS_INFORMATION process{};
+    std::vector<wchar_t> line(step.line.begin(), step.line.end());
+    line.push_back(0);
+    if (!CreateProcessW(step.program.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                        nullptr, &start, &process))
+      return fail("the program could not be started", GetLastError());
+    CloseHandle(process.hThread);
+    if (step.mode == L'b') {
+      background.push_back(process.hProcess);
+      continue;
+    }
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD code = 0;
+    GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hProcess);
+    if (status < 0) status = int(code);
+  }
+  for (HANDLE h : background) {
+    WaitForSingleObject(h, INFINITE);
+    CloseHandle(h);
+  }
+  return status < 0 ? 0 : status;
+}
