@@ -74,7 +74,7 @@ TEST(WineDifferential, RandomFilesAndTailsGiveTheSameBytesAndStatus) {
     write_file(exe_dir + "/news.txt", text);
     e2e::Result host = e2e::run(host_dir, words);
     wine::Result exe = wine::run_tail(exe_dir, tail);
-    EXPECT_EQ(exe.status, host.status);
+    EXPECT_EQ(exe.status, host.status) << exe.err;
     EXPECT_EQ(without_addresses(exe.out), without_addresses(host.out));
     EXPECT_EQ(read_file(exe_dir + "/news.txt"), read_file(host_dir + "/news.txt"));
     EXPECT_EQ(scratch(exe_dir), scratch(host_dir));

@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <stdexcept>
 
@@ -118,6 +119,9 @@ Result run_steps(const std::string& directory, const std::vector<Step>& steps,
   r.status = wait_status(start(directory, launch(steps), environment, input, out, err));
   r.out = e2e::read_file(out);
   r.err = e2e::read_file(err);
+  // Neither the launcher nor the programs write there: what wine says when
+  // a start failed is shown with the test's output.
+  if (!r.err.empty()) std::cerr << "standard error of the wine run: " << r.err << "\n";
   return r;
 }
 
