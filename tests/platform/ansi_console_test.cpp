@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -110,6 +111,11 @@ struct Case {
   std::string ops;
 };
 
+// Shown by its name, not by its bytes (which hold pointers).
+void PrintTo(const Case& c, std::ostream* out) {
+  *out << c.name;
+}
+
 const std::string kEsc = "\x1b";
 
 const Case kCases[] = {
@@ -125,7 +131,7 @@ const Case kCases[] = {
      "T(\\x9b31mX)"},
     // The console's own sequences.
     {"SGR", kEsc + "[1;31mX" + kEsc + "[0m", "SGR(1,31) T(X) SGR(0)"},
-    {"SGR without and with empty parameters", kEsc + "[m" + kEsc + "[;5m" + kEsc + "[1;m",
+    {"SGR with no or empty parameters", kEsc + "[m" + kEsc + "[;5m" + kEsc + "[1;m",
      "SGR() SGR(0,5) SGR(1,0)"},
     {"SGR of sixteen parameters", kEsc + "[1;2;3;4;5;6;7;8;9;10;11;12;13;14;15;16m",
      "SGR(1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16)"},
@@ -143,7 +149,7 @@ const Case kCases[] = {
     // Everything else is taken off the stream whole.
     {"key reassignment", "a" + kEsc + "[0;68;\"dir\";13pb" + kEsc + "[65;81pc" + kEsc + "['x';'y'p",
      "T(abc)"},
-    {"key reassignment with a quoted ESC and CR", kEsc + "[\"\x1b[31m\r\"p" + "X", "T(X)"},
+    {"reassignment quoting ESC and CR", kEsc + "[\"\x1b[31m\r\"p" + "X", "T(X)"},
     {"OSC title ended by BEL", "a" + kEsc + "]0;owned\ab", "T(ab)"},
     {"OSC 52 clipboard ended by ST", "a" + kEsc + "]52;c;SGVsbG8=" + kEsc + "\\b", "T(ab)"},
     {"DCS query", "a" + kEsc + "P$qm" + kEsc + "\\b", "T(ab)"},
@@ -158,7 +164,7 @@ const Case kCases[] = {
          "]0;t\x1a"
          "b",
      "T(ab)"},
-    {"a string cut by another sequence", kEsc + "]0;t" + kEsc + "[31mX", "SGR(31) T(X)"},
+    {"a string cut by a new sequence", kEsc + "]0;t" + kEsc + "[31mX", "SGR(31) T(X)"},
     {"a string holds controls", kEsc + "]0;a\rb\nc" + kEsc + "\\X", "T(X)"},
     {"two-byte escapes",
      "a" + kEsc + "cb" + kEsc + "7" + kEsc + "8" + kEsc + "D" + kEsc + "M" + kEsc + "=" + kEsc +
@@ -177,13 +183,13 @@ const Case kCases[] = {
     {"ESC ESC", kEsc + kEsc + "[1m", "SGR(1)"},
     {"ESC before a glyph", kEsc + "\x80" + kEsc + "(\xc9", "T(\\x80\\xc9)"},
     {"ESC inside a control sequence", kEsc + "[31" + kEsc + "[32mX", "SGR(32) T(X)"},
-    {"a control inside a control sequence", kEsc + "[3\r1mX", "C(\\x0d) T(1mX)"},
-    {"a glyph inside a control sequence", kEsc + "[3\xb0m", "T(\\xb0m)"},
+    {"a control inside a sequence", kEsc + "[3\r1mX", "C(\\x0d) T(1mX)"},
+    {"a glyph inside a sequence", kEsc + "[3\xb0m", "T(\\xb0m)"},
     {"an over-long sequence", kEsc + "[" + std::string(200, '1') + "m",
      "T(" + std::string(200 - (AnsiConsole::kMaxSequence - 2), '1') + "m)"},
     {"an over-long quoted string", kEsc + "[\"" + std::string(200, 'x') + "\"p",
      "T(" + std::string(200 - (AnsiConsole::kMaxSequence - 3), 'x') + "\"p)"},
-    {"a sequence left unfinished shows nothing", "a" + kEsc + "[1;3", "T(a)"},
+    {"an unfinished sequence: nothing", "a" + kEsc + "[1;3", "T(a)"},
 };
 
 class ConsoleCases : public ::testing::TestWithParam<Case> {};

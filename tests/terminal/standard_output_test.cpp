@@ -160,7 +160,7 @@ size_t count_of(const std::string& text, const std::string& piece) {
   return count;
 }
 
-TEST(StandardOutput, EachLineOnceWithItsLineEndAndNothingDroppedReachesATerminal) {
+TEST(StandardOutput, ATerminalGetsEachLineOnceWithItsLineEndNothingDropped) {
   const std::vector<std::string> lines = {"Hello\x1b]0;PWNED\x07there", "World",
                                           "\x1bP$qm\x1b\\dcs"};
   // The lines as a terminal is sent them, the dropped sequences gone.

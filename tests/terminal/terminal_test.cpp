@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,10 @@ constexpr int kRed = 1, kYellow = 3, kBlue = 4;
 struct Size {
   int columns, rows;
 };
+
+void PrintTo(const Size& s, std::ostream* out) {
+  *out << s.columns << "x" << s.rows;
+}
 
 std::string lines_file(const std::vector<std::string>& lines) {
   std::string s;
@@ -167,7 +172,7 @@ TEST_P(OnTerminal, NextLineStartsBelowTheFirstRowOfAWideLine) {
   expect_cursor(o.screen, 4, 1);
 }
 
-TEST_P(OnTerminal, WideLineOnTheLastTextRowWrapsOntoTheBottomRowUntilTheEnd) {
+TEST_P(OnTerminal, WideLastTextLineWrapsOntoTheBottomRowTillTheEnd) {
   std::vector<std::string> lines = numbered("line ", R() - 2);
   std::string wide(size_t(W() + 10), 'W');
   lines.push_back(wide);
@@ -220,7 +225,7 @@ TEST_P(OnTerminal, PaddedLinesFillTheirRows) {
   expect_cursor(o.screen, 4, 1);
 }
 
-TEST_P(OnTerminal, RedirectedStandardOutputGetsCreditAndLinesTheScreenIsOnlyCleared) {
+TEST_P(OnTerminal, RedirectedOutputGetsItAllTheScreenIsOnlyCleared) {
   std::vector<std::string> lines = {"first", "x\xffy", "", "last"};
   term::Run run = news(lines, "31");
   run.standard_output = dir_ + "/out.txt";
@@ -236,7 +241,7 @@ TEST_P(OnTerminal, RedirectedStandardOutputGetsCreditAndLinesTheScreenIsOnlyClea
   EXPECT_EQ(target(), rewritten);
 }
 
-TEST_P(OnTerminal, SigtermInALongRunLeavesTheTerminalUsableAndTheTargetWhole) {
+TEST_P(OnTerminal, SigtermLeavesTheTerminalUsableAndTheTargetWhole) {
   std::vector<std::string> lines = numbered("line ", 20000);
   term::Run run = news(lines, "31");
   std::string original = target();
@@ -399,7 +404,7 @@ const std::vector<std::string> kHostileBulletin = {
 };
 
 // Of a bulletin's sequences the terminal sees only the console's own.
-TEST_P(BulletinOnTerminal, OnlyTheConsolesSequencesReachTheTerminal) {
+TEST_P(BulletinOnTerminal, OnlyConsoleSequencesReachTheTerminal) {
   term::Run run = news(kHostileBulletin, "31");
   term::Outcome o = term::run(run);
   ASSERT_TRUE(o.exited && !o.timed_out);
@@ -605,7 +610,7 @@ TEST(OnTerminalEnd, CtrlCAtTheKeyPromptEndsTheWait) {
 
 // The report and the prompt as the screen shows them, and when no key is
 // awaited at all.
-TEST(OnTerminalEnd, ReportOnRowTwoPromptOnRowFourOnlyWhenBothHandlesAreTheTerminal) {
+TEST(OnTerminalEnd, ReportOnRow2PromptOnRow4OnlyWhenBothHandlesAreTheTerminal) {
   struct Case {
     const char* what;
     std::vector<std::string> args;

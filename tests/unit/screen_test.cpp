@@ -123,7 +123,7 @@ TEST(PrintTextLine, WrapsOnlyWhenTheNextByteComes) {
   }
 }
 
-TEST(PrintTextLine, LineBreakScrollsTheTextAreaFromItsLastRowAndFromTheBottomRow) {
+TEST(PrintTextLine, LineBreakScrollsTheTextAreaFromItsLastAndTheBottomRow) {
   for (auto [w, h] : kSizes) {
     const int R = h;
     for (int from : {R - 2, R - 1, R}) {
