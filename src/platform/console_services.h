@@ -29,6 +29,12 @@ class ConsoleServices {
   // The bytes lent to standard output go out now, before their place
   // changes (a write of standard output would send them first anyway).
   virtual void release_lent_bytes() = 0;
+  // The echo so far is complete: a control sequence that it left open ends
+  // here unfinished, so that what the program writes next (its report, its
+  // prompt) shows whatever the echo held. A host that interprets the echo
+  // itself does this; on DOS the console driver keeps its own state, and
+  // nothing is done.
+  virtual void end_echo() {}
 
  protected:
   ~ConsoleServices() = default;

@@ -54,6 +54,7 @@ void write_hex(uint16_t value) {
 }
 
 void write_report(RunTimeError number) {
+  dos_console().end_echo();
   console_line_break();
   console_text(error_message(number));
   console_text(literal(" in "));
@@ -69,6 +70,7 @@ void write_report(RunTimeError number) {
 }
 
 void key_prompt() {
+  dos_console().end_echo();
   console_line_break();
   console_text(literal("Hit any key to return to system"));
   // A short pause before the wait, as long as the machine takes to count.

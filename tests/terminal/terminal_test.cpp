@@ -661,3 +661,60 @@ TEST(OnTerminalEnd, ReportOnRow2PromptOnRow4OnlyWhenBothHandlesAreTheTerminal) {
 }
 
 }  // namespace
+
+namespace {
+
+// A line that leaves the console driver inside a sequence (here a quoted
+// key reassignment string, which swallows up to 128 bytes) never hides the
+// report and the prompt: the program's own text ends what the echo left
+// open.
+TEST(OnTerminalEnd, ReportAndPromptShowWhateverTheEchoLeftOpen) {
+  term::Run run;
+  run.directory = e2e::temp_directory();
+  e2e::write_file(run.directory + "/NEWS.TXT",
+                  std::string(74, 'a') + "\x1b[0;\"\r\n" + std::string(81, 'b') + "\r\n");
+  run.args = {"NEWS.TXT", "33;44"};
+  run.limit = std::chrono::milliseconds(10000);
+  term::Screen at_prompt;
+  bool awaited = false;
+  run.watch = [&](term::Control& control) {
+    term::Screen now = term::replay(run, control.output(), control.output().size());
+    bool shown = false;
+    for (int r = 1; r <= now.rows; ++r)
+      shown |= now.row_text(r) == "Hit any key to return to system";
+    if (!shown || (control.local_modes() & (ICANON | ECHO)) != 0) return;
+    if (!awaited) at_prompt = now;
+    awaited = true;
+    control.type("k");
+  };
+  term::Outcome o = term::run(run);
+  ASSERT_FALSE(o.timed_out) << "the prompt never showed";
+  EXPECT_EQ(o.exit_code, 5);
+  ASSERT_TRUE(awaited);
+  bool reported = false;
+  for (int r = 1; r <= at_prompt.rows; ++r)
+    reported |=
+        at_prompt.row_text(r).rfind("Illegal function call in module HUECOAT  at address ", 0) == 0;
+  EXPECT_TRUE(reported);
+}
+
+// NO87's value is anyone's who sets the environment: on the terminal it
+// shows as the echo would, its terminal controls taken out.
+TEST(OnTerminalEnd, No87ValueGoesThroughTheEchosFilter) {
+  term::Run run;
+  run.directory = e2e::temp_directory();
+  e2e::write_file(run.directory + "/NEWS.TXT", "x\r\n");
+  run.args = {"NEWS.TXT", "31"};
+  run.environment = {"NO87=\x1b]0;PWNED\a\x1b[6n\x1b[?1049hshown"};
+  term::Outcome o = term::run(run);
+  ASSERT_TRUE(o.exited && !o.timed_out);
+  EXPECT_EQ(o.exit_code, 0);
+  EXPECT_TRUE(o.terminal->titles().empty());
+  EXPECT_EQ(o.terminal->answers(), "");
+  EXPECT_EQ(o.output.find("PWNED"), std::string::npos);
+  EXPECT_EQ(o.output.find("[6n"), std::string::npos);
+  EXPECT_EQ(o.output.find("[?1049h"), std::string::npos);
+  EXPECT_NE(o.output.find("shown"), std::string::npos);
+}
+
+}  // namespace

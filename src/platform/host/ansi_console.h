@@ -101,6 +101,13 @@ class AnsiConsole {
   // The next operation of the bytes fed so far; false when they are all
   // used up (the start of a cut sequence is kept, and yields nothing yet).
   bool next(ConsoleOp* op);
+  // The sequence begun so far is dropped: the next byte is read afresh.
+  void reset() {
+    state_ = State::kGround;
+    quote_ = 0;
+    foreign_ = false;
+    length_ = 0;
+  }
 
   // A control sequence longer than this is not the console's: it is
   // dropped, and its remaining bytes are read as text.

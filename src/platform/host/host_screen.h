@@ -25,15 +25,20 @@ class HostScreen {
   // Whether `handle` is the display's terminal, the console.
   bool is_display(int handle) const { return display_.is_this_terminal(handle); }
 
-  // Standard output (handle 1), gathered.
+  // Standard output (handle 1), gathered. On the display's terminal it is
+  // shown as the echo is (what comes from the environment, NO87's value, is
+  // anyone's choice), each write a whole of its own.
   void write_standard_output(const uint8_t* bytes, size_t count) {
     display_.forget_cursor();
-    output_.write(bytes, count);
+    if (!joined_) return output_.write(bytes, count);
+    echo_.write(bytes, count, &HostScreen::echo_sink, this);
+    echo_.end_sequence();
   }
-  // Room for the next bytes of standard output, in the buffer itself.
+  // Room for the next bytes of standard output, in the buffer itself; none
+  // on the display's terminal, where they are filtered.
   uint8_t* standard_output_room(size_t count) {
     display_.forget_cursor();
-    return output_.room(count);
+    return joined_ ? nullptr : output_.room(count);
   }
   // The echo's bytes where they lie, for standard output apart from the
   // display's terminal (whose echo is the terminal's own).
@@ -44,6 +49,8 @@ class HostScreen {
     return true;
   }
   void release_lent_bytes() { output_.release_lent(); }
+  // What the echo left open ends (console_services.h).
+  void end_echo() { echo_.end_sequence(); }
   // Direct console output, gathered: on the display's terminal as a PC's
   // ANSI console shows it, anywhere else byte for byte.
   void console_output(const uint8_t* bytes, size_t count);

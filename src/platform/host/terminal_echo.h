@@ -34,6 +34,8 @@ class TerminalEcho {
   // default: its last SGR held only zeros and no restore of the cursor
   // came after it. Not known before its first SGR.
   bool rendition_plain() const { return rendition_plain_; }
+  // A sequence the bytes so far left open is dropped.
+  void end_sequence() { console_.reset(); }
 
  private:
   AnsiConsole console_;

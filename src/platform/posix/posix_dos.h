@@ -75,6 +75,7 @@ class PosixDos : public DosServices {
     return screen_.standard_output_lend(bytes, count);
   }
   void release_lent_bytes() override { screen_.release_lent_bytes(); }
+  void end_echo() override { screen_.end_echo(); }
 
   DisplayInfo display_info() override;
   void set_cursor(uint8_t row, uint8_t column) override;

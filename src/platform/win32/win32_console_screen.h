@@ -31,6 +31,8 @@ class ConsoleScreen {
   // Bytes written to the console as a DOS console device with an ANSI
   // driver shows them, from the display cursor on.
   void echo(const uint8_t* bytes, size_t count);
+  // A sequence the echo left open is dropped.
+  void end_echo() { interpreter_.reset(); }
   // The cursor shown as it was found.
   void leave();
 

@@ -82,6 +82,7 @@ class Win32Dos : public DosServices {
     return true;
   }
   void release_lent_bytes() override { output_.release_lent(); }
+  void end_echo() override { screen_.end_echo(); }
 
   DisplayInfo display_info() override;
   void set_cursor(uint8_t row, uint8_t column) override;

@@ -293,6 +293,9 @@ DosError Win32Dos::write(uint16_t handle, const void* buffer, size_t count, size
   *done = 0;
   if (handle == kStandardOutput) {
     write_standard_output(static_cast<const uint8_t*>(buffer), count);
+    // A handle write is a whole of its own: on the console, a sequence it
+    // left open goes no further.
+    if (output_is_console_) end_echo();
     *done = count;
     return DosError::kNone;
   }
