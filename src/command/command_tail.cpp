@@ -1,19 +1,23 @@
 #include "command/text_rules.h"
 #include "platform/process_services.h"
 #include "runtime/config.h"
+#include "runtime/program_end.h"
 #include "runtime/run_time_error.h"
 
 namespace huecoat {
 
 namespace {
 uint8_t tail_storage[kTailCapacity];
-}
+// Where the tail began in the platform's: after the blanks dropped before it.
+size_t tail_start = 0;
+}  // namespace
 
 ByteString get_command_tail() {
   size_t available = 0;
   const uint8_t* area = dos_process().command_tail(&available);
   size_t p = 0;
   while (p < available && area[p] == ' ') ++p;
+  tail_start = p;
   uint16_t length = 0;
   for (; p < available && area[p] != 0x0D && area[p] != 0x00; ++p) {
     // A host's tail can be longer than any DOS tail; it is never cut.
@@ -31,6 +35,7 @@ SplitTail split_tail(ByteString tail) {
       break;
     }
   }
+  record_target_place(tail_start, p > 0 ? p - 1u : 0u);
   SplitTail split;
   split.target_name = ByteString{tail.data, p};
   split.attribute_text = ByteString{tail.data + p, uint16_t(tail.length - p)};

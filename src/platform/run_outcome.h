@@ -30,6 +30,11 @@ struct RunOutcome {
   uint32_t line = 0;
   // That line holds LF bytes: the file has Unix line ends.
   bool line_has_lf = false;
+  // The target name as the split of the command tail found it: its place
+  // in the tail the platform gave, as typed (the blank after it left out);
+  // a length of 0 when the tail names no file or was not split yet.
+  size_t target_start = 0;
+  size_t target_length = 0;
 };
 
 }  // namespace huecoat

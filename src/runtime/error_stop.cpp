@@ -17,6 +17,8 @@ struct EndingState {
   bool break_checking = false;
   bool started = false;
   LineFacts line;  // of the failure about a line, taken before the closing
+  size_t target_start = 0;
+  size_t target_length = 0;
 };
 
 EndingState ending;
@@ -109,6 +111,8 @@ void key_prompt() {
     outcome.line = ending.line.number;
     outcome.line_has_lf = ending.line.has_lf;
   }
+  outcome.target_start = ending.target_start;
+  outcome.target_length = ending.target_length;
   dos_process().end_process(ending.pending_error, outcome);
   __builtin_unreachable();
 }
@@ -137,6 +141,11 @@ void end_program() {
   ending.pending_error = 0;
   ending.cause = FailureCause::kNone;
   finish_run();
+}
+
+void record_target_place(size_t start, size_t length) {
+  ending.target_start = start;
+  ending.target_length = length;
 }
 
 void record_start_state(bool input_is_console, bool break_checking) {

@@ -7,16 +7,6 @@ namespace huecoat {
 
 namespace {
 
-// The file name as the command line gives it: up to the first blank, after
-// the leading ones (the rule the run splits the tail by).
-std::string file_as_given(const std::string& command_line) {
-  size_t start = command_line.find_first_not_of(' ');
-  if (start == std::string::npos) return "";
-  size_t blank = command_line.find(' ', start);
-  if (blank == std::string::npos) return "";
-  return command_line.substr(start, blank - start);
-}
-
 std::string in_directory(const std::string& directory, const char* name) {
   if (directory.empty()) return name;
   return directory + (directory.back() == '/' ? "" : "/") + name;
@@ -119,7 +109,9 @@ std::string diagnostic(const RunOutcome& outcome, const std::string& command_lin
                        const std::string& directory, GlyphEncoding encoding) {
   if (outcome.error == 0) return "";
   std::string line = "huecoat: ";
-  std::string file = shown_name(file_as_given(command_line), encoding);
+  std::string file;
+  if (outcome.target_length > 0 && outcome.target_start < command_line.size())
+    file = shown_name(command_line.substr(outcome.target_start, outcome.target_length), encoding);
   if (!file.empty()) line += file + ": ";
   if (outcome.line != 0) line += "line " + std::to_string(outcome.line) + ": ";
   line.append(reinterpret_cast<const char*>(outcome.message), outcome.message_length);

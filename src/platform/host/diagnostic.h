@@ -12,10 +12,11 @@
 
 namespace huecoat {
 
-// The diagnostic for `outcome` of the run whose command line, words joined
-// by blanks and not yet put into capitals, is `command_line`; empty after a
-// normal end. `directory` is the current directory, where "temp" lies.
-// Names in it are shown for a terminal of `encoding`.
+// The diagnostic for `outcome` of the run whose command tail, as the
+// platform gave it (without its CR), is `command_line`: the outcome's
+// target place counts in it. Empty after a normal end. `directory` is the
+// current directory, where "temp" lies. Names in it are shown for a
+// terminal of `encoding`.
 std::string diagnostic(const RunOutcome& outcome, const std::string& command_line,
                        const std::string& directory, GlyphEncoding encoding);
 
