@@ -20,6 +20,9 @@ namespace {
 
 constexpr Channel kTargetChannel = 1;
 constexpr Channel kScratchChannel = 2;
+// The scratch file in the current directory; the name rules put it in
+// capitals, as they do the target's name.
+constexpr char kScratchName[] = "temp";
 
 // An error report names the failing step by the point in the flow that a
 // call of the step returns to, however deep inside the step the error arose.
@@ -69,7 +72,7 @@ void run_command_flow() {
   step<locate>(1, 1);
   step<open_input>(split.target_name, kTargetChannel);
   // The scratch file never takes the place of anything already there.
-  step<open_scratch>(literal("temp"), kScratchChannel, kTargetChannel);
+  step<open_scratch>(literal(kScratchName), kScratchChannel, kTargetChannel);
 
   while (!step<at_end>(kTargetChannel)) {
     ByteString line = step<read_line>(kTargetChannel);
@@ -82,8 +85,8 @@ void run_command_flow() {
   step<close_channel>(kTargetChannel);
   step<close_channel>(kScratchChannel);
   // Nothing touches the target until its replacement is sure to succeed.
-  step<check_replacement>(literal("TEMP"), split.target_name);
-  step<replace_file>(literal("TEMP"), split.target_name);
+  step<check_replacement>(literal(kScratchName), split.target_name);
+  step<replace_file>(literal(kScratchName), split.target_name);
   step<end_program>();
   __builtin_unreachable();  // the step ends the process
 }
