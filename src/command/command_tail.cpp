@@ -8,8 +8,6 @@ namespace huecoat {
 
 namespace {
 uint8_t tail_storage[kTailCapacity];
-// Where the tail began in the platform's: after the blanks dropped before it.
-size_t tail_start = 0;
 }  // namespace
 
 ByteString get_command_tail() {
@@ -17,7 +15,7 @@ ByteString get_command_tail() {
   const uint8_t* area = dos_process().command_tail(&available);
   size_t p = 0;
   while (p < available && area[p] == ' ') ++p;
-  tail_start = p;
+  target_place.start = p;  // the name comes first
   uint16_t length = 0;
   for (; p < available && area[p] != 0x0D && area[p] != 0x00; ++p) {
     // A host's tail can be longer than any DOS tail; it is never cut.
@@ -35,7 +33,7 @@ SplitTail split_tail(ByteString tail) {
       break;
     }
   }
-  record_target_place(tail_start, p > 0 ? p - 1u : 0u);
+  if (p > 0) target_place.length = p - 1u;
   SplitTail split;
   split.target_name = ByteString{tail.data, p};
   split.attribute_text = ByteString{tail.data + p, uint16_t(tail.length - p)};

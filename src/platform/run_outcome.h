@@ -21,6 +21,13 @@ enum class FailureCause : uint8_t {
   kTargetLocked,     // another run of this program is colouring the target
 };
 
+// A piece of the command tail that the platform gave: `length` bytes from
+// `start` (the blank after a name left out); a length of 0: none found.
+struct TailPlace {
+  size_t start = 0;
+  size_t length = 0;
+};
+
 struct RunOutcome {
   uint8_t error = 0;                 // 0: the normal end
   const uint8_t* message = nullptr;  // the error's text
@@ -31,10 +38,8 @@ struct RunOutcome {
   // That line holds LF bytes: the file has Unix line ends.
   bool line_has_lf = false;
   // The target name as the split of the command tail found it: its place
-  // in the tail the platform gave, as typed (the blank after it left out);
-  // a length of 0 when the tail names no file or was not split yet.
-  size_t target_start = 0;
-  size_t target_length = 0;
+  // in the tail the platform gave, as typed.
+  TailPlace target;
 };
 
 }  // namespace huecoat

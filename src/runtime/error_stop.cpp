@@ -17,8 +17,6 @@ struct EndingState {
   bool break_checking = false;
   bool started = false;
   LineFacts line;  // of the failure about a line, taken before the closing
-  size_t target_start = 0;
-  size_t target_length = 0;
 };
 
 EndingState ending;
@@ -111,8 +109,7 @@ void key_prompt() {
     outcome.line = ending.line.number;
     outcome.line_has_lf = ending.line.has_lf;
   }
-  outcome.target_start = ending.target_start;
-  outcome.target_length = ending.target_length;
+  outcome.target = target_place;
   dos_process().end_process(ending.pending_error, outcome);
   __builtin_unreachable();
 }
@@ -120,6 +117,7 @@ void key_prompt() {
 }  // namespace
 
 const void* step_call_site = nullptr;
+TailPlace target_place;
 
 void use_screen_hooks(const ScreenHooks* hooks) {
   screen_hooks = hooks;
@@ -141,11 +139,6 @@ void end_program() {
   ending.pending_error = 0;
   ending.cause = FailureCause::kNone;
   finish_run();
-}
-
-void record_target_place(size_t start, size_t length) {
-  ending.target_start = start;
-  ending.target_length = length;
 }
 
 void record_start_state(bool input_is_console, bool break_checking) {

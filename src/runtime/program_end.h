@@ -1,6 +1,6 @@
 // What the start-up and the screen layer hand to the ending of the run.
 #pragma once
-#include <stddef.h>
+#include "platform/run_outcome.h"
 
 namespace huecoat {
 
@@ -8,9 +8,9 @@ namespace huecoat {
 // consulted and put back when the run ends.
 void record_start_state(bool input_is_console, bool break_checking);
 
-// The target name's place in the platform's command tail, once the tail is
-// split, for the platform to name the file as it was typed.
-void record_target_place(size_t start, size_t length);
+// The target name's place in the platform's command tail, which the split
+// of the tail records for the platform to name the file as it was typed.
+extern TailPlace target_place;
 
 // What the ending needs of the screen layer above it, registered by the
 // screen layer when it starts: keep its cursor in step with a line break

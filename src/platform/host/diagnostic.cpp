@@ -110,8 +110,8 @@ std::string diagnostic(const RunOutcome& outcome, const std::string& command_lin
   if (outcome.error == 0) return "";
   std::string line = "huecoat: ";
   std::string file;
-  if (outcome.target_length > 0 && outcome.target_start < command_line.size())
-    file = shown_name(command_line.substr(outcome.target_start, outcome.target_length), encoding);
+  if (outcome.target.length > 0 && outcome.target.start < command_line.size())
+    file = shown_name(command_line.substr(outcome.target.start, outcome.target.length), encoding);
   if (!file.empty()) line += file + ": ";
   if (outcome.line != 0) line += "line " + std::to_string(outcome.line) + ": ";
   line.append(reinterpret_cast<const char*>(outcome.message), outcome.message_length);
