@@ -96,7 +96,7 @@ function(huecoat_dos_program target)
   set(${target}_ELF ${elf} PARENT_SCOPE)
 endfunction()
 
-set(HUECOAT_DOS_PLATFORM_SOURCES ${HUECOAT_DOS_DIR}/dos_display.cpp ${HUECOAT_DOS_DIR}/dos_files.cpp
+set(HUECOAT_DOS_PLATFORM_SOURCES ${HUECOAT_DOS_DIR}/bios_calls.cpp ${HUECOAT_DOS_DIR}/dos_display.cpp ${HUECOAT_DOS_DIR}/dos_files.cpp
   ${HUECOAT_DOS_DIR}/dos_process.cpp ${HUECOAT_DOS_DIR}/main.cpp)
 set(HUECOAT_COM ${CMAKE_BINARY_DIR}/dos/HUECOAT.COM)
 # The classic sizes, runtime/config.h's defaults.

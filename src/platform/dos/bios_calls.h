@@ -26,6 +26,11 @@ void huecoat_int21(Registers* r);
 void huecoat_int10(Registers* r);
 }
 
+// One call of INT 21h (DOS) or of INT 10h (the video BIOS) with these
+// registers, the others 0; gives the registers as the call left them.
+Registers dos_call(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0);
+Registers video_call(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0);
+
 // The program's one segment: code, data and stack (CS = DS = SS = PSP).
 inline uint16_t own_segment() {
   uint16_t segment;

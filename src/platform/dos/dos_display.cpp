@@ -10,28 +10,18 @@ constexpr uint8_t kMonochromeMode = 7;
 constexpr uint16_t kBiosData = 0x40;
 constexpr uint16_t kBiosPageStart = 0x4E;
 
-Registers video(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0) {
-  Registers r;
-  r.ax = ax;
-  r.bx = bx;
-  r.cx = cx;
-  r.dx = dx;
-  huecoat_int10(&r);
-  return r;
-}
-
 }  // namespace
 
 DisplayInfo RealDos::display_info() {
   DisplayInfo info{};
-  Registers mode = video(0x0F00);
+  Registers mode = video_call(0x0F00);
   width_ = mode.ah();
   page_ = uint8_t(mode.bx >> 8);
   video_segment_ = mode.al() == kMonochromeMode ? 0xB000 : 0xB800;
   page_offset_ = far_peek16(kBiosData, kBiosPageStart);
-  Registers cursor = video(0x0300, uint16_t(page_ << 8));
+  Registers cursor = video_call(0x0300, uint16_t(page_ << 8));
   // 11h/30h gives the rows less one in DL; a CGA or MDA BIOS leaves DL alone.
-  Registers font = video(0x1130, 0, 0, 24);
+  Registers font = video_call(0x1130, 0, 0, 24);
   info.present = true;
   info.width = width_;
   info.height = uint8_t((font.dx & 0xFF) + 1);
@@ -43,16 +33,16 @@ DisplayInfo RealDos::display_info() {
 }
 
 void RealDos::set_cursor(uint8_t row, uint8_t column) {
-  video(0x0200, uint16_t(page_ << 8), 0, uint16_t(((row - 1) << 8) | (column - 1)));
+  video_call(0x0200, uint16_t(page_ << 8), 0, uint16_t(((row - 1) << 8) | (column - 1)));
 }
 
 void RealDos::set_cursor_shape(uint16_t shape) {
-  video(0x0100, 0, shape);
+  video_call(0x0100, 0, shape);
 }
 
 void RealDos::scroll_up(uint8_t top, uint8_t bottom, uint8_t lines, uint8_t attribute) {
-  video(uint16_t(0x0600 | lines), uint16_t(attribute << 8), uint16_t((top - 1) << 8),
-        uint16_t(((bottom - 1) << 8) | (width_ - 1)));
+  video_call(uint16_t(0x0600 | lines), uint16_t(attribute << 8), uint16_t((top - 1) << 8),
+             uint16_t(((bottom - 1) << 8) | (width_ - 1)));
 }
 
 // Straight into the video memory, one cell per byte.
@@ -67,7 +57,7 @@ void RealDos::write_cells(uint8_t row, uint8_t column, const uint8_t* chars, siz
 void RealDos::write_repeated(uint8_t row, uint8_t column, uint8_t ch, size_t count,
                              uint8_t attribute) {
   set_cursor(row, column);
-  video(uint16_t(0x0900 | ch), uint16_t((page_ << 8) | attribute), uint16_t(count));
+  video_call(uint16_t(0x0900 | ch), uint16_t((page_ << 8) | attribute), uint16_t(count));
 }
 
 }  // namespace huecoat

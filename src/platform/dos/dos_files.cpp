@@ -15,16 +15,6 @@ DosError result(const Registers& r) {
   return r.carry() ? DosError(r.ax) : DosError::kNone;
 }
 
-Registers call(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0) {
-  Registers r;
-  r.ax = ax;
-  r.bx = bx;
-  r.cx = cx;
-  r.dx = dx;
-  huecoat_int21(&r);
-  return r;
-}
-
 uint16_t offset_of(const void* p) {
   return near_offset(p);
 }
@@ -40,7 +30,7 @@ DosError transfer(uint16_t function, uint16_t handle, const void* buffer, size_t
   uint16_t at = offset_of(buffer);
   do {
     uint16_t n = uint16_t(count < kLargestTransfer ? count : kLargestTransfer);
-    Registers r = call(function, handle, n, at);
+    Registers r = dos_call(function, handle, n, at);
     if (r.carry()) return DosError(r.ax);
     *done += r.ax;
     at = uint16_t(at + r.ax);
@@ -70,7 +60,7 @@ bool at_least(DosVersion v, uint8_t major, uint8_t minor) {
 }  // namespace
 
 uint8_t RealDos::current_drive() {
-  return call(0x1900).al();
+  return dos_call(0x1900).al();
 }
 
 DosError RealDos::current_directory(uint8_t drive, char* text, size_t capacity) {
@@ -88,14 +78,14 @@ DosError RealDos::current_directory(uint8_t drive, char* text, size_t capacity) 
 }
 
 DosError RealDos::open(const char* name, uint8_t access, uint16_t* handle) {
-  Registers r = call(uint16_t(0x3D00 | access), 0, 0, offset_of(name));
+  Registers r = dos_call(uint16_t(0x3D00 | access), 0, 0, offset_of(name));
   if (r.carry()) return DosError(r.ax);
   *handle = r.ax;
   return DosError::kNone;
 }
 
 DosError RealDos::create(const char* name, uint8_t attribute, uint16_t* handle) {
-  Registers r = call(0x3C00, 0, attribute, offset_of(name));
+  Registers r = dos_call(0x3C00, 0, attribute, offset_of(name));
   if (r.carry()) return DosError(r.ax);
   *handle = r.ax;
   return DosError::kNone;
@@ -106,7 +96,7 @@ DosError RealDos::create(const char* name, uint8_t attribute, uint16_t* handle) 
 DosError RealDos::create_new(const char* name, uint8_t attribute, uint16_t* handle) {
   DosError error;
   if (version().major >= 3) {
-    Registers r = call(0x5B00, 0, attribute, offset_of(name));
+    Registers r = dos_call(0x5B00, 0, attribute, offset_of(name));
     error = r.carry() ? DosError(r.ax) : DosError::kNone;
     if (!r.carry()) *handle = r.ax;
   } else {
@@ -125,7 +115,7 @@ DosError RealDos::create_new(const char* name, uint8_t attribute, uint16_t* hand
 }
 
 DosError RealDos::close(uint16_t handle) {
-  return result(call(0x3E00, handle));
+  return result(dos_call(0x3E00, handle));
 }
 
 DosError RealDos::read(uint16_t handle, void* buffer, size_t count, size_t* done) {
@@ -139,36 +129,36 @@ DosError RealDos::write(uint16_t handle, const void* buffer, size_t count, size_
 
 DosError RealDos::seek(uint16_t handle, int32_t offset, uint8_t method, uint32_t* position) {
   uint32_t bits = uint32_t(offset);
-  Registers r = call(uint16_t(0x4200 | method), handle, uint16_t(bits >> 16), uint16_t(bits));
+  Registers r = dos_call(uint16_t(0x4200 | method), handle, uint16_t(bits >> 16), uint16_t(bits));
   if (r.carry()) return DosError(r.ax);
   *position = (uint32_t(r.dx) << 16) | r.ax;
   return DosError::kNone;
 }
 
 DosError RealDos::device_info(uint16_t handle, uint16_t* info) {
-  Registers r = call(0x4400, handle);
+  Registers r = dos_call(0x4400, handle);
   if (r.carry()) return DosError(r.ax);
   *info = r.dx;
   return DosError::kNone;
 }
 
 DosError RealDos::set_device_info(uint16_t handle, uint16_t info) {
-  return result(call(0x4401, handle, 0, uint16_t(info & 0x00FF)));
+  return result(dos_call(0x4401, handle, 0, uint16_t(info & 0x00FF)));
 }
 
 // Only DOS 3.3 and later can commit a file; before it a close is as good.
 DosError RealDos::commit(uint16_t handle) {
   if (!at_least(version(), 3, 30)) return DosError::kNone;
-  return result(call(0x6800, handle));
+  return result(dos_call(0x6800, handle));
 }
 
 uint16_t RealDos::extended_error() {
-  return call(0x5900, 0).ax;
+  return dos_call(0x5900, 0).ax;
 }
 
 DosError RealDos::find_first(const char* pattern, uint8_t attribute, FoundFile* found) {
-  call(0x1A00, 0, 0, offset_of(transfer_area_));
-  Registers r = call(0x4E00, 0, attribute, offset_of(pattern));
+  dos_call(0x1A00, 0, 0, offset_of(transfer_area_));
+  Registers r = dos_call(0x4E00, 0, attribute, offset_of(pattern));
   if (r.carry()) return DosError(r.ax);
   take_found(transfer_area_, found);
   return DosError::kNone;
@@ -176,15 +166,15 @@ DosError RealDos::find_first(const char* pattern, uint8_t attribute, FoundFile* 
 
 DosError RealDos::find_next(FoundFile* found) {
   for (size_t i = 0; i < kSearchState; ++i) transfer_area_[i] = found->search[i];
-  call(0x1A00, 0, 0, offset_of(transfer_area_));
-  Registers r = call(0x4F00);
+  dos_call(0x1A00, 0, 0, offset_of(transfer_area_));
+  Registers r = dos_call(0x4F00);
   if (r.carry()) return DosError(r.ax);
   take_found(transfer_area_, found);
   return DosError::kNone;
 }
 
 DosError RealDos::remove(const char* name) {
-  return result(call(0x4100, 0, 0, offset_of(name)));
+  return result(dos_call(0x4100, 0, 0, offset_of(name)));
 }
 
 DosError RealDos::rename(const char* from, const char* to) {
@@ -199,7 +189,7 @@ DosError RealDos::rename(const char* from, const char* to) {
 // A critical error inside the reset is answered with ignore by the handler.
 void RealDos::disk_reset() {
   huecoat_resetting_disk = 1;
-  call(0x0D00);
+  dos_call(0x0D00);
   huecoat_resetting_disk = 0;
 }
 

@@ -23,15 +23,6 @@ constexpr uint16_t kPspTail = 0x81;
 constexpr uint16_t kTailArea = 0x100 - kPspTail;
 constexpr uint8_t kVectors[3] = {0x00, 0x04, 0x24};
 
-Registers call(uint16_t ax, uint16_t bx = 0, uint16_t dx = 0) {
-  Registers r;
-  r.ax = ax;
-  r.bx = bx;
-  r.dx = dx;
-  huecoat_int21(&r);
-  return r;
-}
-
 void set_vector(uint8_t vector, uint16_t segment, uint16_t offset) {
   Registers r;
   r.ax = uint16_t(0x2500 | vector);
@@ -47,7 +38,7 @@ uint16_t handler_offset(void (*entry)()) {
 }  // namespace
 
 DosVersion RealDos::version() {
-  Registers r = call(0x3000);
+  Registers r = dos_call(0x3000);
   return DosVersion{r.al(), r.ah()};
 }
 
@@ -83,18 +74,18 @@ bool RealDos::environment(size_t index, const uint8_t** text, size_t* length) {
 }
 
 bool RealDos::break_checking() {
-  return call(0x3300).dx & 0xFF;
+  return dos_call(0x3300).dx & 0xFF;
 }
 
 void RealDos::set_break_checking(bool on) {
-  call(0x3301, 0, on ? 1 : 0);
+  dos_call(0x3301, 0, 0, on ? 1 : 0);
 }
 
 void RealDos::take_over_handlers() {
   static void (*const kEntries[3])() = {huecoat_divide_entry, huecoat_overflow_entry,
                                         huecoat_critical_entry};
   for (int i = 0; i < 3; ++i) {
-    Registers r = call(uint16_t(0x3500 | kVectors[i]));
+    Registers r = dos_call(uint16_t(0x3500 | kVectors[i]));
     saved_vectors_[i][0] = r.bx;
     saved_vectors_[i][1] = r.es;
   }
@@ -110,7 +101,7 @@ void RealDos::restore_handlers() {
 
 // DOS has no standard error to tell more on: the report is all.
 void RealDos::end_process(uint8_t exit_code, const RunOutcome&) {
-  call(uint16_t(0x4C00 | exit_code));
+  dos_call(uint16_t(0x4C00 | exit_code));
   __builtin_unreachable();
 }
 
@@ -129,12 +120,12 @@ void RealDos::code_address(const void* code, uint16_t* segment, uint16_t* offset
 
 // One DOS call per byte, as direct console output (06h) wants.
 void RealDos::console_output(const uint8_t* bytes, size_t count) {
-  for (size_t i = 0; i < count; ++i) call(0x0600, 0, bytes[i]);
+  for (size_t i = 0; i < count; ++i) dos_call(0x0600, 0, 0, bytes[i]);
 }
 
 // 0Ch flushes the typed keys, then 07h reads one without echo or Ctrl-C.
 uint8_t RealDos::read_key() {
-  return call(0x0C07).al();
+  return dos_call(0x0C07).al();
 }
 
 }  // namespace huecoat
