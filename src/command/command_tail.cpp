@@ -20,7 +20,7 @@ ByteString get_command_tail() {
   for (; p < available && area[p] != 0x0D && area[p] != 0x00; ++p) {
     // A host's tail can be longer than any DOS tail; it is never cut.
     if (length == kTailCapacity) raise_error(kIllegalFunctionCall);
-    tail_storage[length++] = to_capital(area[p]);
+    tail_storage[length++] = dos_capital(area[p]);
   }
   return ByteString{tail_storage, length};
 }

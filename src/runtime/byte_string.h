@@ -4,6 +4,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "platform/dos_characters.h"
+
 namespace huecoat {
 
 constexpr uint16_t kMaxStringLength = 32767;
@@ -41,10 +43,6 @@ inline bool equal_bytes(const uint8_t* a, const uint8_t* b, size_t count) {
   for (size_t i = 0; i < count; ++i)
     if (a[i] != b[i]) return false;
   return true;
-}
-
-inline uint8_t to_capital(uint8_t c) {
-  return (c >= 'a' && c <= 'z') ? uint8_t(c - 0x20) : c;
 }
 
 // The blanks of a padded line come from here.

@@ -10,10 +10,6 @@ namespace {
 constexpr const char* kDeviceNames[] = {"KYBD", "SCRN", "CONS", "COM1", "COM2",
                                         "LPT1", "LPT2", "LPT3", "PIPE"};
 
-bool is_separator(uint8_t c) {
-  return c == '\\' || c == '/';
-}
-
 bool is_rejected(uint8_t c) {
   if (c < 32 || c >= 127) return true;
   for (const char* p = "\"+,:;<=>[]|"; *p != 0; ++p)
@@ -129,7 +125,7 @@ Device match_device_name(ByteString name) {
   for (unsigned d = 0; d < sizeof kDeviceNames / sizeof kDeviceNames[0]; ++d) {
     bool same = true;
     for (unsigned i = 0; i < 4; ++i)
-      if (to_capital(name.data[i]) != uint8_t(kDeviceNames[d][i])) same = false;
+      if (dos_capital(name.data[i]) != uint8_t(kDeviceNames[d][i])) same = false;
     if (same) return Device(d + 1);
   }
   return Device::kNone;
@@ -142,7 +138,7 @@ void normalize_name(ByteString name, FullName* full) {
 
   uint8_t drive;
   if (name.length >= 2 && name.data[1] == ':') {
-    drive = to_capital(name.data[0]);
+    drive = dos_capital(name.data[0]);
     p += 2;
   } else {
     drive = uint8_t('A' + dos_files().current_drive());
@@ -165,7 +161,7 @@ void normalize_name(ByteString name, FullName* full) {
 
   builder.start_component();
   for (; p < end; ++p) {
-    uint8_t c = to_capital(*p);
+    uint8_t c = dos_capital(*p);
     if (is_separator(c)) {
       // A "." or ".." that goes away leaves the separator before it.
       if (!builder.end_component()) builder.append(c);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/dos_characters.h"
+
 namespace huecoat {
 
 namespace {
@@ -21,8 +23,7 @@ bool half_matches(const std::string& pattern, const std::string& part, size_t wi
 }  // namespace
 
 std::string dos_upper(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = char(c - 0x20);
+  for (char& c : s) c = char(dos_capital(uint8_t(c)));
   return s;
 }
 

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/dos_characters.h"
+
 namespace huecoat {
 
 namespace {
@@ -53,10 +55,6 @@ bool find_entry(const std::string& directory, const std::string& component, std:
   }
   closedir(d);
   return best < 2;
-}
-
-bool is_separator(char c) {
-  return c == '\\' || c == '/';
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <new>
 
 #include "platform/fault_reports.h"
+#include "platform/host/code_address.h"
 #include "platform/host/diagnostic.h"
 #include "platform/posix/posix_dos.h"
 #include "platform/posix/write_all.h"
@@ -232,12 +233,7 @@ void PosixDos::end_process_dos1() {
 }
 
 void PosixDos::code_address(const void* code, uint16_t* segment, uint16_t* offset) {
-  // Offsets count from where the program is loaded, so a call site keeps
-  // its offset from run to run; the segment tells where the load was.
-  uintptr_t base = reinterpret_cast<uintptr_t>(&__executable_start);
-  uintptr_t relative = reinterpret_cast<uintptr_t>(code) - base;
-  *offset = uint16_t(relative & 0xFFFF);
-  *segment = uint16_t((base >> 12) + ((relative >> 16) << 12));
+  host_code_address(reinterpret_cast<uintptr_t>(&__executable_start), code, segment, offset);
 }
 
 }  // namespace huecoat

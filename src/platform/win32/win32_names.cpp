@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include "platform/dos_characters.h"
 #include "platform/host/dos_names.h"
 #include "platform/win32/win32_text.h"
 
@@ -20,10 +21,6 @@ std::string entry_for(const std::string& directory, const std::string& component
   std::wstring spelt = from_oem((directory + c).c_str());
   if (GetFileAttributesW(spelt.c_str()) != INVALID_FILE_ATTRIBUTES) return c;
   return c.substr(0, dot + 4);
-}
-
-bool is_separator(char c) {
-  return c == '\\' || c == '/';
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // The process side of the DOS services on Win32: version, command tail,
 // environment, Ctrl-C and Ctrl-Break, the arithmetic faults, end of process.
 #include "platform/fault_reports.h"
+#include "platform/host/code_address.h"
 #include "platform/win32/win32_dos.h"
 #include "platform/win32/win32_text.h"
 
@@ -101,12 +102,7 @@ void Win32Dos::end_process_dos1() {
 }
 
 void Win32Dos::code_address(const void* code, uint16_t* segment, uint16_t* offset) {
-  // Offsets count from where the program is loaded, so a call site keeps
-  // its offset from run to run; the segment tells where the load was.
-  uintptr_t base = reinterpret_cast<uintptr_t>(GetModuleHandleW(nullptr));
-  uintptr_t relative = reinterpret_cast<uintptr_t>(code) - base;
-  *offset = uint16_t(relative & 0xFFFF);
-  *segment = uint16_t((base >> 12) + ((relative >> 16) << 12));
+  host_code_address(reinterpret_cast<uintptr_t>(GetModuleHandleW(nullptr)), code, segment, offset);
 }
 
 }  // namespace huecoat
