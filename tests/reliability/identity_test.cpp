@@ -512,6 +512,11 @@ TEST(Identity, AnotherUsersRunIsRefusedWhereTheDirectoryForbidsIt) {
     chmod((shared + "/news.txt").c_str(), 0666);
     mkdir(mine.c_str(), 0700);
     chown(mine.c_str(), kOtherUser, kOtherUser);
+    // The build tree may lie where she cannot go (a clone in a private
+    // home): she runs a copy of the program.
+    const std::string program = base + "/huecoat";
+    std::filesystem::copy_file(HUECOAT_BINARY, program);
+    chmod(program.c_str(), 0755);
     pid_t pid = fork();
     if (pid == 0) {
       int null = open("/dev/null", O_RDWR);
@@ -525,7 +530,7 @@ TEST(Identity, AnotherUsersRunIsRefusedWhereTheDirectoryForbidsIt) {
           setresgid(kOtherUser, kOtherUser, kOtherUser) != 0 ||
           setresuid(kOtherUser, kOtherUser, kOtherUser) != 0)
         _exit(120);
-      execl(HUECOAT_BINARY, HUECOAT_BINARY, "..\\SHARED\\NEWS.TXT", "31",
+      execl(program.c_str(), program.c_str(), "..\\SHARED\\NEWS.TXT", "31",
             static_cast<char*>(nullptr));
       _exit(127);
     }
