@@ -17,6 +17,7 @@
 
 #include "e2e/program.h"
 #include "reliability/kernel_run.h"
+#include "reliability/scenario_files.h"
 #include "reliability/seam_run.h"
 #include "support/expected_output.h"
 
@@ -368,6 +369,9 @@ TEST(HostileSize, LargeFileRunsInTheMemoryOfASmallOne) {
   size_t mib = 128;
   if (const char* e = getenv("HUECOAT_RSS_FILE_MIB")) mib = size_t(atol(e));
   std::string big = temp_directory();
+  // The file, the scratch file that grows to more than its size, and some
+  // room left over.
+  if (std::string why = lacks_room(big, (mib << 20) * 3, 4); !why.empty()) GTEST_SKIP() << why;
   {
     std::ofstream f(big + "/news.txt", std::ios::binary);
     std::string line = "The quick brown fox jumps over the lazy dog 0123456789";

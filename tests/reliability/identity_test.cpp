@@ -443,6 +443,10 @@ TEST(Identity, HugeDirectoryIsSearchedInConstantMemory) {
   std::filesystem::remove_all(small);
 
   std::string big = fresh_directory();
+  if (std::string why = lacks_room(big, 64ull << 20, 200100); !why.empty()) {
+    std::filesystem::remove_all(big);
+    GTEST_SKIP() << why;
+  }
   for (int i = 0; i < 200000; ++i) {
     int fd = open((big + "/entry" + std::to_string(i)).c_str(), O_WRONLY | O_CREAT, 0644);
     ASSERT_GE(fd, 0);

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -73,6 +74,21 @@ void run_children(
   }
   std::error_code ignored;
   std::filesystem::remove_all(base, ignored);
+}
+
+std::string lacks_room(const std::string& dir, unsigned long long bytes,
+                       unsigned long long entries) {
+  struct statvfs fs {};
+  if (statvfs(dir.c_str(), &fs) != 0) return "no file system information for " + dir;
+  unsigned long long free_bytes = static_cast<unsigned long long>(fs.f_bavail) * fs.f_frsize;
+  if (free_bytes < bytes)
+    return std::to_string(bytes >> 20) + " MiB needed, " + std::to_string(free_bytes >> 20) +
+           " MiB free under " + dir;
+  // A file system without a count of its own (0) makes entries as it goes.
+  if (fs.f_files != 0 && fs.f_favail < entries)
+    return std::to_string(entries) + " entries needed, " + std::to_string(fs.f_favail) +
+           " free under " + dir;
+  return "";
 }
 
 }  // namespace huecoat::reliability

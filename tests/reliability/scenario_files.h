@@ -19,6 +19,11 @@ constexpr char kSentinelName[] = "keep.dat";
 constexpr char kSentinelBytes[] = "not to be touched\r\n";
 void lay_out_run(const std::string& dir, const std::string& target);
 
+// Why the file system of `dir` has no room for `bytes` more and `entries`
+// more files (a test that needs them skips with this), or "" when it has.
+std::string lacks_room(const std::string& dir, unsigned long long bytes,
+                       unsigned long long entries);
+
 // Runs `count` children, a few at a time, each in a directory of its own
 // under `base` laid out with `target`. `child` runs in the child and never
 // returns; `finished` sees each one's directory and wait status as it ends.
