@@ -4,6 +4,10 @@
 # files. Manual page and changelog go in gzipped (without a time stamp, so
 # that two builds give the same bytes), as Debian's policy wants them.
 include(GNUInstallDirs)
+# Directories that an install or the package makes are 0755 whatever the
+# umask of whoever builds it.
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE
+  GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
 set(HUECOAT_GZIPPED ${CMAKE_BINARY_DIR}/gzipped)
 function(huecoat_gzip source name)
@@ -48,4 +52,5 @@ if(HUECOAT_DPKG_SHLIBDEPS)
 else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6")
 endif()
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/cmake/package_directories.cmake)
 include(CPack)

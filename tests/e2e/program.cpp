@@ -44,9 +44,18 @@ Result run(const std::string& directory, const std::vector<std::string>& args,
     std::vector<char*> argv{const_cast<char*>(HUECOAT_BINARY)};
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
+    // The caller's own NO87, and whatever the run sets itself (its
+    // locale, say), never come from the test's environment.
+    auto set_by_the_run = [&](const std::string& e) {
+      for (const auto& own : environment) {
+        size_t equals = own.find('=');
+        if (equals != std::string::npos && e.rfind(own.substr(0, equals + 1), 0) == 0) return true;
+      }
+      return e.rfind("NO87=", 0) == 0;
+    };
     std::vector<std::string> env_strings;
     for (char** e = environ; *e; ++e)
-      if (std::string(*e).rfind("NO87=", 0) != 0) env_strings.push_back(*e);
+      if (!set_by_the_run(*e)) env_strings.push_back(*e);
     for (const auto& e : environment) env_strings.push_back(e);
     std::vector<char*> envp;
     for (auto& e : env_strings) envp.push_back(e.data());

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -40,7 +41,14 @@ std::vector<std::string> wine_environment(const std::vector<std::string>& extra)
   env.push_back("WINEDLLOVERRIDES=mscoree,mshtml=");
   env.push_back("LC_ALL=C.UTF-8");
   env.push_back("TERM=xterm");
-  for (const auto& e : extra) env.push_back(e);
+  // A variable that the run sets takes the place of the one above.
+  for (const auto& e : extra) {
+    std::string name = e.substr(0, e.find('=') + 1);
+    for (auto& have : env)
+      if (have.rfind(name, 0) == 0) have.clear();
+    env.push_back(e);
+  }
+  env.erase(std::remove(env.begin(), env.end(), std::string()), env.end());
   return env;
 }
 
