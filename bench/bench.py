@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Side-by-side benchmark of huecoat against a reference loop, cp and the usual in-place tools.
 
 Generates text files of random-length lines (0 to 79 printable bytes, CR LF)
@@ -44,7 +44,8 @@ BEGIN_MARK = "<!-- bench.py: measured figures begin -->"
 END_MARK = "<!-- bench.py: measured figures end -->"
 
 # Goals of the work, as stated for the benchmark.
-GOAL_TO_REFERENCE = 1.10  # huecoat / reference loop, tmpfs, each size and attribute
+GOAL_TO_REFERENCE = 1.10  # huecoat / reference loop, wall, each size, tmpfs and disk
+GOAL_USER_TO_REFERENCE = 1.5  # huecoat / reference loop, user time (a line), tmpfs
 GOAL_TO_CP_UNPADDED = 3.0  # huecoat / cp, tmpfs, no padding
 GOAL_BULLETIN_TO_CP = 1.4  # 20,000-line bulletin, redirected, huecoat / cp
 GOAL_TERMINAL_TO_CAT = 1.5  # bulletin on a pseudo-terminal, huecoat / cat
@@ -579,6 +580,141 @@ def bulletin(directory, runs, terminal_runs, huecoat, reference, attribute):
     return lines, decorated, redirected, terminal, emulator, sent, writes, startup, cp_startup
 
 
+
+# --------------------------------------------------------------------------
+# Instructions a line by function (callgrind: no hardware counters needed)
+
+
+def callgrind_by_function(directory, program, original, attribute, lines):
+    """Instructions a line of one run, in all and by function (the C
+    library's routines by their own names, the inlined steps under the
+    function they were inlined into)."""
+    work = os.path.join(directory, "cg.txt")
+    out = os.path.join(directory, "cg.out")
+    fresh_copy(original, work)
+    if os.path.exists(os.path.join(directory, "temp")):
+        os.unlink(os.path.join(directory, "temp"))
+    with open("/dev/null", "wb") as null:
+        subprocess.run(["valgrind", "--tool=callgrind", "--callgrind-out-file=" + out, program, "cg.txt", attribute],
+                       cwd=directory, stdout=null, stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL, check=True)
+    text = subprocess.run(["callgrind_annotate", "--inclusive=no", "--auto=no", out],
+                          capture_output=True, text=True, check=True).stdout
+    os.unlink(out)
+    os.unlink(work)
+    total, by = 0, {}
+    for line in text.splitlines():
+        m = re.match(r"\s*([\d,]+) \(\s*[\d.]+%\)\s+(.*)$", line)
+        if not m:
+            continue
+        n = int(m.group(1).replace(",", ""))
+        where = re.sub(r" \[[^\]]*\]$", "", m.group(2))
+        if "PROGRAM TOTALS" in where:
+            total = n
+            continue
+        source, name = where.split(":", 1) if ":" in where else ("", where)
+        name = name.replace("(anonymous namespace)::", "").replace("huecoat::", "")
+        name = re.sub(r"^void ", "", re.sub(r"\(.*", "", name))
+        # The steps inlined into the flow, by the source they come from.
+        if name == "run_command_flow":
+            name = "flow: " + os.path.basename(source)
+        name = re.sub(r"^step_site<.*", "the step markers", name)
+        name = re.sub(r"^__(mem\w+?)_.*", r"C library \1", name)
+        by[name] = by.get(name, 0) + n
+    return total / lines, {k: v / lines for k, v in by.items()}
+
+
+def callgrind_table(directory, huecoat, before, reference):
+    """The table of instructions a line by function, for the program as it
+    is, the one given as before it, and the reference loop, both attributes."""
+    if not shutil.which("valgrind"):
+        say("\n(valgrind not found: no instruction counts.)")
+        return
+    original = os.path.join(directory, "cg-input.txt")
+    generate(original, 16 * MIB, seed=16)
+    with open(original, "rb") as f:
+        lines = f.read().count(b"\n")
+    say("\n## Instructions a line by function (callgrind, 16 MiB, %d lines)\n" % lines)
+    say("The steps that the host program compiles in line with the flow are counted under \"flow:\" by")
+    say("the source they come from (text_files.cpp: reading, writing and the records; byte_scan.h: the")
+    say("search and copies; decoration.cpp; echo.cpp; screen.cpp; ...).\n")
+    programs = [("huecoat", huecoat)]
+    if before:
+        programs.insert(0, ("before", before))
+    programs.append(("reference", reference))
+    counts = {}
+    for case, attribute in (("31", "31"), ("33;44", "33;44")):
+        for name, program in programs:
+            counts[(name, case)] = callgrind_by_function(directory, program, original, attribute, lines)
+    os.unlink(original)
+    columns = [(name, case) for case in ("31", "33;44") for name, _ in programs]
+    say("| function | " + " | ".join("%s `%s`" % c for c in columns) + " |")
+    say("|---" * (len(columns) + 1) + "|")
+    say("| all | " + " | ".join("%.0f" % counts[c][0] for c in columns) + " |")
+    names = set()
+    for c in columns:
+        names |= {k for k, v in counts[c][1].items() if v >= 1.0}
+    for name in sorted(names, key=lambda k: -max(counts[c][1].get(k, 0) for c in columns)):
+        say("| %s | %s |" % (name, " | ".join("%.1f" % counts[c][1].get(name, 0) for c in columns)))
+    if before:
+        say("\n\"before\": %s." % before_label)
+
+
+before_label = ""
+
+
+# --------------------------------------------------------------------------
+# Time against file size, drawn
+
+
+def picture(directory, huecoat, reference, peer, path, runs):
+    """Wall time of huecoat, the reference loop, cp and the fastest peer at
+    16 MiB to 1 GiB on tmpfs, attribute 31, interleaved; drawn into `path`."""
+    sizes = [16, 64, 256, 1024]
+    names = ["huecoat", "reference", "cp"] + ([peer[0]] if peer else [])
+    walls = {n: [] for n in names}
+    for size in sizes:
+        original = os.path.join(directory, "picture-%dM.txt" % size)
+        generate(original, size * MIB, seed=size)
+        entries = [("huecoat", False, lambda f: [huecoat, f, "31"]), ("reference", False, lambda f: [reference, f, "31"])]
+        if peer:
+            entries.append((peer[0], False, peer[1]))
+        series, _ = bench_case(directory, original, runs, runs, entries, False)
+        for n in names:
+            walls[n].append(median(series[n].wall))
+        os.unlink(original)
+    say("\n## Time against file size (tmpfs, attribute `31`, median of %d rounds)\n" % runs)
+    say("| MiB | " + " | ".join(names) + " |")
+    say("|---" * (len(names) + 1) + "|")
+    for i, size in enumerate(sizes):
+        say("| %d | %s |" % (size, " | ".join("%.3f s" % walls[n][i] for n in names)))
+    try:
+        import matplotlib
+
+        matplotlib.use("Agg")
+        import matplotlib.pyplot as plt
+    except ImportError:
+        say("\n(matplotlib not found: no picture; on Debian: apt-get install python3-matplotlib.)")
+        return
+    fig, ax = plt.subplots(figsize=(7, 4.2), dpi=110)
+    styles = {"huecoat": ("o-", 2.6), "reference": ("s--", 1.6), "cp": ("^:", 1.6)}
+    for n in names:
+        style, width = styles.get(n, ("d-.", 1.6))
+        label = {"reference": "reference loop (bench/reference_loop.cpp)"}.get(n, n)
+        ax.plot(sizes, walls[n], style, linewidth=width, label=label)
+    ax.set_xscale("log", base=2)
+    ax.set_yscale("log")
+    ax.set_xticks(sizes)
+    ax.set_xticklabels(["16 MiB", "64 MiB", "256 MiB", "1 GiB"])
+    ax.set_ylabel("wall time, seconds (log)")
+    ax.set_xlabel("file size (log), lines of 0-79 bytes, attribute 31, tmpfs")
+    ax.set_title("Colouring a file in place: time against size")
+    ax.grid(True, which="both", alpha=0.3)
+    ax.legend()
+    fig.tight_layout()
+    fig.savefig(path)
+    say("\n![Wall time against file size](%s)" % os.path.relpath(path, BENCH))
+
+
 # --------------------------------------------------------------------------
 
 
@@ -600,7 +736,13 @@ def main():
     ap.add_argument("--sizes", default="256", help="tmpfs input sizes in MiB, comma-separated (e.g. 256,1024)")
     ap.add_argument("--runs", type=int, default=5, help="rounds of huecoat, the reference loop and cp")
     ap.add_argument("--slow-runs", type=int, default=3, help="rounds that sed, mawk and perl take part in")
-    ap.add_argument("--disk-size", type=int, default=256, help="MiB, on the disk-backed directory")
+    ap.add_argument("--disk-sizes", default=None, help="MiB on the disk-backed directory, comma-separated (default: --sizes)")
+    ap.add_argument("--before", default=None, help="an earlier huecoat binary, for the instruction counts before")
+    ap.add_argument("--before-label", default="", help="what --before was built from (a commit)")
+    ap.add_argument("--no-callgrind", action="store_true", help="no instruction counts")
+    ap.add_argument("--picture", default=None,
+                    help="draw time against size into this PNG (with --write-results: bench/time-by-size.png)")
+    ap.add_argument("--picture-runs", type=int, default=3, help="rounds at each size of the picture")
     ap.add_argument("--bulletin-runs", type=int, default=100, help="rounds of the redirected bulletin")
     ap.add_argument("--terminal-runs", type=int, default=10, help="rounds of the bulletin on a terminal")
     ap.add_argument("--tmpfs-dir", default="/dev/shm/huecoat-bench")
@@ -621,6 +763,12 @@ def main():
         if not shutil.which(tool):
             sys.exit("%s is needed" % tool)
     sizes = [int(s) for s in args.sizes.split(",")]
+    disk_sizes = [int(s) for s in (args.disk_sizes or args.sizes).split(",")]
+    if args.write_results and not args.picture:
+        args.picture = os.path.join(BENCH, "time-by-size.png")
+    global before_label
+    before_label = "%s%s" % (args.before, " (" + args.before_label + ")" if args.before_label else "")
+    peers = {}
     places = [("tmpfs", args.tmpfs_dir, False)]
     if not args.no_disk:
         places.append(("disk", args.disk_dir, True))
@@ -651,7 +799,7 @@ def main():
 
     for label, directory, disk in places:
         say("\n## %s: %s (%s)" % (label, directory, fs_type(directory)))
-        for size in (sizes if not disk else [args.disk_size]):
+        for size in (sizes if not disk else disk_sizes):
             original = os.path.join(directory, "input-%dM.txt" % size)
             generate(original, size * MIB, seed=size)
             for case, attribute, pad in cases:
@@ -670,16 +818,23 @@ def main():
                 case_table(title, series, mismatched)
                 h = series["huecoat"]
                 rss_seen.append(max(h.rss))
+                where = "disk" if disk else "tmpfs"
+                goals.append(("%s %d MiB %s: huecoat / reference loop, wall" % (where, size, case),
+                              pair_ratios(h.wall, series["reference"].wall), GOAL_TO_REFERENCE, None, "wall"))
                 if not disk:
-                    goals.append(("%d MiB %s: huecoat / reference loop" % (size, case),
-                                  pair_ratios(h.wall, series["reference"].wall), GOAL_TO_REFERENCE))
+                    goals.append(("%s %d MiB %s: huecoat / reference loop, user time a line" % (where, size, case),
+                                  pair_ratios(h.user, series["reference"].user), GOAL_USER_TO_REFERENCE, None, "user"))
+                    if not pad and size == sizes[0]:
+                        for name, _, argv in entries:
+                            if name not in ("huecoat", "reference") and series[name].wall:
+                                peers[name] = (median(series[name].wall), argv)
                     if not pad:
                         goals.append(("%d MiB %s: huecoat / cp" % (size, case),
                                       pair_ratios(h.wall, series["cp"].wall), GOAL_TO_CP_UNPADDED,
                                       pair_ratios(series["reference"].wall, series["cp"].wall)))
                 if mismatched:
                     say("\nWARNING: not huecoat's bytes: %s" % ", ".join(mismatched))
-            if disk:
+            if disk and size == disk_sizes[0]:
                 normal, without, shares, inside, counts, shim_works = flush_cost(
                     directory, original, args.runs, huecoat, no_fsync, "31")
                 say("\nThe flush, %d MiB, no padding, %d rounds, each from a clean page cache:\n" % (size, args.runs))
@@ -760,17 +915,35 @@ def main():
     for name, (calls, libs, cycles, relocs) in (("huecoat", startup), ("cp", cp_startup)):
         say("| %s | %s | %s | %s | %s |" % (name, calls, ", ".join(libs) or "-", cycles, relocs))
 
+    if not args.no_callgrind:
+        callgrind_table(args.tmpfs_dir, huecoat, args.before, reference)
+    if args.picture:
+        fastest = min(peers.items(), key=lambda kv: kv[1][0]) if peers else None
+        picture(args.tmpfs_dir, huecoat, reference, (fastest[0], fastest[1][1]) if fastest else None,
+                os.path.abspath(args.picture), args.picture_runs)
+
     say("\n## Goals\n")
     say("| goal | measured | verdict | the reference loop's own ratio (the floor) |")
     say("|---|---|---|---|")
-    for label, values, goal, *floor in goals:
+    main_goals = {"wall": [], "user": []}
+    for label, values, goal, *rest in goals:
+        floor = rest[0] if rest else None
         if values is None:
             say("| %s | | %s | |" % (label, "met" if goal else "NOT met"))
             continue
         m = median(values)
+        if len(rest) > 1:
+            main_goals[rest[1]].append(m <= goal)
         verdict = "met" if m <= goal else "NOT met: %.2f over (%.0f %%)" % (m - goal, 100 * (m / goal - 1))
         say("| %s <= %.2f | %s | %s | %s |" % (label, goal, ratio_spread(values), verdict,
-                                               ratio_spread(floor[0]) if floor else ""))
+                                               ratio_spread(floor) if floor else ""))
+    say()
+    for kind, text in (("user", "user time a line <= %.2f x the reference loop's, both attributes, every size (tmpfs)"
+                        % GOAL_USER_TO_REFERENCE),
+                       ("wall", "whole run <= %.2f x the reference loop, every size, tmpfs and disk" % GOAL_TO_REFERENCE)):
+        verdicts = main_goals[kind]
+        say("Goal: %s: %s (%d of %d cases)." % (
+            text, "MET" if verdicts and all(verdicts) else "NOT met", sum(verdicts), len(verdicts)))
     say("\nLoad at the end %.2f %.2f %.2f; the run took %.0f s." % (os.getloadavg() + (time.time() - started,)))
 
     if args.write_results:
