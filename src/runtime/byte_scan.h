@@ -92,8 +92,28 @@ inline const uint8_t* find_byte(const uint8_t* p, const uint8_t* end, uint8_t by
   return found != nullptr ? static_cast<const uint8_t*>(found) : end;
 }
 
+// A line's pieces are mostly short: up to 64 bytes they are copied in line,
+// in pieces of 16 (of 8 or 4 below that) that may overlap.
 inline void copy_run(uint8_t* to, const uint8_t* from, size_t count) {
-  __builtin_memcpy(to, from, count);
+  struct Sixteen {
+    uint64_t low, high;
+  };
+  auto copy16 = [to, from](size_t at) {
+    Sixteen v;
+    __builtin_memcpy(&v, from + at, sizeof v);
+    __builtin_memcpy(to + at, &v, sizeof v);
+  };
+  if (count > 64) return void(__builtin_memcpy(to, from, count));
+  if (count >= 16) {
+    copy16(0);
+    if (count > 32) {
+      copy16(16);
+      copy16(count - 32);
+    }
+    copy16(count - 16);
+    return;
+  }
+  scan::copy_words(to, from, count);
 }
 #else
 inline const uint8_t* find_byte(const uint8_t* p, const uint8_t* end, uint8_t byte) {
