@@ -600,6 +600,33 @@ DosError PosixDos::replace_failure(int error_number) {
   return fail(error_number);
 }
 
+namespace {
+
+// An extended attribute's value, or its names, in a buffer of the size the
+// kernel says (grown should the attribute grow meanwhile): a file without
+// them costs no large zero-filled buffer. -1 with errno on failure.
+template <typename Get>
+ssize_t sized_attribute(std::vector<char>* out, Get get) {
+  for (;;) {
+    ssize_t size = get(nullptr, 0);
+    if (size < 0) return -1;
+    out->resize(size_t(size) + 1);
+    ssize_t n = get(out->data(), out->size());
+    if (n >= 0 || errno != ERANGE) return n;
+  }
+}
+
+ssize_t attribute_value(int fd, const char* name, std::vector<char>* value) {
+  return sized_attribute(
+      value, [fd, name](char* to, size_t size) { return fgetxattr(fd, name, to, size); });
+}
+
+ssize_t attribute_names(int fd, std::vector<char>* names) {
+  return sized_attribute(names, [fd](char* to, size_t size) { return flistxattr(fd, to, size); });
+}
+
+}  // namespace
+
 DosError PosixDos::take_target_rights() {
   struct stat target;
   if (fstat(target_.file, &target) != 0) return fail(errno);
@@ -618,8 +645,8 @@ DosError PosixDos::take_target_rights() {
   if (fchmod(to, mode) != 0) return fail(errno);
   // The target's access ACL, or none: one that the scratch file inherited
   // from its directory never survives.
-  std::vector<char> value(65536);
-  ssize_t n = fgetxattr(target_.file, kAccessAcl, value.data(), value.size());
+  std::vector<char> value;
+  ssize_t n = attribute_value(target_.file, kAccessAcl, &value);
   if (n >= 0) {
     if (fsetxattr(to, kAccessAcl, value.data(), size_t(n), 0) != 0) return fail(errno);
   } else if (errno == ENODATA || errno == ENOTSUP) {
@@ -629,12 +656,12 @@ DosError PosixDos::take_target_rights() {
     return fail(errno);
   }
   // The user's own attributes go with the text.
-  std::vector<char> names(65536);
-  ssize_t listed = flistxattr(target_.file, names.data(), names.size());
+  std::vector<char> names;
+  ssize_t listed = attribute_names(target_.file, &names);
   for (ssize_t at = 0; listed > 0 && at < listed; at += ssize_t(strlen(names.data() + at)) + 1) {
     const char* name = names.data() + at;
     if (strncmp(name, "user.", 5) != 0) continue;
-    n = fgetxattr(target_.file, name, value.data(), value.size());
+    n = attribute_value(target_.file, name, &value);
     if (n >= 0 && fsetxattr(to, name, value.data(), size_t(n), 0) != 0 && errno != ENOTSUP)
       return fail(errno);
   }
