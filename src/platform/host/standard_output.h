@@ -55,7 +55,7 @@ class StandardOutput {
     if (sink_ != nullptr) return sink_(sink_context_, bytes, count);
     write_native_standard_output(bytes, count);
   }
-  void lend_apart(const uint8_t* bytes, size_t count);
+  [[gnu::noinline]] void lend_apart(const uint8_t* bytes, size_t count);
   void send_lent();
 
   static constexpr size_t kCapacity = 64 * 1024;
