@@ -8,7 +8,12 @@ set -euo pipefail
 # characters more than that.
 longest=72
 status=0
-names=$(ctest --test-dir "$1" -N | sed -n 's/^ *Test *#[0-9]*: //p')
+# ctest lists them from a copy of the test files: a listing in the build
+# directory itself would write over the log of the run it is part of.
+copy=$(mktemp -d)
+trap 'rm -rf "$copy"' EXIT
+(cd "$1" && find . -name CTestTestfile.cmake -exec cp --parents {} "$copy" \;)
+names=$(ctest --test-dir "$copy" -N | sed -n 's/^ *Test *#[0-9]*: //p')
 [ -n "$names" ] || {
   echo "no tests listed in $1"
   exit 1
