@@ -4,6 +4,7 @@
 #include "command/text_rules.h"
 #include "console/screen.h"
 #include "runtime/config.h"
+#include "runtime/program_end.h"
 #include "runtime/run_time_error.h"
 #include "runtime/text_files.h"
 
@@ -57,7 +58,9 @@ template <auto kStep, typename... Args>
 
 }  // namespace
 
-void run_command_flow() {
+void run_command_flow(const RunOptions& requested) {
+  // The DOS program keeps the DOS rules, whatever it is asked.
+  const RunOptions options = kHostBuild ? requested : RunOptions{};
   step<clear_screen>();
   step<print_text_line>(literal("Written by Quenmar for the Pellory BBS"));
   step<print_text_line>(literal(""));
@@ -71,22 +74,39 @@ void run_command_flow() {
 
   step<locate>(1, 1);
   step<open_input>(split.target_name, kTargetChannel);
+  bool unix_line_ends = options.host_text && step<adopt_unix_line_ends>(kTargetChannel);
   // The scratch file never takes the place of anything already there.
   step<open_scratch>(literal(kScratchName), kScratchChannel, kTargetChannel);
 
+  uint32_t lines = 0, coloured = 0;
   while (!step<at_end>(kTargetChannel)) {
     ByteString line = step<read_line>(kTargetChannel);
+    if (options.host_text) {
+      // A line coloured before: coloured anew from its text when asked to,
+      // and noted otherwise (a padded one fails next, too wide).
+      ByteString text;
+      ++lines;
+      bool own = own_colour_text(line, &text);
+      coloured += own ? 1 : 0;
+      if (own && options.recolour) line = text;
+      if (own && coloured == lines && !options.recolour)
+        note_run(RunNote::kAlreadyColoured);
+      else
+        forget_run_note(RunNote::kAlreadyColoured);
+    }
     Text decorated = step<decorate_line>(line, prefix, reset);
     step<write_line>(kScratchChannel, decorated);
     step<echo_raw>(decorated);
     step<print_text_line>(literal(""));
   }
+  if (options.host_text) step<copy_after_end_mark>(kTargetChannel, kScratchChannel);
 
   step<close_channel>(kTargetChannel);
   step<close_channel>(kScratchChannel);
   // Nothing touches the target until its replacement is sure to succeed.
   step<check_replacement>(literal(kScratchName), split.target_name);
   step<replace_file>(literal(kScratchName), split.target_name);
+  if (unix_line_ends) note_run(RunNote::kConvertedLineEnds);
   step<end_program>();
   __builtin_unreachable();  // the step ends the process
 }

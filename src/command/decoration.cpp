@@ -48,4 +48,28 @@ Text decorate_line(ByteString line, ByteString prefix, ByteString reset) {
   return decorated;
 }
 
+bool own_colour_text(ByteString line, ByteString* text) {
+  // ESC "[1;", the parameters (digits, ';', ':'), "m" ... ESC "[0m".
+  if (line.length < 9 || line.data[0] != kEscape || line.data[1] != '[' || line.data[2] != '1' ||
+      line.data[3] != ';')
+    return false;
+  uint16_t end = uint16_t(line.length - 4);
+  if (line.data[end] != kEscape || line.data[end + 1] != '[' || line.data[end + 2] != '0' ||
+      line.data[end + 3] != 'm')
+    return false;
+  uint16_t p = 4;
+  while (p < end && ((line.data[p] >= '0' && line.data[p] <= '9') || line.data[p] == ';' ||
+                     line.data[p] == ':'))
+    ++p;
+  if (p == 4 || p == end || line.data[p] != 'm') return false;
+  ++p;
+  uint16_t length = uint16_t(end - p);
+  // A text padded to 80 columns gives its blanks back: the new colour pads
+  // anew when its attribute text does.
+  if (length == kScreenColumns)
+    while (length > 0 && line.data[p + length - 1] == ' ') --length;
+  *text = ByteString{line.data + p, length};
+  return true;
+}
+
 }  // namespace huecoat

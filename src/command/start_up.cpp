@@ -30,7 +30,7 @@ void echo_no87() {
 
 }  // namespace
 
-void start_program() {
+void start_program(const RunOptions& options) {
   DosVersion version = dos_process().version();
   if (version.major < 2) dos_process().end_process_dos1();
   echo_no87();
@@ -49,7 +49,7 @@ void start_program() {
   dos_process().set_break_checking(false);
   record_start_state(input_is_console, break_checking);
   start_screen();
-  run_command_flow();
+  run_command_flow(options);
 }
 
 }  // namespace huecoat

@@ -19,4 +19,9 @@ ByteString colour_reset();
 // bytes, reset. The result refers to its arguments' bytes.
 Text decorate_line(ByteString line, ByteString prefix, ByteString reset);
 
+// A line that this program coloured: its prefix (any attribute text of
+// digits, ';' and ':'), the text, its reset. Gives the text, without the
+// blanks of a padding to 80 columns.
+bool own_colour_text(ByteString line, ByteString* text);
+
 }  // namespace huecoat

@@ -40,6 +40,11 @@ struct RunOutcome {
   // The target name as the split of the command tail found it: its place
   // in the tail the platform gave, as typed.
   TailPlace target;
+  // What a host's run did beyond the DOS rules, worth a note after a normal
+  // end: a file with Unix line ends was coloured line by line; every line
+  // already carried this program's colour sequences.
+  bool converted_line_ends = false;
+  bool already_coloured = false;
 };
 
 }  // namespace huecoat

@@ -41,6 +41,9 @@ ChannelRecord* new_channel(Channel channel) {
     r.line_number = 0;
     r.line_bytes = nullptr;
     r.line_length = 0;
+#if HUECOAT_HOST
+    r.lf_line_ends = false;
+#endif
     return &r;
   }
   raise_error(kOutOfMemory);

@@ -36,6 +36,9 @@ struct ChannelRecord {
   uint32_t line_number;
   const uint8_t* line_bytes;
   uint32_t line_length;
+#if HUECOAT_HOST
+  bool lf_line_ends;  // input: each LF read is taken for a CR (a Unix file)
+#endif
   uint8_t buffer[kBlockSize];
 };
 

@@ -47,6 +47,8 @@
 
 namespace huecoat {
 constexpr bool kStepsInLine = HUECOAT_STEPS_IN_LINE != 0;
+// The host's own rules (text files, options) exist only in a host build.
+constexpr bool kHostBuild = HUECOAT_HOST != 0;
 constexpr unsigned kBlockSize = HUECOAT_BLOCK_SIZE;
 constexpr unsigned kTailCapacity = HUECOAT_TAIL_CAPACITY;
 constexpr unsigned kEchoBuffer = HUECOAT_ECHO_BUFFER;

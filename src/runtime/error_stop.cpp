@@ -1,6 +1,7 @@
 // The error stop and the normal end of the run.
 #include "platform/console_services.h"
 #include "platform/process_services.h"
+#include "runtime/config.h"
 #include "runtime/program_end.h"
 #include "runtime/run_time_error.h"
 #include "runtime/text_files.h"
@@ -17,6 +18,8 @@ struct EndingState {
   bool break_checking = false;
   bool started = false;
   LineFacts line;  // of the failure about a line, taken before the closing
+  bool converted_line_ends = false;
+  bool already_coloured = false;
 };
 
 EndingState ending;
@@ -110,6 +113,10 @@ void key_prompt() {
     outcome.line_has_lf = ending.line.has_lf;
   }
   outcome.target = target_place;
+  if (kHostBuild) {
+    outcome.converted_line_ends = ending.converted_line_ends;
+    outcome.already_coloured = ending.already_coloured;
+  }
   dos_process().end_process(ending.pending_error, outcome);
   __builtin_unreachable();
 }
@@ -139,6 +146,16 @@ void end_program() {
   ending.pending_error = 0;
   ending.cause = FailureCause::kNone;
   finish_run();
+}
+
+void note_run(RunNote note) {
+  if (note == RunNote::kConvertedLineEnds) ending.converted_line_ends = true;
+  if (note == RunNote::kAlreadyColoured) ending.already_coloured = true;
+}
+
+void forget_run_note(RunNote note) {
+  if (note == RunNote::kConvertedLineEnds) ending.converted_line_ends = false;
+  if (note == RunNote::kAlreadyColoured) ending.already_coloured = false;
 }
 
 void record_start_state(bool input_is_console, bool break_checking) {

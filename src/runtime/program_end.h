@@ -12,6 +12,11 @@ void record_start_state(bool input_is_console, bool break_checking);
 // of the tail records for the platform to name the file as it was typed.
 extern TailPlace target_place;
 
+// What the run did beyond the DOS rules, for the platform's note at the end.
+enum class RunNote { kConvertedLineEnds, kAlreadyColoured };
+void note_run(RunNote note);
+void forget_run_note(RunNote note);
+
 // What the ending needs of the screen layer above it, registered by the
 // screen layer when it starts: keep its cursor in step with a line break
 // written through direct console output, tell whether standard output is

@@ -134,6 +134,13 @@ inline const uint8_t* next_line_stop(ChannelRecord* r, const uint8_t* p) {
 
 bool peek_next_block(ChannelRecord* r);
 
+// A Unix file's line ends as a CR, up to the end-of-text mark: the line
+// rules then make of each LF what they make of a CR LF.
+[[maybe_unused]] void lf_to_cr(uint8_t* bytes, uint32_t count) {
+  for (uint32_t i = 0; i < count && bytes[i] != kEndOfText; ++i)
+    if (bytes[i] == kLf) bytes[i] = kCr;
+}
+
 // Makes the next input byte available; false at the end of the data.
 inline bool peek_byte(ChannelRecord* r) {
   if (r->position < r->count && !r->end_seen &&
@@ -152,6 +159,9 @@ bool peek_next_block(ChannelRecord* r) {
     if (error != DosError::kNone) raise_error(read_write_error(r->character_device));
     r->position = 0;
     r->count = uint32_t(got);
+#if HUECOAT_HOST
+    if (r->lf_line_ends) lf_to_cr(r->buffer, r->count);
+#endif
     r->rare_stop = rare_stop_from(r, 0);
     if (got == 0) {
       r->end_seen = true;
@@ -387,6 +397,57 @@ bool at_end(Channel channel) {
   r->byte_ready = peek_byte(r);
   return !r->byte_ready;
 }
+
+#if HUECOAT_HOST
+bool adopt_unix_line_ends(Channel channel) {
+  ChannelRecord* r = input_channel(channel);
+  if (r->character_device || r->position != 0 || r->count != 0 || r->end_seen) return false;
+  // The text is read up to its first CR, its end mark or its end (a DOS
+  // file tells in its first block).
+  bool cr = false, lf = false, end = false;
+  while (!cr && !end) {
+    size_t got = 0;
+    if (dos_files().read(r->handle, r->buffer, r->capacity, &got) != DosError::kNone)
+      raise_error(read_write_error(false));
+    r->count = uint32_t(got);
+    end = got == 0;
+    for (size_t i = 0; i < got && !cr && !end; ++i) {
+      cr = r->buffer[i] == kCr;
+      lf = lf || r->buffer[i] == kLf;
+      end = r->buffer[i] == kEndOfText;
+    }
+  }
+  // Reading starts again from the first byte, as after the open.
+  uint32_t position = 0;
+  if (dos_files().seek(r->handle, 0, 0, &position) != DosError::kNone)
+    raise_error(read_write_error(false));
+  r->count = 0;
+  r->lf_line_ends = lf && !cr;
+  return r->lf_line_ends;
+}
+
+void copy_after_end_mark(Channel from, Channel to) {
+  ChannelRecord* in = input_channel(from);
+  ChannelRecord* out = output_channel(to);
+  if (in->character_device || in->position >= in->count || in->buffer[in->position] != kEndOfText)
+    return;
+  put_bytes(out, in->buffer + in->position, in->count - in->position);
+  for (;;) {
+    size_t got = 0;
+    if (dos_files().read(in->handle, in->buffer, in->capacity, &got) != DosError::kNone)
+      raise_error(read_write_error(false));
+    in->position = in->count = uint32_t(got);
+    if (got == 0) return;
+    put_bytes(out, in->buffer, uint32_t(got));
+  }
+}
+
+#else
+bool adopt_unix_line_ends(Channel) {
+  return false;
+}
+void copy_after_end_mark(Channel, Channel) {}
+#endif
 
 // The line, where it lies, as the last one that the channel gave.
 inline ByteString given_line(ChannelRecord* r, ByteString line) {

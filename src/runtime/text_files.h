@@ -18,6 +18,14 @@ void open_scratch(ByteString name, Channel channel, Channel beside);
 
 bool at_end(Channel channel);
 
+// A host's text rules, for an input file just opened. A file whose text (up
+// to the end-of-text mark) holds no CR and at least one LF has Unix line
+// ends: from here on each LF ends a line, as a CR LF would. True when so.
+bool adopt_unix_line_ends(Channel channel);
+// After the last line: the end-of-text mark and every byte after it (a
+// SAUCE record), appended to the output channel `to` unchanged.
+void copy_after_end_mark(Channel from, Channel to);
+
 // The line of an open input file that was read last, or is being read:
 // its number from 1 (0 when none), and whether it holds a LF.
 struct LineFacts {

@@ -44,7 +44,7 @@ uint8_t critical(uint8_t ah, uint8_t code, uint16_t attribute) {
 
 }  // namespace
 
-void run_command_flow() {
+void run_command_flow(const RunOptions&) {
   open_output(literal("PROBE.OUT"), 2);
   write_line(2, literal("data"));
   const volatile uint8_t* tail = reinterpret_cast<const volatile uint8_t*>(uintptr_t(0x81));

@@ -36,18 +36,12 @@ TEST(SeveralFiles, EachFileItsOwnRun) {
        {"A.TXT", "B.TXT", "C.TXT"},
        {},
        ""},
-      {"a missing one in between",
-       {"A.TXT", "MISSING.TXT", "B.TXT", "31"},
-       53,
-       {"A.TXT", "B.TXT"},
-       {},
-       "huecoat: 1 of 3 files failed: MISSING.TXT\n"},
       {"first failure decides",
-       {"MISSING.TXT", "A.TXT", "WIDE.TXT", "33;44"},
-       53,
+       {"WIDE.TXT", "A.TXT", "WIDE2.TXT", "33;44"},
+       5,
        {"A.TXT"},
        {"WIDE.TXT"},
-       "huecoat: 2 of 3 files failed: MISSING.TXT WIDE.TXT\n"},
+       "huecoat: 2 of 3 files failed: WIDE.TXT WIDE2.TXT\n"},
       // A copy that fails leaves no temp to stop the next file.
       {"after a failed copy",
        {"WIDE.TXT", "A.TXT", "B.TXT", "33;44"},
@@ -55,19 +49,13 @@ TEST(SeveralFiles, EachFileItsOwnRun) {
        {"A.TXT", "B.TXT"},
        {"WIDE.TXT"},
        "huecoat: 1 of 3 files failed: WIDE.TXT\n"},
-      // A name is anyone's choice: its controls never reach the terminal.
-      {"a name holding terminal controls",
-       {"\x1b]0;X\x07.TXT", "A.TXT", "31"},
-       64,
-       {"A.TXT"},
-       {},
-       "huecoat: 1 of 2 files failed: ?]0;X?.TXT\n"},
   };
   for (const Case& c : cases) {
     std::string d = e2e::temp_directory();
     for (const char* name : {"A.TXT", "B.TXT", "C.TXT"}) e2e::write_file(d + "/" + name, kText);
     const std::string wide = std::string(81, 'w') + "\r\n";
     e2e::write_file(d + "/WIDE.TXT", wide);
+    e2e::write_file(d + "/WIDE2.TXT", wide);
     e2e::Result r = e2e::run(d, c.args);
     EXPECT_EQ(r.status, c.status) << c.what;
     const std::string attribute = c.args.back() == "31" ? "31" : "33;44";
@@ -156,6 +144,7 @@ TEST(Diagnostic, NamesShowOnlyTextOfTheUsersCharacterSet) {
   for (const Case& c : cases) {
     std::string d = e2e::temp_directory();
     e2e::write_file(d + "/A.TXT", kText);
+    e2e::write_file(d + "/" + c.name, kText);  // a file, but no DOS name
     e2e::Result r = e2e::run(d, {c.name, "A.TXT", "31"}, {std::string("LC_ALL=") + c.locale});
     EXPECT_EQ(r.status, 64) << c.shown;
     EXPECT_EQ(r.err, "huecoat: " + c.shown +
@@ -173,6 +162,57 @@ TEST(Diagnostic, NamesShowOnlyTextOfTheUsersCharacterSet) {
   EXPECT_EQ(r.status, 58);
   EXPECT_EQ(r.err.find('\x9b'), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("/x?2J;"), std::string::npos) << r.err;
+}
+
+// Every word is checked before any file is coloured: a word that names no
+// regular file, or a last word that is no attribute text, and nothing is
+// touched; the words at fault are named, with the form that was meant.
+TEST(SeveralFiles, CheckedBeforeAnyIsColoured) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {"a forgotten ';'",
+       {"NEWS.TXT", "33", "44"},
+       "huecoat: 33 is no file; to give two colour numbers write '33;44'\n"},
+      {"three numbers",
+       {"NEWS.TXT", "1", "33", "44"},
+       "huecoat: 1 is no file; to give three colour numbers write '1;33;44'\n"
+       "huecoat: 33 is no file; to give three colour numbers write '1;33;44'\n"},
+      {"a missing one in between",
+       {"A.TXT", "MISSING.TXT", "B.TXT", "31"},
+       "huecoat: MISSING.TXT is no file\n"},
+      {"a directory", {"A.TXT", "SUB", "31"}, "huecoat: SUB is no file\n"},
+      // find . -exec huecoat {} +: the last file became the colour.
+      {"a file name last",
+       {"./A.TXT", "./SUB/C.TXT", "./B.TXT"},
+       "huecoat: './B.TXT' is no attribute text: give SGR numbers separated by ';', as in "
+       "'33;44'; with the colour first, every word is a file: huecoat -a 31 FILE...\n"},
+      {"a name holding terminal controls",
+       {"\x1b]0;X\x07.TXT", "A.TXT", "31"},
+       "huecoat: ?]0;X?.TXT is no file\n"},
+  };
+  for (const Case& c : cases) {
+    std::string d = e2e::temp_directory();
+    mkdir((d + "/SUB").c_str(), 0700);
+    for (const char* name : {"NEWS.TXT", "A.TXT", "B.TXT", "SUB/C.TXT"})
+      e2e::write_file(d + "/" + name, kText);
+    e2e::Result r = e2e::run(d, c.args);
+    EXPECT_EQ(r.status, 2) << c.what;
+    EXPECT_EQ(r.out, "") << c.what;
+    EXPECT_EQ(r.err, c.err + "huecoat: nothing was coloured\nTry 'huecoat --help'.\n") << c.what;
+    for (const char* name : {"NEWS.TXT", "A.TXT", "B.TXT", "SUB/C.TXT"})
+      EXPECT_EQ(e2e::read_file(d + "/" + name), kText) << c.what << ": " << name;
+    EXPECT_FALSE(e2e::exists(d + "/temp")) << c.what;
+  }
+  // The words are found as a run finds its file: in any case.
+  std::string d = e2e::temp_directory();
+  e2e::write_file(d + "/NEWS.TXT", kText);
+  e2e::write_file(d + "/B.TXT", kText);
+  e2e::Result r = e2e::run(d, {"news.txt", "b.txt", "31"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(e2e::read_file(d + "/NEWS.TXT"), coloured("31"));
 }
 
 // A file word holding a blank is no DOS name: it never colours the file
@@ -198,10 +238,12 @@ TEST(SeveralFiles, OneOrTwoWordsAreTheTail) {
   e2e::Result r = e2e::run(d, {"A.TXT 31"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(e2e::read_file(d + "/A.TXT"), coloured("31"));
+  // A blank is no part of an attribute text: refused, nothing touched.
   e2e::write_file(d + "/A.TXT", kText);
   r = e2e::run(d, {"A.TXT", "31 44"});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(e2e::read_file(d + "/A.TXT"), coloured("31 44"));
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(e2e::read_file(d + "/A.TXT"), kText);
 }
 
 // The diagnostic: the file as typed, the line where the failure is about
@@ -218,22 +260,20 @@ TEST(Diagnostic, NamesFileLineAndWhatHappened) {
        {"\x1b]52;c;eA==\x07\x7f.TXT", "31"},
        64,
        "huecoat: ?]52;c;eA==??.TXT: Bad file name\n"},
-      {"no arguments",
-       {},
-       52,
-       "huecoat: Bad file name or number: no FILE and ATTRIBUTES given\n"
-       "Try 'huecoat --help'.\n"},
+      {"no arguments", {}, 2, "huecoat: no FILE and ATTRIBUTES given\nTry 'huecoat --help'.\n"},
       {"no blank",
        {"NEWS.TXT"},
-       52,
-       "huecoat: Bad file name or number: FILE and ATTRIBUTES are both needed, with a blank "
-       "between them\nTry 'huecoat --help'.\n"},
+       2,
+       "huecoat: FILE and ATTRIBUTES are both needed, as in huecoat NEWS.TXT 31\n"
+       "Try 'huecoat --help'.\n"},
       {"too wide",
        {"wide.txt", "33;44"},
        5,
        "huecoat: wide.txt: line 2: Illegal function call: the line is longer than 80 characters, "
        "the most that padding to 80 columns allows (ATTRIBUTES of 3 or more characters)\n"},
-      {"too wide, Unix line ends",
+      // A file with CR line ends anywhere keeps the DOS rules: LF alone
+      // ends no line there.
+      {"too wide, LF line ends in a DOS file",
        {"unix.txt", "1;33"},
        5,
        "huecoat: unix.txt: line 1: Illegal function call: the line is longer than 80 characters, "
@@ -254,7 +294,7 @@ TEST(Diagnostic, NamesFileLineAndWhatHappened) {
   for (const Case& c : cases) {
     std::string d = e2e::temp_directory();
     e2e::write_file(d + "/WIDE.TXT", "ok\r\n" + std::string(81, 'w') + "\r\n");
-    e2e::write_file(d + "/UNIX.TXT", "ok\n" + std::string(81, 'w') + "\n");
+    e2e::write_file(d + "/UNIX.TXT", "ok\n" + std::string(81, 'w') + "\r\n");
     e2e::write_file(d + "/LONG.TXT", std::string(40000, 'l') + "\r\n");
     e2e::write_file(d + "/NEWS.TXT", kText);
     if (c.status == 58) e2e::write_file(d + "/TEMP", "mine");
@@ -291,6 +331,110 @@ TEST(Diagnostic, NoneAfterANormalRun) {
   e2e::Result r = e2e::run(d, {"NEWS.TXT", "31"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
+}
+
+}  // namespace
+
+namespace {
+
+// The options, alone and together, and what each leaves: the files,
+// standard output, standard error and the status.
+TEST(Options, EachAloneAndTogether) {
+  const std::string once = coloured("31");
+  const std::string padded =
+      decorated("33;44", "one") + "\r\n" + decorated("33;44", "two") + "\r\n";
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    int status;
+    std::string news, other;  // NEWS.TXT and -OTHER.TXT afterwards; empty: unchanged
+    std::string err;
+    bool credit;  // standard output starts with the credit; else it is empty
+  } cases[] = {
+      {"-a, one file", {"-a", "31", "NEWS.TXT"}, 0, once, "", "", true},
+      {"--attributes=, several files",
+       {"--attributes=31", "NEWS.TXT", "--", "-OTHER.TXT"},
+       0,
+       once,
+       once,
+       "",
+       true},
+      {"-a joined to its value", {"-a31", "NEWS.TXT"}, 0, once, "", "", true},
+      {"--: a file beginning with -", {"--", "-OTHER.TXT", "31"}, 0, "", once, "", true},
+      {"an option after the files", {"NEWS.TXT", "31", "-q"}, 0, once, "", "", false},
+      {"-q", {"-q", "NEWS.TXT", "31"}, 0, once, "", "", false},
+      {"-q on a failure: the report goes nowhere, the diagnostic stays",
+       {"-q", "NONE.TXT", "31"},
+       53,
+       "",
+       "",
+       "huecoat: NONE.TXT: File not found\n",
+       false},
+      {"-qa together", {"-qa", "31", "NEWS.TXT"}, 0, once, "", "", false},
+      {"coloured twice: a note",
+       {"-q", "COLOURED.TXT", "31"},
+       0,
+       "",
+       "",
+       "huecoat: COLOURED.TXT: every line already carried huecoat's colour and is now wrapped "
+       "twice; --recolour colours such lines anew from their text\n",
+       false},
+      {"a padded file padded again: the hint",
+       {"-q", "PADDED.TXT", "33;44"},
+       5,
+       "",
+       "",
+       "huecoat: PADDED.TXT: line 1: Illegal function call: the line is longer than 80 "
+       "characters, the most that padding to 80 columns allows (ATTRIBUTES of 3 or more "
+       "characters); every line so far already carries huecoat's colour: --recolour colours "
+       "such lines anew from their text\n",
+       false},
+      {"--recolour of a padded file",
+       {"--recolour", "-q", "PADDED.TXT", "31"},
+       0,
+       "",
+       "",
+       "",
+       false},
+      {"--recolour of a plain file", {"--recolour", "NEWS.TXT", "31"}, 0, once, "", "", true},
+      {"Unix line ends: a note",
+       {"-q", "UNIX.TXT", "31"},
+       0,
+       "",
+       "",
+       "huecoat: UNIX.TXT: the file had Unix line ends (LF): each line now ends with CR LF\n",
+       false},
+  };
+  for (const Case& c : cases) {
+    std::string d = e2e::temp_directory();
+    e2e::write_file(d + "/NEWS.TXT", kText);
+    e2e::write_file(d + "/-OTHER.TXT", kText);
+    e2e::write_file(d + "/COLOURED.TXT", coloured("32"));
+    e2e::write_file(d + "/PADDED.TXT", padded);
+    e2e::write_file(d + "/UNIX.TXT", "one\ntwo\n");
+    e2e::Result r = e2e::run(d, c.args);
+    EXPECT_EQ(r.status, c.status) << c.what << ": " << r.err;
+    EXPECT_EQ(e2e::read_file(d + "/NEWS.TXT"), c.news.empty() ? kText : c.news) << c.what;
+    EXPECT_EQ(e2e::read_file(d + "/-OTHER.TXT"), c.other.empty() ? kText : c.other) << c.what;
+    EXPECT_EQ(r.err, c.err) << c.what;
+    if (c.credit) {
+      EXPECT_EQ(r.out.substr(0, kCredit.size()), kCredit) << c.what;
+    } else {
+      EXPECT_EQ(r.out, "") << c.what;
+    }
+    EXPECT_FALSE(e2e::exists(d + "/temp")) << c.what;
+    if (std::string(c.what).rfind("--recolour of a padded", 0) == 0) {
+      EXPECT_EQ(e2e::read_file(d + "/PADDED.TXT"), once) << c.what;
+    }
+    if (std::string(c.what).rfind("coloured twice", 0) == 0) {
+      EXPECT_EQ(e2e::read_file(d + "/COLOURED.TXT"),
+                decorated("31", decorated("32", "one")) + "\r\n" +
+                    decorated("31", decorated("32", "two")) + "\r\n");
+    }
+    if (std::string(c.what).rfind("Unix", 0) == 0) {
+      EXPECT_EQ(e2e::read_file(d + "/UNIX.TXT"), once);
+    }
+  }
 }
 
 }  // namespace

@@ -38,7 +38,7 @@ TEST(ErrorStop, ReportBytesAndAddressesFromSeveralCallSites) {
   } cases[] = {
       {{"none.txt", "31"}, 53, "File not found", "open_input"},
       {{"long.txt", "1;33"}, 5, "Illegal function call", "decorate_line"},
-      {{}, 52, "Bad file name or number", "open_input"},
+      {{"nodir\\none.txt", "31"}, 76, "Path not found", "open_input"},
       {{"temp.", "31"}, 55, "File already open", "open_scratch"},
   };
   const std::string code = step_sites::disassemble(OBJDUMP, "", HUECOAT_BINARY);

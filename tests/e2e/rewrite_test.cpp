@@ -37,7 +37,7 @@ TEST(Rewrite, DecoratesEveryLineReplacesTheTargetAndEchoes) {
     e2e::Result r = run(d, {"news.txt", c.attribute});
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(read_file(d + "/news.txt"), c.file()) << c.attribute;
-    EXPECT_EQ(r.out, kCredit + c.file());
+    EXPECT_EQ(r.out, kCredit + c.echo());
     EXPECT_EQ(listing(d), "news.txt\n");
   }
 }
@@ -98,6 +98,18 @@ TEST(Rewrite, FailuresLeaveTheTargetAsItWas) {
     // A failed run removes its scratch file, whether it had made one or not.
     EXPECT_FALSE(exists(d + "/temp")) << c.what;
   }
+}
+
+// A pattern that the shell left as it stands (it matched nothing) is no
+// name of a file.
+TEST(Rewrite, AWildcardIsNoFileName) {
+  std::string d = temp_directory();
+  write_file(d + "/news.txt", expected::kKeptTarget);
+  e2e::Result r = run(d, {"*.txt", "31"});
+  EXPECT_EQ(r.status, 64);
+  EXPECT_NE(r.out.find(report("Bad file name")), std::string::npos) << r.out;
+  EXPECT_EQ(read_file(d + "/news.txt"), expected::kKeptTarget);
+  EXPECT_FALSE(exists(d + "/temp"));
 }
 
 TEST(SoundBehaviour, TargetThatIsTheScratchFileIsRefused) {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# --help and --version: answered only when the whole command line is that
-# one option, on standard output, with status 0 and nothing else touched.
-# Every other command line is a file name and attribute text for the run.
+# --help and --version (-h, -V), on standard output, with status 0 and
+# nothing else touched; a command line that cannot be a run (an unknown
+# option, a missing or bad ATTRIBUTES) is refused on standard error with
+# status 2 before anything is touched; the rest goes to the run.
 #   options_test.sh PROGRAM VERSION
 set -uo pipefail
 program=$(realpath "$1")
@@ -33,7 +34,7 @@ run --help
 [ "$status" -eq 0 ] || fail "--help: status $status"
 [ -s "$work/err" ] && fail "--help: wrote to standard error"
 [ -z "$(ls -A "$work/dir")" ] || fail "--help: left files: $(ls -A "$work/dir")"
-head -n1 "$work/out" | grep -qx 'Usage: huecoat FILE ATTRIBUTES' || fail "--help: no synopsis first"
+head -n1 "$work/out" | grep -qx 'Usage: huecoat \[OPTION\]... FILE ATTRIBUTES' || fail "--help: no synopsis first"
 grep -q $'\033\|\r' "$work/out" && fail "--help: escape or CR bytes in the output (screen touched?)"
 grep -qx x "$work/out" && fail "--help: the start-up ran (NO87 echoed)"
 usage_has "temp"
@@ -45,7 +46,13 @@ usage_has "bold (1) is always put first"
 usage_has "'33;44'"
 usage_has "80 columns"
 usage_has "3 or more characters"
-usage_has "huecoat FILE... ATTRIBUTES"
+usage_has "huecoat [OPTION]... FILE... ATTRIBUTES"
+usage_has "-a, --attributes=ATTRIBUTES"
+usage_has "-q, --quiet"
+usage_has "--recolour"
+usage_has "-h, --help"
+usage_has "-V, --version"
+usage_has "huecoat -- -NEWS.TXT 31"
 usage_has "every word but the last is a FILE"
 usage_has "standard error"
 awk 'length > 79 { exit 1 }' "$work/out" || fail "--help: a line wider than 79 columns"
@@ -66,39 +73,70 @@ if command -v script >/dev/null; then
   done
 fi
 
-# Anything else goes to the run: its status is the error's number and its
-# report is on standard output after the NO87 echo and the credit.
-#   status | message | arguments: ~ between them, "" an empty one, <blank> a blank
-while IFS='|' read -r want message args; do
+# The short forms answer as the long ones do, wherever the option stands.
+for words in "-h" "-V" "NEWS.TXT -h" "-qV"; do
+  # shellcheck disable=SC2086
+  run $words
+  [ "$status" -eq 0 ] || fail "$words: status $status"
+  [ -s "$work/err" ] && fail "$words: wrote to standard error"
+  grep -q $'\033\|\r' "$work/out" && fail "$words: the screen was touched"
+done
+
+# Refused before anything is touched: status 2, a reason and a hint on
+# standard error, nothing on standard output (no NO87, no credit).
+#   reason | arguments: ~ between them, "" an empty one, <blank> a blank
+while IFS='|' read -r reason args; do
   args=${args//<blank>/ }
   IFS='~' read -r -a argv <<<"$args"
   [ "$args" = "NONE" ] && argv=()
   [ "$args" = '""' ] && argv=("")
+  run "${argv[@]}"
+  [ "$status" -eq 2 ] || fail "arguments [$args]: status $status, not 2"
+  [ -s "$work/out" ] && fail "arguments [$args]: wrote to standard output: $out"
+  grep -qF -- "$reason" "$work/err" || fail "arguments [$args]: no \"$reason\" in: $(cat "$work/err")"
+  grep -qxF "Try 'huecoat --help'." "$work/err" || fail "arguments [$args]: no hint"
+  [ -z "$(ls -A "$work/dir")" ] || fail "arguments [$args]: left files"
+done <<'TABLE'
+no FILE and ATTRIBUTES given|NONE
+FILE and ATTRIBUTES are both needed|""
+unknown option '--HELP'|--HELP
+unknown option '--colour'|--colour=31~NEWS.TXT
+unknown option '-x'|-x~NEWS.TXT~31
+option '--quiet' takes no value|--quiet=yes~NEWS.TXT~31
+option '-a' needs ATTRIBUTES|NEWS.TXT~-a
+no FILE given|-a~31
+'red' is no attribute text|NEWS.TXT~red
+' 31' is no attribute text|NEWS.TXT~<blank>31
+'33,44' is no attribute text|NEWS.TXT~33,44
+'33; 44' is no attribute text|NEWS.TXT~33;<blank>44
+'x' is no attribute text|--attributes=x~NEWS.TXT
+TABLE
+
+# Anything else goes to the run: its status is the error's number and its
+# report is on standard output after the NO87 echo and the credit.
+#   status | message | arguments: ~ between them
+while IFS='|' read -r want message args; do
+  IFS='~' read -r -a argv <<<"$args"
   run "${argv[@]}"
   [ "$status" -eq "$want" ] || fail "arguments [$args]: status $status, not $want"
   grep -qF "$message in module HUECOAT  at address" "$work/out" ||
     fail "arguments [$args]: no report \"$message\""
   head -n1 "$work/out" | grep -qx $'x\r' || fail "arguments [$args]: the run did not start normally"
 done <<'TABLE'
-52|Bad file name or number|NONE
-52|Bad file name or number|""
-52|Bad file name or number|--HELP
-52|Bad file name or number|-h
-52|Bad file name or number|<blank>--help
-53|File not found|--help~x
-53|File not found|--help<blank>
-53|File not found|--version~--help
-53|File not found|--version~31
+53|File not found|NONE.TXT~31
+53|File not found|-a~31~NONE.TXT
+53|File not found|--~-NONE.TXT~31
+53|File not found|--attributes~38:5:208~NONE.TXT
 TABLE
 
-# A file that happens to be called --help is coloured like any other.
+# After --, a word that begins with '-' is a file like any other.
 rm -rf "$work/dir" && mkdir "$work/dir"
 printf 'Hello\r\n' >"$work/dir/--help"
-(cd "$work/dir" && timeout 20 setsid -w "$program" --help 31 </dev/null >/dev/null 2>&1)
+(cd "$work/dir" && timeout 20 setsid -w "$program" -- --help 31 </dev/null >/dev/null 2>&1)
 status=$?
-[ "$status" -eq 0 ] || fail "huecoat --help 31 on a file named --help: status $status"
+[ "$status" -eq 0 ] || fail "huecoat -- --help 31 on a file named --help: status $status"
 [ "$(cat "$work/dir/--help")" = $'\033[1;31mHello\033[0m\r' ] ||
-  fail "huecoat --help 31: the file named --help was not coloured"
+  fail "huecoat -- --help 31: the file named --help was not coloured"
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures check(s) failed"

@@ -264,7 +264,9 @@ TEST(HostileLines, EveryByteValue) {
   write_file(d + "/news.txt", target);
   e2e::Result r = run(d, {"news.txt", "31"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(read_file(d + "/news.txt"), deco("31", first) + "\r\n" + deco("31", second) + "\r\n");
+  // The mark and what follows it are kept unchanged after the coloured text.
+  EXPECT_EQ(read_file(d + "/news.txt"), deco("31", first) + "\r\n" + deco("31", second) + "\r\n" +
+                                            '\x1a' + "after the end mark\r\n");
   // The echo shows byte 255 as a blank: direct console output takes it as
   // a key request.
   std::string shown = second;
@@ -308,7 +310,8 @@ TEST(HostileTail, LongAttributeTextsAndLongTails) {
 // Text from the tail, the file and the environment is data only: no shell,
 // no new process, no format string.
 TEST(HostileText, NothingReachesAShellOrAFormatString) {
-  std::string attribute = "%n%s%x$(touch PWNED1)`touch PWNED2`;touch PWNED3|&";
+  std::string hostile = "%n%s%x$(touch PWNED1)`touch PWNED2`;touch PWNED3|&";
+  std::string attribute = "1;31";
   std::string lines[] = {"%n%s%99999999d%p", "$(touch PWNED4)", "`id`;rm -rf .", "\\x41%%"};
   std::string target, decorated;
   for (const std::string& l : lines) {
@@ -317,7 +320,12 @@ TEST(HostileText, NothingReachesAShellOrAFormatString) {
   }
   std::string d = temp_directory();
   write_file(d + "/news.txt", target);
-  e2e::Result r = run(d, {"news.txt", attribute}, {"NO87=%n%s$(touch PWNED5)"});
+  // Such an attribute text is refused before anything is touched.
+  e2e::Result r = run(d, {"news.txt", hostile});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(read_file(d + "/news.txt"), target);
+  r = run(d, {"news.txt", attribute}, {"NO87=%n%s$(touch PWNED5)"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(read_file(d + "/news.txt"), decorated);
   EXPECT_EQ(r.out.substr(0, 24), "%n%s$(touch PWNED5)\r\nWri");

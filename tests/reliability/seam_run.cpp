@@ -55,7 +55,7 @@ std::string scratch_base() {
   faulty->record_fd = record;
   faulty->before = p.before;
   faulty->put_in_use();
-  start_program();
+  start_program(RunOptions{});
 }
 
 Outcome collect(const std::string& dir, int status) {

@@ -14,13 +14,18 @@ namespace expected {
 struct RewriteCase {
   std::string attribute, before;
   std::vector<std::string> lines;  // the lines of the target, as read
+  // What a host keeps after the coloured lines: the end-of-text mark and
+  // the bytes after it, unchanged.
+  std::string kept = "";
 
-  // The rewritten target, and the echo when standard output is a file.
-  std::string file() const {
+  // The echo when standard output is a file.
+  std::string echo() const {
     std::string f;
     for (const auto& l : lines) f += decorated(attribute, l) + "\r\n";
     return f;
   }
+  // The rewritten target.
+  std::string file() const { return echo() + kept; }
 };
 
 inline const std::vector<RewriteCase> kRewriteCases = {
@@ -28,10 +33,24 @@ inline const std::vector<RewriteCase> kRewriteCases = {
     {"33;44", "Hello\r\nWorld", {"Hello", "World"}},
     {"1;32", "A\rB\rC", {"A", "B", "C"}},
     {"31", "no end", {"no end"}},
+    // A SAUCE record after the end-of-text mark stays, CR and LF included.
     {"31",
      "A\r\nB\x1a"
      "after\r\n",
-     {"A", "B"}},
+     {"A", "B"},
+     "\x1a"
+     "after\r\n"},
+    // Unix line ends: no CR in the text, a LF in it.
+    {"31", "Line one\nLine two\nLine three\n", {"Line one", "Line two", "Line three"}},
+    {"33;44", "A\n\nB", {"A", "", "B"}},
+    {"31",
+     "A\nB\n\x1a"
+     "SAUCE\r\n",
+     {"A", "B"},
+     "\x1a"
+     "SAUCE\r\n"},
+    // One CR anywhere in the text and the DOS rules hold.
+    {"31", "A\nB\r\nC\n", {"A\nB", "C\n"}},
 };
 
 // Runs that stop with an error and leave the target as it was.
@@ -44,10 +63,7 @@ struct FailureCase {
 
 inline const std::vector<FailureCase> kFailureCases = {
     {"missing target", {"none.txt", "31"}, 53, "File not found"},
-    {"empty tail", {}, 52, "Bad file name or number"},
-    {"tail without a blank", {"news.txt"}, 52, "Bad file name or number"},
     {"line too long to pad", {"long.txt", "33;44"}, 5, "Illegal function call"},
-    {"wildcard", {"*.txt", "31"}, 64, "Bad file name"},
     {"missing directory", {"nodir\\news.txt", "31"}, 76, "Path not found"},
 };
 

@@ -12,7 +12,7 @@ namespace {
 
 // A whole run on the fake, from the start-up on.
 int run_program(FakeDos& dos) {
-  return run_until_end(dos, [] { start_program(); });
+  return run_until_end(dos, [] { start_program(RunOptions{}); });
 }
 
 std::string report_of(const std::string& console, size_t from = 0) {

@@ -53,7 +53,7 @@ FakeDos redirected_dos(const std::string& file) {
 TEST(RedirectedEcho, TakenFromTheBlockGivesTheBytesOfACopy) {
   Bulletin b = bulletin(3 * kBlockSize + 1000, "\x1b[1;31m");
   FakeDos dos = redirected_dos(b.file);
-  EXPECT_EQ(run_until_end(dos, [] { start_program(); }), 0);
+  EXPECT_EQ(run_until_end(dos, [] { start_program(RunOptions{}); }), 0);
   EXPECT_EQ(dos.files["C:\\NEWS.TXT"].data, bytes(b.decorated));
   EXPECT_EQ(dos.standard_output, kCreditOut + b.echo);
 }
@@ -70,7 +70,7 @@ TEST(RedirectedEcho, AFullDiskLeavesTheEchoOfWholeLinesBeforeIt) {
     taken += n;
     return n;
   };
-  EXPECT_EQ(run_until_end(dos, [] { start_program(); }), kDiskFull);
+  EXPECT_EQ(run_until_end(dos, [] { start_program(RunOptions{}); }), kDiskFull);
   // The line that met the full disk was never echoed: everything before
   // it was, whole.
   ASSERT_GT(b.decorated.size(), 2 * kBlockSize);

@@ -172,7 +172,8 @@ TEST(WineConsole, ErrorStopPromptsOnTheConsoleOnly) {
     EXPECT_EQ(shown.row(1), "") << c.what;
     EXPECT_EQ(shown.row(2).substr(0, 45), "File not found in module HUECOAT  at address ")
         << c.what;
-    EXPECT_EQ(shown.row(3), "") << c.what;
+    // The diagnostic on standard error comes after the whole ending.
+    EXPECT_EQ(shown.row(3), c.prompt ? "" : "huecoat: none.txt: File not found") << c.what;
     EXPECT_EQ(shown.row(4), c.prompt ? "Hit any key to return to system" : "") << c.what;
     EXPECT_TRUE(end.cursor_visible) << c.what;
   }

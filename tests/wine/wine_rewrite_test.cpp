@@ -34,7 +34,7 @@ TEST(WineRewrite, LineRulesAsOnTheHost) {
     wine::Result r = wine::run(d, {"news.txt", c.attribute});
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(read_file(d + "/news.txt"), c.file()) << c.attribute;
-    EXPECT_EQ(r.out, kCredit + c.file());
+    EXPECT_EQ(r.out, kCredit + c.echo());
     EXPECT_FALSE(has_scratch(d));
   }
 }
@@ -86,7 +86,7 @@ TEST(WineErrorStop, ReportBytesStatusAndStableOffsets) {
   } cases[] = {
       {{"none.txt", "31"}, 53, "File not found"},
       {{"long.txt", "1;33"}, 5, "Illegal function call"},
-      {{}, 52, "Bad file name or number"},
+      {{"nodir\\none.txt", "31"}, 76, "Path not found"},
   };
   std::string offsets[3];
   for (int i = 0; i < 3; ++i) {
@@ -130,10 +130,57 @@ TEST(WineOptions, VersionAndHelpAreAnsweredAlone) {
   wine::Result help = wine::run(d, {"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("PowerShell ends a command at ';'"), std::string::npos) << help.out;
-  // With anything after it, the option is the run's target name.
-  wine::Result run = wine::run(d, {"--help", "31"});
+  // After --, it is the run's target name.
+  wine::Result run = wine::run(d, {"--", "--help", "31"});
   EXPECT_EQ(run.status, 53) << run.out;
   EXPECT_FALSE(has_scratch(d));
+}
+
+}  // namespace
+
+namespace {
+
+// The command line as on Linux, and the wildcards that cmd leaves to the
+// program: each case with the files it colours and its status.
+TEST(WineCommandLine, SeveralFilesWildcardsOptionsAndRefusals) {
+  SKIP_WITHOUT_WINE();
+  const std::string text = "one\r\ntwo\r\n";
+  auto coloured = [](const std::string& attribute) {
+    return expected::decorated(attribute, "one") + "\r\n" + expected::decorated(attribute, "two") +
+           "\r\n";
+  };
+  struct Case {
+    const char* what;
+    std::vector<std::string> words;
+    int status;
+    std::vector<std::string> coloured;  // with the last word's or -a's colour: 31
+  } cases[] = {
+      {"two files", {"A.TXT", "B.TXT", "31"}, 0, {"A.TXT", "B.TXT"}},
+      {"a wildcard", {"*.TXT", "31"}, 0, {"A.TXT", "B.TXT", "-C.TXT"}},
+      {"a wildcard and a file", {"?.TXT", "--", "-C.TXT", "31"}, 0, {"A.TXT", "B.TXT", "-C.TXT"}},
+      {"the colour first", {"-a", "31", "B.TXT", "A.TXT"}, 0, {"A.TXT", "B.TXT"}},
+      {"a name beginning with -", {"--", "-C.TXT", "31"}, 0, {"-C.TXT"}},
+      {"a pattern that matches nothing", {"NO*.TXT", "A.TXT", "31"}, 2, {}},
+      {"a forgotten ';'", {"A.TXT", "33", "44"}, 2, {}},
+      {"no attribute text", {"A.TXT", "red"}, 2, {}},
+      {"an unknown option", {"-x", "A.TXT", "31"}, 2, {}},
+      {"one failed file", {"A.TXT", "NONE", "31"}, 2, {}},
+  };
+  for (const Case& c : cases) {
+    std::string d = temp_directory();
+    for (const char* name : {"A.TXT", "B.TXT", "-C.TXT"}) write_file(d + "/" + name, text);
+    wine::Result r = wine::run(d, c.words);
+    EXPECT_EQ(r.status, c.status) << c.what << ": " << r.out;
+    for (const char* name : {"A.TXT", "B.TXT", "-C.TXT"}) {
+      bool wanted = std::find(c.coloured.begin(), c.coloured.end(), name) != c.coloured.end();
+      EXPECT_EQ(read_file(d + "/" + name), wanted ? coloured("31") : text)
+          << c.what << ": " << name;
+    }
+    if (c.status == 2) {
+      EXPECT_EQ(r.out, "") << c.what;
+    }
+    EXPECT_FALSE(has_scratch(d)) << c.what;
+  }
 }
 
 }  // namespace

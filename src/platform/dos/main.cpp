@@ -5,5 +5,5 @@
 extern "C" [[noreturn]] void com_main() {
   static huecoat::RealDos services;
   huecoat::use_dos_services(&services);
-  huecoat::start_program();
+  huecoat::start_program(huecoat::RunOptions{});
 }

@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/terminal_echo.h"
+#include "platform/run_options.h"
+
 namespace huecoat {
 
 struct RunRequest {
@@ -13,6 +16,7 @@ struct RunRequest {
     kEachFile,  // a run of its own for each of `files`, all with `attributes`
     kHelp,      // the usage text on standard output, nothing else
     kVersion,   // the version line on standard output, nothing else
+    kRefused,   // `refusal` on standard error, status kRefusedStatus, nothing else
   };
   Action action = Action::kRun;
   // The command tail of a run, as DOS holds it but without its CR: what
@@ -20,17 +24,39 @@ struct RunRequest {
   std::string tail;
   std::vector<std::string> files;
   std::string attributes;
+  bool attributes_first = false;  // given by -a, ahead of the files
+  RunOptions options;
+  // -q: no screen, no echo, no key prompt; the file and standard error only.
+  bool quiet = false;
+  // What is wrong with the command line, lines ended by "\n"; the words in
+  // it shown for a terminal of `shown`.
+  std::string refusal;
+  GlyphEncoding shown = GlyphEncoding::kRaw;
 };
+
+// The exit status of a command line that is refused before anything is
+// touched (the run-time error number of a syntax error).
+constexpr int kRefusedStatus = 2;
+
+// An attribute text that makes a well-formed SGR sequence: not empty, only
+// digits and the separators ';' and ':' (sub-parameters, as in 38:2:255:0:0).
+bool valid_attributes(const std::string& text);
 
 // The request of the words after the program name. `typed` is the text
 // after the program name as the user typed it, on a host whose command
 // line is one text (a run gets it as typed); without it a run's tail is
 // the words with one blank between each.
 RunRequest read_command_line(const std::vector<std::string>& words,
-                             const std::string* typed = nullptr);
+                             const std::string* typed = nullptr,
+                             GlyphEncoding shown = GlyphEncoding::kRaw);
 
 // The request of one file's run in a kEachFile request.
 RunRequest file_request(const RunRequest& each, const std::string& file);
+
+// Refuses a kEachFile request, with a line for each word at fault, unless
+// every file word names a regular file (as `is_file` finds it, by the
+// host's rules for a name) and the attributes are valid.
+void check_each_file(RunRequest* request, bool (*is_file)(const std::string& word));
 
 // The answers to --help and --version, lines ended by "\n".
 extern const char kUsageText[];

@@ -107,16 +107,30 @@ std::string shown_name(const std::string& name, GlyphEncoding encoding) {
 
 std::string diagnostic(const RunOutcome& outcome, const std::string& command_line,
                        const std::string& directory, GlyphEncoding encoding) {
-  if (outcome.error == 0) return "";
-  std::string line = "huecoat: ";
   std::string file;
   if (outcome.target.length > 0 && outcome.target.start < command_line.size())
     file = shown_name(command_line.substr(outcome.target.start, outcome.target.length), encoding);
+  std::string named = "huecoat: " + (file.empty() ? "" : file + ": ");
+  if (outcome.error == 0) {
+    std::string notes;
+    if (outcome.converted_line_ends)
+      notes += named + "the file had Unix line ends (LF): each line now ends with CR LF\n";
+    if (outcome.already_coloured)
+      notes += named +
+               "every line already carried huecoat's colour and is now wrapped twice; "
+               "--recolour colours such lines anew from their text\n";
+    return notes;
+  }
+  std::string line = "huecoat: ";
   if (!file.empty()) line += file + ": ";
   if (outcome.line != 0) line += "line " + std::to_string(outcome.line) + ": ";
   line.append(reinterpret_cast<const char*>(outcome.message), outcome.message_length);
   std::string more = advice(outcome, command_line, directory, encoding);
   if (!more.empty()) line += ": " + more;
+  if (outcome.already_coloured)
+    line +=
+        "; every line so far already carries huecoat's colour: --recolour colours such "
+        "lines anew from their text";
   if (outcome.line_has_lf)
     line +=
         "; the file has Unix line ends (LF), and DOS lines end with CR LF: convert it "

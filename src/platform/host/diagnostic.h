@@ -14,9 +14,9 @@ namespace huecoat {
 
 // The diagnostic for `outcome` of the run whose command tail, as the
 // platform gave it (without its CR), is `command_line`: the outcome's
-// target place counts in it. Empty after a normal end. `directory` is the
-// current directory, where "temp" lies. Names in it are shown for a
-// terminal of `encoding`.
+// target place counts in it. After a normal end, the notes of what the run
+// did beyond the DOS rules, if any. `directory` is the current directory,
+// where "temp" lies. Names in it are shown for a terminal of `encoding`.
 std::string diagnostic(const RunOutcome& outcome, const std::string& command_line,
                        const std::string& directory, GlyphEncoding encoding);
 

@@ -21,7 +21,7 @@ namespace {
 void whole_run(const huecoat::RunRequest& request) {
   static huecoat::PosixDos services(request);
   huecoat::use_dos_services(&services);
-  huecoat::start_program();
+  huecoat::start_program(request.options);
 }
 
 }  // namespace
@@ -31,12 +31,17 @@ int main(int argc, char** argv) {
   huecoat::report_memory_failures();
   std::vector<std::string> words;
   for (int i = 1; i < argc; ++i) words.push_back(argv[i]);
-  huecoat::RunRequest request = huecoat::read_command_line(words);
+  huecoat::RunRequest request =
+      huecoat::read_command_line(words, nullptr, huecoat::terminal_glyph_encoding());
+  huecoat::check_each_file(&request, huecoat::names_regular_file);
   switch (request.action) {
     case Action::kHelp:
       answer(huecoat::kUsageText);
     case Action::kVersion:
       answer(huecoat::kVersionText);
+    case Action::kRefused:
+      huecoat::write_all(STDERR_FILENO, request.refusal.data(), request.refusal.size());
+      _exit(huecoat::kRefusedStatus);
     case Action::kEachFile:
       return huecoat::colour_each_file(request, whole_run);
     case Action::kRun:

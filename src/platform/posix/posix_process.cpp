@@ -167,7 +167,18 @@ PosixDos::PosixDos(const RunRequest& request) {
   tail_.push_back(0x0D);
   running = this;
   glyphs_ = terminal_glyph_encoding();
-  screen_.open(glyphs_, terminal_addresses_cursor());
+  if (!request.quiet) {
+    screen_.open(glyphs_, terminal_addresses_cursor());
+    return;
+  }
+  // Quiet: no screen (the terminal is never opened), and standard output,
+  // which would get the credit, the echo and the report, goes nowhere;
+  // with it, no key is awaited. Standard error still gets the diagnostic.
+  int nowhere = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (nowhere >= 0 && nowhere != STDOUT_FILENO) {
+    dup2(nowhere, STDOUT_FILENO);
+    ::close(nowhere);
+  }
 }
 
 DosVersion PosixDos::version() {
@@ -217,7 +228,7 @@ void PosixDos::end_process(uint8_t exit_code, const RunOutcome& outcome) {
   screen_.end();
   // After the whole ending: what failed, where, and what to do, on
   // standard error, which the run itself never writes.
-  if (outcome.error != 0) {
+  if (outcome.error != 0 || outcome.converted_line_ends || outcome.already_coloured) {
     std::string command_line(tail_.begin(), tail_.end() - 1);  // without its CR
     char directory[4096];
     std::string text = diagnostic(outcome, command_line,

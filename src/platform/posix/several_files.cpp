@@ -9,6 +9,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "platform/host/diagnostic.h"
+#include "platform/posix/host_names.h"
 #include "platform/posix/posix_dos.h"
 #include "platform/posix/write_all.h"
 
@@ -88,6 +90,20 @@ void tell_bound_files(dev_t target_device, ino_t target_inode, dev_t scratch_dev
 
 void tell_repeat(dev_t device, ino_t inode) {
   tell(BoundRecord{'R', device, inode});
+}
+
+bool names_regular_file(const std::string& word) {
+  struct stat st;
+  if (stat(word.c_str(), &st) == 0) return S_ISREG(st.st_mode);
+  std::string full = word;
+  if (full.empty() || full[0] != '/') {
+    char directory[4096];
+    if (getcwd(directory, sizeof directory) == nullptr) return false;
+    full = std::string(directory) + "/" + full;
+  }
+  HostPath found = host_path(dos_upper("C:" + full).c_str());
+  return found.error == DosError::kNone && found.exists && stat(found.path.c_str(), &st) == 0 &&
+         S_ISREG(st.st_mode);
 }
 
 int colour_each_file(const RunRequest& each, WholeRun run) {

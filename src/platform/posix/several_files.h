@@ -26,4 +26,8 @@ void tell_bound_files(dev_t target_device, ino_t target_inode, dev_t scratch_dev
                       ino_t scratch_inode);
 void tell_repeat(dev_t device, ino_t inode);
 
+// Whether a file word names a regular file, found as a run would find it:
+// by its host spelling, or else by the DOS name rules (any case, 8.3).
+bool names_regular_file(const std::string& word);
+
 }  // namespace huecoat

@@ -7,6 +7,7 @@
 #include "platform/host/command_line.h"
 #include "platform/win32/win32_command_line.h"
 #include "platform/win32/win32_dos.h"
+#include "platform/win32/win32_several_files.h"
 
 namespace {
 
@@ -28,11 +29,23 @@ namespace {
 int wmain() {
   using Action = huecoat::RunRequest::Action;
   huecoat::RunRequest request = huecoat::windows_request();
-  if (request.action == Action::kHelp) answer(huecoat::kUsageText);
-  if (request.action == Action::kVersion) answer(huecoat::kVersionText);
-  // Here every other command line is one run on the tail as typed, several
-  // file words included.
+  // cmd leaves wildcards to the program.
+  huecoat::expand_wildcards(&request);
+  huecoat::check_each_file(&request, huecoat::names_regular_file);
+  switch (request.action) {
+    case Action::kHelp:
+      answer(huecoat::kUsageText);
+    case Action::kVersion:
+      answer(huecoat::kVersionText);
+    case Action::kRefused:
+      huecoat::write_error(request.refusal);
+      ExitProcess(huecoat::kRefusedStatus);
+    case Action::kEachFile:
+      ExitProcess(UINT(huecoat::colour_each_file(request)));
+    case Action::kRun:
+      break;
+  }
   static huecoat::Win32Dos services(request);
   huecoat::use_dos_services(&services);
-  huecoat::start_program();
+  huecoat::start_program(request.options);
 }

@@ -3,7 +3,9 @@
 // environment, Ctrl-C and Ctrl-Break, the arithmetic faults, end of process.
 #include "platform/fault_reports.h"
 #include "platform/host/code_address.h"
+#include "platform/host/diagnostic.h"
 #include "platform/win32/win32_dos.h"
+#include "platform/win32/win32_several_files.h"
 #include "platform/win32/win32_text.h"
 
 namespace huecoat {
@@ -45,6 +47,16 @@ Win32Dos::Win32Dos(const RunRequest& request) {
   }
   InitializeCriticalSection(&binding_lock_);
   running = this;
+  if (request.quiet) {
+    // Quiet: no screen (the console is never opened), and standard output,
+    // which would get the credit, the echo and the report, goes nowhere;
+    // with it, no key is awaited. Standard error still gets the diagnostic.
+    handles_[kStandardOutput] =
+        CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                    OPEN_EXISTING, 0, nullptr);
+    output_is_console_ = false;
+    return;
+  }
   screen_.open();
   output_is_console_ = screen_.is_this_console(handles_[kStandardOutput]);
 }
@@ -89,9 +101,17 @@ void Win32Dos::restore_handlers() {
 }
 
 // The report on standard output is all a failed run says here.
-void Win32Dos::end_process(uint8_t exit_code, const RunOutcome&) {
+void Win32Dos::end_process(uint8_t exit_code, const RunOutcome& outcome) {
   flush_output();
   screen_.leave();
+  // After the whole ending: what failed, where, and what to do, on
+  // standard error, which the run itself never writes.
+  std::string command_line(tail_.begin(), tail_.end() - 1);  // without its CR
+  wchar_t directory[32768];
+  DWORD length = GetCurrentDirectoryW(32768, directory);
+  write_error(diagnostic(outcome, command_line,
+                         length > 0 && length < 32768 ? to_oem(directory) : std::string(),
+                         GlyphEncoding::kRaw));
   ExitProcess(exit_code);
 }
 

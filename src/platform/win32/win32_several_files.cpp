@@ -1,0 +1,142 @@
+// SPDX-License-Identifier: MIT
+#include "platform/win32/win32_several_files.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/host/diagnostic.h"
+#include "platform/win32/win32_text.h"
+
+namespace huecoat {
+
+namespace {
+
+bool has_wildcard(const std::string& word) {
+  return word.find_first_of("*?") != std::string::npos;
+}
+
+// The files that a pattern matches, spelt with the pattern's directory.
+std::vector<std::string> matches(const std::string& pattern) {
+  size_t cut = pattern.find_last_of("\\/:");
+  std::string directory = cut == std::string::npos ? "" : pattern.substr(0, cut + 1);
+  std::vector<std::string> found;
+  WIN32_FIND_DATAW entry;
+  HANDLE search = FindFirstFileW(from_oem(pattern.c_str()).c_str(), &entry);
+  if (search == INVALID_HANDLE_VALUE) return found;
+  do {
+    if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) continue;
+    found.push_back(directory + to_oem(entry.cFileName));
+  } while (FindNextFileW(search, &entry));
+  FindClose(search);
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+// A word as the C run time's start-up reads it back: quoted, with its
+// backslashes before a quote doubled.
+std::wstring quoted(const std::wstring& word) {
+  std::wstring q = L"\"";
+  size_t backslashes = 0;
+  for (wchar_t c : word) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    q.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
+    backslashes = 0;
+    q += c;
+  }
+  q.append(2 * backslashes, L'\\');
+  return q + L"\"";
+}
+
+// The exit status of the program's run on one file.
+int run_one(const RunRequest& each, const std::string& file) {
+  wchar_t program[32768];
+  DWORD length = GetModuleFileNameW(nullptr, program, 32768);
+  if (length == 0 || length >= 32768) return -1;
+  std::wstring line = quoted(program) + L" -a " + quoted(from_oem(each.attributes.c_str()));
+  if (each.quiet) line += L" -q";
+  if (each.options.recolour) line += L" --recolour";
+  line += L" -- " + quoted(from_oem(file.c_str()));
+  STARTUPINFOW start{};
+  start.cb = sizeof start;
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessW(program, &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &start,
+                      &process))
+    return -1;
+  CloseHandle(process.hThread);
+  WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD status = 1;
+  GetExitCodeProcess(process.hProcess, &status);
+  CloseHandle(process.hProcess);
+  return int(status);
+}
+
+}  // namespace
+
+void write_error(const std::string& text) {
+  std::string lines;
+  for (char c : text) {
+    if (c == '\n') lines += '\r';
+    lines += c;
+  }
+  DWORD n;
+  WriteFile(GetStdHandle(STD_ERROR_HANDLE), lines.data(), DWORD(lines.size()), &n, nullptr);
+}
+
+void expand_wildcards(RunRequest* request) {
+  if (request->action == RunRequest::Action::kRun && request->files.size() == 1 &&
+      has_wildcard(request->files[0]))
+    request->action = RunRequest::Action::kEachFile;
+  if (request->action != RunRequest::Action::kEachFile) return;
+  std::vector<std::string> files;
+  for (const std::string& word : request->files) {
+    if (!has_wildcard(word)) {
+      files.push_back(word);
+      continue;
+    }
+    std::vector<std::string> found = matches(word);
+    if (found.empty()) {
+      request->action = RunRequest::Action::kRefused;
+      request->refusal += "huecoat: " + shown_name(word, request->shown) + " matches no file\n";
+    }
+    files.insert(files.end(), found.begin(), found.end());
+  }
+  if (request->action == RunRequest::Action::kRefused) {
+    request->refusal += "huecoat: nothing was coloured\nTry 'huecoat --help'.\n";
+    return;
+  }
+  request->files = files;
+}
+
+bool names_regular_file(const std::string& word) {
+  DWORD attributes = GetFileAttributesW(from_oem(word.c_str()).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES &&
+         (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
+}
+
+int colour_each_file(const RunRequest& each) {
+  int first_failure = 0;
+  size_t failed = 0;
+  std::string names;
+  for (const std::string& file : each.files) {
+    int status = run_one(each, file);
+    if (status < 0) {
+      write_error("huecoat: " + shown_name(file, each.shown) + ": cannot start its run\n");
+      status = 71;
+    }
+    if (status == 0) continue;
+    if (first_failure == 0) first_failure = status;
+    ++failed;
+    names += std::string(names.empty() ? "" : " ") + shown_name(file, each.shown);
+  }
+  if (failed > 0)
+    write_error("huecoat: " + std::to_string(failed) + " of " + std::to_string(each.files.size()) +
+                " files failed: " + names + "\n");
+  return first_failure;
+}
+
+}  // namespace huecoat
