@@ -88,6 +88,9 @@ inline void copy_words(uint8_t* to, const uint8_t* from, size_t count) {
 // its processor; without a library, the word-at-a-time ones above.
 #if HUECOAT_C_LIBRARY_BYTES
 inline const uint8_t* find_byte(const uint8_t* p, const uint8_t* end, uint8_t byte) {
+  // An empty range may come without a place at all; the library's search
+  // must not be given one.
+  if (p == end) return end;
   const void* found = __builtin_memchr(p, byte, size_t(end - p));
   return found != nullptr ? static_cast<const uint8_t*>(found) : end;
 }
