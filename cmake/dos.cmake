@@ -48,7 +48,8 @@ message(STATUS "HUECOAT.COM: built")
 set(HUECOAT_DOS_FLAGS -m16 -march=i386 -mno-sse -mno-mmx -ffreestanding -fno-exceptions -fno-rtti
   -fno-pic -fno-pie -fno-asynchronous-unwind-tables -fno-unwind-tables -fno-stack-protector
   -fcf-protection=none -fno-threadsafe-statics -Os -ffunction-sections -fdata-sections
-  --param=min-pagesize=0 ${HUECOAT_WARNINGS} -std=c++17 -I${CMAKE_SOURCE_DIR}/src)
+  --param=min-pagesize=0 ${HUECOAT_WARNINGS} -std=c++17 -I${CMAKE_SOURCE_DIR}/src
+  -ffile-prefix-map=${CMAKE_SOURCE_DIR}=. -ffile-prefix-map=${CMAKE_BINARY_DIR}=.)
 set(HUECOAT_DOS_LINK_FLAGS -m elf_i386 --gc-sections -z noexecstack)
 execute_process(COMMAND ${HUECOAT_DOS_LD} --help OUTPUT_VARIABLE ld_help ERROR_QUIET)
 if(ld_help MATCHES "no-warn-rwx-segments")

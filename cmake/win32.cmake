@@ -37,7 +37,10 @@ set(HUECOAT_WIN32_FLAGS -O2 -std=c++17 ${HUECOAT_WARNINGS} -I${CMAKE_SOURCE_DIR}
   -DHUECOAT_HOST=1)
 # The core keeps to its freestanding subset here too.
 set(HUECOAT_WIN32_CORE_FLAGS -fno-exceptions -fno-rtti)
-set(HUECOAT_WIN32_LINK_FLAGS -static -s -municode)
+# The same bytes from every build of the same sources: no build path, and no
+# link time in the PE header.
+list(APPEND HUECOAT_WIN32_FLAGS -ffile-prefix-map=${CMAKE_SOURCE_DIR}=. -ffile-prefix-map=${CMAKE_BINARY_DIR}=.)
+set(HUECOAT_WIN32_LINK_FLAGS -static -s -municode -Wl,--no-insert-timestamp)
 
 # huecoat_win32_program(<target> OUTPUT <file.exe> SOURCES <sources...>
 #                       [CORE_SOURCES <sources...>] [DEFINES <defs...>])

@@ -1,20 +1,20 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# `cpack -G DEB` makes a package that lintian (pedantic) finds nothing
-# against, that holds exactly the program, its manual page and its
-# documents, and that installs, runs and removes without a trace. The
-# machine's own package database is never touched: the package is looked
-# at with dpkg-deb and installed into a throw-away root with its own
-# dpkg database, and the program is run there by its path.
-#   debian_package_test.sh BUILD_DIR VERSION
+# The Debian package that scripts/release made (and lintian passed) holds
+# exactly the program, its manual page and its documents, and installs,
+# runs and removes without a trace. The machine's own package database is
+# never touched: the package is looked at with dpkg-deb and installed into
+# a throw-away root with its own dpkg database, and the program is run
+# there by its path.
+#   debian_package_test.sh RELEASE_DIR VERSION
 set -uo pipefail
-build=$1
+release=$1
 version=$2
 skip() {
   echo "SKIP: $*"
   exit 77
 }
-for tool in dpkg dpkg-deb cpack lintian; do
+for tool in dpkg dpkg-deb; do
   command -v "$tool" >/dev/null || skip "no $tool"
 done
 
@@ -30,34 +30,24 @@ finish() {
   echo "debian package: all checks passed"
   exit 0
 }
-if ! timeout 100 cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work" >"$work/cpack.log" 2>&1; then
-  cat "$work/cpack.log"
-  fail "cpack -G DEB failed"
-  finish
-fi
-deb=$(ls "$work"/huecoat_*.deb 2>/dev/null | head -n1)
-[ -n "$deb" ] || { fail "cpack made no huecoat_*.deb"; finish; }
+deb=$release/dist/huecoat_${version}_$(dpkg --print-architecture).deb
+[ -f "$deb" ] || { fail "scripts/release made no $deb"; finish; }
 echo "package: $(basename "$deb")"
 dpkg-deb -c "$deb" | awk '{ print $1, $NF }'
 
 # What the control file says.
 [ "$(dpkg-deb -f "$deb" Package)" = huecoat ] || fail "package name"
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "package version is not $version"
-dpkg-deb -f "$deb" Depends | grep -q 'libc6' || fail "the package does not depend on libc6"
+[[ $(dpkg-deb -f "$deb" Depends) =~ ^libc6\ \(\>=\ [0-9.]+\)$ ]] ||
+  fail "the package depends on $(dpkg-deb -f "$deb" Depends), not the C library alone"
 [ "$(dpkg-deb -f "$deb" Section)" = utils ] || fail "section is not utils"
 
 # Exactly these files, the manual page and the changelog gzipped.
 files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $NF }' | sort | tr '\n' ' ')
-expected="./usr/bin/huecoat ./usr/share/doc/huecoat/README.md ./usr/share/doc/huecoat/changelog.gz"
+expected="./usr/bin/huecoat ./usr/share/doc/huecoat/README.md.gz ./usr/share/doc/huecoat/changelog.gz"
 expected+=" ./usr/share/doc/huecoat/copyright ./usr/share/doc/huecoat/docs/sample.png"
-expected+=" ./usr/share/man/man1/huecoat.1.gz "
+expected+=" ./usr/share/lintian/overrides/huecoat ./usr/share/man/man1/huecoat.1.gz "
 [ "$files" = "$expected" ] || fail "unexpected files in the package: $files"
-
-# Lintian, pedantic and with the informational tags: not one tag.
-timeout 300 lintian --pedantic --display-info --display-experimental --tag-display-limit 0 \
-  "$deb" >"$work/lintian.log" 2>&1
-tags=$(grep -E '^[EWIPXO]: ' "$work/lintian.log")
-[ -z "$tags" ] || fail "lintian: $tags"
 
 # Install into a throw-away root, with a dpkg database of its own. The
 # root has no libc6 package, so dependencies are not checked there.

@@ -30,8 +30,8 @@ head -n1 "$page" | grep -qE '^\.TH HUECOAT 1 [0-9]{4}-[0-9]{2}-[0-9]{2} ' || fai
 # The licence, and the package's copyright file that carries it.
 grep -qF "Copyright (c) 2026 the HUECOAT authors" "$source_dir/LICENSE" || fail "no MIT LICENSE"
 licence_text=$(sed -n '/^Permission/,$p' "$source_dir/LICENSE")
-copyright_text=$(sed -n '/^ Permission/,$p' "$source_dir/packaging/copyright" | sed 's/^ //; s/^\.$//')
-[ "$licence_text" = "$copyright_text" ] || fail "packaging/copyright does not carry the text of LICENSE"
+copyright_text=$(sed -n '/^ Permission/,$p' "$source_dir/debian/copyright" | sed 's/^ //; s/^\.$//')
+[ "$licence_text" = "$copyright_text" ] || fail "debian/copyright does not carry the text of LICENSE"
 for section in NAME SYNOPSIS DESCRIPTION '"ATTRIBUTE TEXT"' FILES '"EXIT STATUS"' DIAGNOSTICS \
   ENVIRONMENT '"BUGS AND LIMITS"' EXAMPLES; do
   grep -qx "\.SH $section" "$page" || fail "manual page has no section $section"

@@ -33,9 +33,19 @@ if command -v man >/dev/null; then
     fail "man does not find huecoat(1) under the prefix"
 fi
 
+# The way back: the uninstall target removes every file and the program's
+# own folders, and nothing of what was there before.
+listing=$(find "$prefix" -type f ! -name install.log | sed "s|^$prefix/||" | sort)
+touch "$prefix/share/man/man1/other.1.gz"
+timeout 60 cmake --build "$build" --target uninstall >"$prefix/uninstall.log" 2>&1 ||
+  { cat "$prefix/uninstall.log"; fail "the uninstall target failed"; }
+left=$(cd "$prefix" && find . ! -name install.log ! -name uninstall.log | sort | tr '\n' ' ')
+[ "$left" = ". ./bin ./share ./share/doc ./share/man ./share/man/man1 ./share/man/man1/other.1.gz " ] ||
+  fail "after the uninstall target: $left"
+
 if [ "$failures" -ne 0 ]; then
   echo "$failures check(s) failed"
   exit 1
 fi
 echo "install: all checks passed"
-find "$prefix" -type f ! -name install.log | sed "s|^$prefix/||" | sort
+echo "$listing"
