@@ -52,12 +52,14 @@ void echo_raw(const Text& text) {
   if (total == 0) return;
   // Redirected, direct console output is standard output byte for byte: a
   // host that gathers it takes the line where the scratch file's block
-  // holds it, or else has the echo written straight into its buffer.
+  // holds it, or else has the echo written straight into its buffer. Any
+  // other output comes after the echo left in a block.
   if (!standard_output_is_console()) {
-    const uint8_t* copy = written_copy(text);
-    if (copy != nullptr && dos_console().standard_output_lend(copy, total)) return;
+    if (echo_from_block(text)) return;
+    send_block_echo();
     if (uint8_t* room = dos_console().standard_output_room(total)) return gather_text(room, text);
   }
+  send_block_echo();
   if (total <= kEchoBuffer - echo_count) {
     // The whole text in one piece, as most lines go.
     gather_text(echo_buffer + echo_count, text);

@@ -129,6 +129,7 @@ void start_screen() {
 }
 
 void clear_screen() {
+  send_block_echo();
   dos_display().scroll_up(1, uint8_t(last_text_row()), 0, kTextAttribute);
   blank_bottom_row();
   screen.row = 1;
@@ -137,6 +138,7 @@ void clear_screen() {
 }
 
 void locate(int row, int column) {
+  send_block_echo();
   if (row < 1 || row > screen.height || column < 1 || column > screen.width)
     raise_error(kIllegalFunctionCall);
   screen.row = row;
@@ -145,14 +147,11 @@ void locate(int row, int column) {
 }
 
 void print_text_line(ByteString text) {
+  // Redirected, the line break after an echoed line stays beside the line
+  // in the scratch file's block (the same two bytes).
+  if (text.length == 0 && !screen.output_is_console && line_end_from_block()) return;
+  send_block_echo();
   if (screen.output_is_console) return show_text_line(text);
-  // Standard output: the line break after an echoed line from beside the
-  // line in the scratch file's block (the same two bytes), or else through
-  // the buffer that a host lends.
-  if (text.length == 0) {
-    const uint8_t* line_end = written_line_end();
-    if (line_end != nullptr && dos_console().standard_output_lend(line_end, 2)) return;
-  }
   write_standard_output_line(text);
 }
 
@@ -162,6 +161,7 @@ void advance_screen_cursor() {
 }
 
 void restore_screen() {
+  send_block_echo();
   if (!screen.used) return;
   blank_bottom_row();
   int column = screen.column <= screen.width ? screen.column : screen.width;

@@ -24,7 +24,8 @@ class ConsoleServices {
   // of standard output are those at `bytes`, each 0xFF sent as a blank (as
   // the echo goes to direct console output). The caller keeps the bytes
   // unchanged until it calls `release_lent_bytes`. Bytes lent right after
-  // the last ones join them. False, and nothing taken, without such a buffer.
+  // the last ones join them. False, and nothing taken, without such a buffer;
+  // a count of 0 lends nothing and tells whether the host would take bytes.
   virtual bool standard_output_lend(const uint8_t* bytes, size_t count) = 0;
   // The bytes lent to standard output go out now, before their place
   // changes (a write of standard output would send them first anyway).

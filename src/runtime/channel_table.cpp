@@ -37,6 +37,7 @@ ChannelRecord* new_channel(Channel channel) {
     r.position = 0;
     r.rare_stop = 0;
     r.lent = false;
+    r.lends_echo = false;
     r.byte_ready = false;
     r.line_number = 0;
     r.line_bytes = nullptr;

@@ -29,6 +29,7 @@ struct ChannelRecord {
   // CR alone; output: whether standard output holds bytes of the block.
   uint32_t rare_stop;
   bool lent;
+  bool lends_echo;  // output: standard output takes lent bytes
   // Input: at_end found the next byte there to be given.
   bool byte_ready;
   // Input: the number of the line last begun, and its bytes as far as

@@ -57,6 +57,8 @@ void write_hex(uint16_t value) {
 }
 
 void write_report(RunTimeError number) {
+  // The echo of the lines before the failure goes out first.
+  send_block_echo();
   dos_console().end_echo();
   console_line_break();
   console_text(error_message(number));

@@ -39,6 +39,16 @@ void forget_written_line() {
   written.channel = nullptr;
 }
 
+// The echo of lines written whole into a disk file's block, left there
+// until standard output must have it: whole lines (and line breaks) side by
+// side, from `begin` to `end` of the channel's block.
+struct BlockEcho {
+  ChannelRecord* channel = nullptr;  // null: none waiting
+  const uint8_t* begin = nullptr;
+  const uint8_t* end = nullptr;
+};
+BlockEcho block_echo;
+
 bool is_input_only(Device d) {
   return d == Device::kKybd;
 }
@@ -89,6 +99,7 @@ void open_device(Device device, Channel channel, ChannelMode mode) {
 
 // Closes a handle whose channel is given up, for the failure paths.
 [[noreturn]] void drop_channel_and_raise(ChannelRecord* r, uint8_t error) {
+  if (block_echo.channel == r) send_block_echo();
   if (r->lent) dos_console().release_lent_bytes();
   if (written.channel == r) forget_written_line();
   uint16_t handle = r->handle;
@@ -221,6 +232,7 @@ uint8_t write_out(ChannelRecord* r, bool* short_write) {
   *short_write = false;
   // Standard output may hold bytes of the block, which is about to take
   // new ones: they go out first, as they were.
+  if (block_echo.channel == r) send_block_echo();
   if (r->lent) {
     r->lent = false;
     dos_console().release_lent_bytes();
@@ -348,6 +360,7 @@ void open_output(ByteString name, Channel channel) {
   r->truncate_pending = true;
   finish_open(r);
   if (r->character_device) r->truncate_pending = false;
+  r->lends_echo = dos_console().standard_output_lend(nullptr, 0);
 }
 
 void open_scratch(ByteString name, Channel channel, Channel beside) {
@@ -378,6 +391,7 @@ void open_scratch(ByteString name, Channel channel, Channel beside) {
   r->handle = handle;
   r->has_handle = true;
   finish_open(r);
+  r->lends_echo = dos_console().standard_output_lend(nullptr, 0);
   // From here on the run knows both files by identity.
   error = dos_files().bind_scratch(handle, full.text);
   if (error != DosError::kNone) raise_error(bind_error(error));
@@ -560,16 +574,32 @@ void write_line(Channel channel, const Text& text) {
   put_bytes(r, kLineEnd, 2);
 }
 
-const uint8_t* written_copy(const Text& text) {
-  if (written.channel == nullptr || written.text != &text) return nullptr;
-  written.channel->lent = true;
-  return written.copy;
+bool echo_from_block(const Text& text) {
+  ChannelRecord* r = written.channel;
+  if (r == nullptr || written.text != &text || !r->lends_echo) return false;
+  if (block_echo.end != written.copy) {
+    send_block_echo();
+    block_echo.channel = r;
+    block_echo.begin = written.copy;
+  }
+  block_echo.end = written.line_end;
+  return true;
 }
 
-const uint8_t* written_line_end() {
-  if (written.channel == nullptr) return nullptr;
-  written.channel->lent = true;
-  return written.line_end;
+bool line_end_from_block() {
+  if (block_echo.end == nullptr || block_echo.end != written.line_end ||
+      written.channel != block_echo.channel)
+    return false;
+  block_echo.end += 2;
+  return true;
+}
+
+void send_block_echo() {
+  BlockEcho echo = block_echo;
+  if (echo.channel == nullptr) return;
+  block_echo = BlockEcho{};
+  echo.channel->lent = true;
+  dos_console().standard_output_lend(echo.begin, size_t(echo.end - echo.begin));
 }
 
 void close_channel(Channel channel) {

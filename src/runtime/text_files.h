@@ -37,15 +37,17 @@ LineFacts input_line_facts();
 // read_line or close on the channel (it may lie in the channel's block).
 ByteString read_line(Channel channel);
 void write_line(Channel channel, const Text& text);
-// Where the last line written to a disk file lies in its channel's block,
-// `text` and then CR LF, while it lies there unchanged: null unless `text`
-// is the very text that line was written from, and nothing was read or
-// written since (the caller has not changed the text meanwhile).
-// The bytes stay until the block is written out, which first has standard
-// output send whatever it was lent of them (release_lent_bytes).
-const uint8_t* written_copy(const Text& text);
-// The same line's CR LF, under the same terms.
-const uint8_t* written_line_end();
+// The echo of a line written whole into a disk file's block may go to
+// standard output from there, where the host takes lent bytes: the echo of
+// `text`, the very text the last line was written from (unchanged since),
+// and then the CR LF after it, are noted and left where they lie, true; or
+// false, nothing noted, when they cannot be. What is noted goes out (is
+// lent to standard output) through send_block_echo, which must come before
+// anything else is written to standard output, the console or the display;
+// the block's own write-out sends it first and has the host write it out.
+bool echo_from_block(const Text& text);
+bool line_end_from_block();
+void send_block_echo();
 void close_channel(Channel channel);
 void close_all_channels();
 

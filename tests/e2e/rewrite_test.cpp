@@ -64,6 +64,24 @@ TEST(Rewrite, RedirectedEchoOfManyBlocksShowsFFAsBlank) {
       << r.out.size() << " bytes, not " << kCredit.size() + echo.size();
 }
 
+// A line too wide stops the run: standard output has the echo of every
+// line before it, then the report, in that order.
+TEST(Rewrite, RedirectedEchoComesBeforeTheReport) {
+  std::string d = temp_directory();
+  std::string before, echo;
+  for (int i = 0; i < 2000; ++i) {
+    std::string line(size_t(i % 80), char('a' + i % 26));
+    before += line + "\r\n";
+    echo += deco("33;44", line) + "\r\n";
+  }
+  write_file(d + "/news.txt", before + std::string(81, 'x') + "\r\n");
+  e2e::Result r = run(d, {"news.txt", "33;44"});
+  EXPECT_EQ(r.status, 5);
+  ASSERT_EQ(r.out.substr(0, kCredit.size() + echo.size()), kCredit + echo);
+  EXPECT_EQ(r.out.find(expected::report("Illegal function call")), kCredit.size() + echo.size())
+      << r.out.substr(kCredit.size() + echo.size());
+}
+
 TEST(Rewrite, EmptyTargetBecomesEmpty) {
   std::string d = temp_directory();
   write_file(d + "/empty.txt", "");

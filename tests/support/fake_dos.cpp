@@ -331,6 +331,7 @@ uint8_t* FakeDos::standard_output_room(size_t count) {
 }
 
 bool FakeDos::standard_output_lend(const uint8_t* bytes, size_t count) {
+  if (count == 0) return lends_standard_output;
   if (!lends_standard_output || check(FileCall::kWrite, kStandardOutput) != DosError::kNone)
     return false;
   if (lent_ != nullptr && lent_ + lent_count_ != bytes) send_lent();

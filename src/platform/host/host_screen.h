@@ -44,6 +44,7 @@ class HostScreen {
   // display's terminal (whose echo is the terminal's own).
   bool standard_output_lend(const uint8_t* bytes, size_t count) {
     if (joined_) return false;
+    if (count == 0) return true;
     display_.forget_cursor();
     output_.lend(bytes, count);
     return true;

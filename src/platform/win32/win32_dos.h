@@ -78,7 +78,7 @@ class Win32Dos : public DosServices {
   }
   bool standard_output_lend(const uint8_t* bytes, size_t count) override {
     if (output_is_console_) return false;
-    output_.lend(bytes, count);
+    if (count > 0) output_.lend(bytes, count);
     return true;
   }
   void release_lent_bytes() override { output_.release_lent(); }
