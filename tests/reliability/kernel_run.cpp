@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -33,6 +34,10 @@ namespace {
   dup2(in, 0);
   dup2(out, 1);
   dup2(err, 2);
+  // A run that outlives the test (ended by ctest's time limit) keeps no
+  // descriptor of the test's, and strace goes with the test.
+  close_range(3, ~0U, 0);
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
   setsid();   // no controlling terminal
   alarm(30);  // a hung run ends here, strace and all
   std::vector<std::string> args = {"strace", "-f", "-o", dir + ".trace"};

@@ -89,6 +89,9 @@ int wait_status(pid_t pid) {
 [[noreturn]] void exec_in(const std::string& directory, const std::vector<std::string>& args,
                           std::vector<std::string> env) {
   if (chdir(directory.c_str()) != 0) _exit(120);
+  // Nothing of the test's own: a wine program that outlives the test keeps
+  // no descriptor of the run (a lock, a pipe that ctest reads).
+  close_range(3, ~0U, 0);
   std::vector<char*> argv;
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);

@@ -1,4 +1,4 @@
-#!/bin/sh
+#!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # The wine tests' fixture: a prefix in a temporary directory with a
 # persistent server, so that each run of a test starts at once and no
@@ -6,6 +6,13 @@
 #   wine_server.sh start|stop PREFIX_FILE WINE64 WINESERVER LAUNCHER
 # Each step waits for something it can see, never for a time.
 set -eu
+# What this script starts may outlive it (the server, wine's services):
+# none of it keeps a descriptor that the test run was given, such as a
+# lock that whoever runs the tests holds while they run.
+for fd in /proc/$$/fd/*; do
+  fd=${fd##*/}
+  if [ "$fd" -gt 2 ]; then eval "exec $fd>&-" 2>/dev/null || true; fi
+done
 action=$1 prefix_file=$2 wine64=$3 wineserver=$4 launcher=$5
 unset DISPLAY
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LC_ALL=C.UTF-8 TERM=xterm
@@ -30,7 +37,9 @@ start)
   # The server that the tests share, and a first program on it: when the
   # launcher has ended, the server answers and programs start. The services
   # that this first program starts keep its output: none of the test's.
-  "$wineserver" -p </dev/null >/dev/null 2>&1
+  # It ends by itself a quarter of an hour after its last program should
+  # the run that started it never stop it.
+  "$wineserver" -p900 </dev/null >/dev/null 2>&1
   if ! "$wine64" "$launcher" </dev/null >/dev/null 2>&1; then
     echo "the launcher did not run on the new server"
     exit 1
