@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "e2e/program.h"
+#include "support/command_line_cases.h"
 #include "support/expected_output.h"
 
 namespace {
@@ -337,103 +338,38 @@ TEST(Diagnostic, NoneAfterANormalRun) {
 
 namespace {
 
-// The options, alone and together, and what each leaves: the files,
-// standard output, standard error and the status.
-TEST(Options, EachAloneAndTogether) {
-  const std::string once = coloured("31");
-  const std::string padded =
-      decorated("33;44", "one") + "\r\n" + decorated("33;44", "two") + "\r\n";
-  struct Case {
-    const char* what;
-    std::vector<std::string> args;
-    int status;
-    std::string news, other;  // NEWS.TXT and -OTHER.TXT afterwards; empty: unchanged
-    std::string err;
-    bool credit;  // standard output starts with the credit; else it is empty
-  } cases[] = {
-      {"-a, one file", {"-a", "31", "NEWS.TXT"}, 0, once, "", "", true},
-      {"--attributes=, several files",
-       {"--attributes=31", "NEWS.TXT", "--", "-OTHER.TXT"},
-       0,
-       once,
-       once,
-       "",
-       true},
-      {"-a joined to its value", {"-a31", "NEWS.TXT"}, 0, once, "", "", true},
-      {"--: a file beginning with -", {"--", "-OTHER.TXT", "31"}, 0, "", once, "", true},
-      {"an option after the files", {"NEWS.TXT", "31", "-q"}, 0, once, "", "", false},
-      {"-q", {"-q", "NEWS.TXT", "31"}, 0, once, "", "", false},
-      {"-q on a failure: the report goes nowhere, the diagnostic stays",
-       {"-q", "NONE.TXT", "31"},
-       53,
-       "",
-       "",
-       "huecoat: NONE.TXT: File not found\n",
-       false},
-      {"-qa together", {"-qa", "31", "NEWS.TXT"}, 0, once, "", "", false},
-      {"coloured twice: a note",
-       {"-q", "COLOURED.TXT", "31"},
-       0,
-       "",
-       "",
-       "huecoat: COLOURED.TXT: every line already carried huecoat's colour and is now wrapped "
-       "twice; --recolour colours such lines anew from their text\n",
-       false},
-      {"a padded file padded again: the hint",
-       {"-q", "PADDED.TXT", "33;44"},
-       5,
-       "",
-       "",
-       "huecoat: PADDED.TXT: line 1: Illegal function call: the line is longer than 80 "
-       "characters, the most that padding to 80 columns allows (ATTRIBUTES of 3 or more "
-       "characters); every line so far already carries huecoat's colour: --recolour colours "
-       "such lines anew from their text\n",
-       false},
-      {"--recolour of a padded file",
-       {"--recolour", "-q", "PADDED.TXT", "31"},
-       0,
-       "",
-       "",
-       "",
-       false},
-      {"--recolour of a plain file", {"--recolour", "NEWS.TXT", "31"}, 0, once, "", "", true},
-      {"Unix line ends: a note",
-       {"-q", "UNIX.TXT", "31"},
-       0,
-       "",
-       "",
-       "huecoat: UNIX.TXT: the file had Unix line ends (LF): each line now ends with CR LF\n",
-       false},
-  };
-  for (const Case& c : cases) {
+// The command lines of the shared table, through the Linux program.
+TEST(CommandLine, TableOfCases) {
+  for (const expected::CommandLineCase& c : expected::kCommandLineCases) {
     std::string d = e2e::temp_directory();
-    e2e::write_file(d + "/NEWS.TXT", kText);
-    e2e::write_file(d + "/-OTHER.TXT", kText);
-    e2e::write_file(d + "/COLOURED.TXT", coloured("32"));
-    e2e::write_file(d + "/PADDED.TXT", padded);
-    e2e::write_file(d + "/UNIX.TXT", "one\ntwo\n");
-    e2e::Result r = e2e::run(d, c.args);
+    mkdir((d + "/SUB").c_str(), 0700);
+    for (const expected::StartFile& f : expected::kStartFiles)
+      e2e::write_file(d + "/" + f.name, f.bytes);
+    e2e::Result r = e2e::run(d, c.words);
     EXPECT_EQ(r.status, c.status) << c.what << ": " << r.err;
-    EXPECT_EQ(e2e::read_file(d + "/NEWS.TXT"), c.news.empty() ? kText : c.news) << c.what;
-    EXPECT_EQ(e2e::read_file(d + "/-OTHER.TXT"), c.other.empty() ? kText : c.other) << c.what;
+    for (const expected::StartFile& f : expected::kStartFiles) {
+      std::string want = f.bytes;
+      for (const expected::StartFile& changed : c.changed)
+        if (changed.name == f.name) want = changed.bytes;
+      EXPECT_EQ(e2e::read_file(d + "/" + f.name), want) << c.what << ": " << f.name;
+    }
     EXPECT_EQ(r.err, c.err) << c.what;
-    if (c.credit) {
-      EXPECT_EQ(r.out.substr(0, kCredit.size()), kCredit) << c.what;
-    } else {
-      EXPECT_EQ(r.out, "") << c.what;
+    using Out = expected::CommandLineCase::Out;
+    switch (c.out) {
+      case Out::kEmpty:
+        EXPECT_EQ(r.out, "") << c.what;
+        break;
+      case Out::kCreditFirst:
+        EXPECT_EQ(r.out.substr(0, kCredit.size()), kCredit) << c.what;
+        break;
+      case Out::kUsage:
+        EXPECT_EQ(r.out.rfind("Usage: huecoat [OPTION]... FILE ATTRIBUTES\n", 0), 0u) << c.what;
+        break;
+      case Out::kVersion:
+        EXPECT_EQ(r.out, "huecoat " HUECOAT_VERSION "\n") << c.what;
+        break;
     }
     EXPECT_FALSE(e2e::exists(d + "/temp")) << c.what;
-    if (std::string(c.what).rfind("--recolour of a padded", 0) == 0) {
-      EXPECT_EQ(e2e::read_file(d + "/PADDED.TXT"), once) << c.what;
-    }
-    if (std::string(c.what).rfind("coloured twice", 0) == 0) {
-      EXPECT_EQ(e2e::read_file(d + "/COLOURED.TXT"),
-                decorated("31", decorated("32", "one")) + "\r\n" +
-                    decorated("31", decorated("32", "two")) + "\r\n");
-    }
-    if (std::string(c.what).rfind("Unix", 0) == 0) {
-      EXPECT_EQ(e2e::read_file(d + "/UNIX.TXT"), once);
-    }
   }
 }
 

@@ -580,6 +580,41 @@ TEST(OnTerminalEnd, CtrlCStopsSeveralFiles) {
   expect_usable(o, run.rows);
 }
 
+// Several files on a terminal: each run clears the screen, so a failed
+// file's diagnostic is said again at the end, after the last screen.
+TEST(OnTerminalEnd, SeveralFilesSayTheFailuresAgainAfterTheLastScreen) {
+  term::Run run;
+  run.directory = e2e::temp_directory();
+  e2e::write_file(run.directory + "/WIDE.TXT", std::string(81, 'w') + "\r\n");
+  e2e::write_file(run.directory + "/A.TXT", "a\r\n");
+  run.args = {"WIDE.TXT", "A.TXT", "33;44"};
+  auto last = std::chrono::steady_clock::now();
+  int typed = 0;
+  run.watch = [&](term::Control& c) {
+    if (c.output().find("Hit any key") == std::string::npos ||
+        (c.local_modes() & (ICANON | ECHO)) != 0)
+      return;
+    // Keys typed before the program reads are thrown away: type again
+    // until it has gone.
+    auto now = std::chrono::steady_clock::now();
+    if (typed == 0 || now - last > std::chrono::milliseconds(200)) {
+      c.type("x");
+      ++typed;
+      last = now;
+    }
+  };
+  term::Outcome o = term::run(run);
+  ASSERT_TRUE(typed > 0 && !o.timed_out);
+  EXPECT_EQ(o.exit_code, 5);
+  const std::string said = "huecoat: WIDE.TXT: line 1: Illegal function call";
+  std::string screen;
+  for (int r = 1; r <= o.screen.rows; ++r) screen += o.screen.row_text(r) + "\n";
+  EXPECT_NE(screen.find(said), std::string::npos) << screen;
+  EXPECT_NE(screen.find("huecoat: 1 of 2 files failed: WIDE.TXT"), std::string::npos) << screen;
+  EXPECT_LT(screen.find(said), screen.find("files failed")) << screen;
+  EXPECT_EQ(e2e::read_file(run.directory + "/A.TXT"), decorated("33;44", "a") + "\r\n");
+}
+
 // At the key prompt Ctrl-C is a key like any other: it ends the wait, and
 // the run ends with its error's status.
 TEST(OnTerminalEnd, CtrlCAtTheKeyPromptEndsTheWait) {

@@ -6,6 +6,7 @@
 #include <regex>
 
 #include "e2e/program.h"
+#include "support/command_line_cases.h"
 #include "support/expected_output.h"
 #include "support/rewrite_cases.h"
 #include "wine/wine_run.h"
@@ -178,6 +179,54 @@ TEST(WineCommandLine, SeveralFilesWildcardsOptionsAndRefusals) {
     }
     if (c.status == 2) {
       EXPECT_EQ(r.out, "") << c.what;
+    }
+    EXPECT_FALSE(has_scratch(d)) << c.what;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Text for a console, its lines ended by CR LF, read back with "\n".
+std::string lf_lines(const std::string& text) {
+  std::string lines;
+  for (size_t i = 0; i < text.size(); ++i)
+    if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) lines += text[i];
+  return lines;
+}
+
+// The command lines of the shared table, through the Windows program.
+TEST(WineCommandLine, TableOfCases) {
+  SKIP_WITHOUT_WINE();
+  for (const expected::CommandLineCase& c : expected::kCommandLineCases) {
+    std::string d = temp_directory();
+    mkdir((d + "/SUB").c_str(), 0700);
+    for (const expected::StartFile& f : expected::kStartFiles)
+      write_file(d + "/" + f.name, f.bytes);
+    wine::Result r = wine::run(d, c.words);
+    EXPECT_EQ(r.status, c.status) << c.what << ": " << r.err;
+    for (const expected::StartFile& f : expected::kStartFiles) {
+      std::string want = f.bytes;
+      for (const expected::StartFile& changed : c.changed)
+        if (changed.name == f.name) want = changed.bytes;
+      EXPECT_EQ(read_file(d + "/" + f.name), want) << c.what << ": " << f.name;
+    }
+    EXPECT_EQ(lf_lines(r.err), c.err) << c.what;
+    using Out = expected::CommandLineCase::Out;
+    switch (c.out) {
+      case Out::kEmpty:
+        EXPECT_EQ(r.out, "") << c.what;
+        break;
+      case Out::kCreditFirst:
+        EXPECT_EQ(r.out.substr(0, kCredit.size()), kCredit) << c.what;
+        break;
+      case Out::kUsage:
+        EXPECT_EQ(r.out.rfind("Usage: huecoat [OPTION]... FILE ATTRIBUTES\r\n", 0), 0u) << c.what;
+        break;
+      case Out::kVersion:
+        EXPECT_EQ(r.out, "huecoat " HUECOAT_VERSION "\r\n") << c.what;
+        break;
     }
     EXPECT_FALSE(has_scratch(d)) << c.what;
   }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/host/diagnostic.h"
+#include "platform/host/native_terminal.h"
 #include "platform/posix/host_names.h"
 #include "platform/posix/posix_dos.h"
 #include "platform/posix/write_all.h"
@@ -60,14 +61,45 @@ void tell(const BoundRecord& record) {
 }
 
 // The exit status of one file's run; a run that a signal ended counts as
-// the shell counts it.
-int run_in_child(const RunRequest& request, WholeRun run) {
+// the shell counts it. What the run writes to standard error goes there as
+// it comes, and into `said`.
+int run_in_child(const RunRequest& request, WholeRun run, std::string* said) {
+  int ends[2] = {-1, -1};
+  int from_run = -1, to_parent = -1;
+  if (pipe(ends) == 0) {
+    // Out of the way of the standard handles, which a run may fill.
+    from_run = fcntl(ends[0], F_DUPFD_CLOEXEC, 3);
+    to_parent = fcntl(ends[1], F_DUPFD_CLOEXEC, 3);
+    close(ends[0]);
+    close(ends[1]);
+  }
   pid_t child = fork();
-  if (child < 0) return -1;
+  if (child < 0) {
+    if (from_run >= 0) close(from_run);
+    if (to_parent >= 0) close(to_parent);
+    return -1;
+  }
   if (child == 0) {
     sigaction(SIGINT, &start_int, nullptr);
+    if (from_run >= 0 && to_parent >= 0) {
+      close(from_run);
+      dup2(to_parent, STDERR_FILENO);
+      close(to_parent);
+    }
     run(request);
     _exit(70);  // a whole run never returns
+  }
+  if (to_parent >= 0) close(to_parent);
+  if (from_run >= 0) {
+    char buffer[4096];
+    for (;;) {
+      ssize_t n = read(from_run, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      write_all(STDERR_FILENO, buffer, size_t(n));
+      said->append(buffer, size_t(n));
+    }
+    close(from_run);
   }
   int status = 0;
   while (waitpid(child, &status, 0) < 0)
@@ -130,8 +162,12 @@ int colour_each_file(const RunRequest& each, WholeRun run) {
   int first_failure = 0;
   int failed = 0;
   std::string names;
+  // The failed runs' diagnostics, said again at the end: on a terminal the
+  // next file's run clears the screen they were shown on.
+  std::string again;
   for (size_t i = 0; i < each.files.size(); ++i) {
     const std::string& file = each.files[i];
+    std::string said;
     int status;
     if (file.find(' ') != std::string::npos) {
       // A blank ends a DOS name: its run would colour another file (MY for
@@ -140,7 +176,7 @@ int colour_each_file(const RunRequest& each, WholeRun run) {
                   ": Bad file name: a DOS file name holds no blank\n");
       status = 64;
     } else {
-      status = run_in_child(file_request(each, file), run);
+      status = run_in_child(file_request(each, file), run, &said);
       bool repeat = false;
       BoundRecord record;
       while (told_read >= 0 && read(told_read, &record, sizeof record) == ssize_t(sizeof record)) {
@@ -161,6 +197,7 @@ int colour_each_file(const RunRequest& each, WholeRun run) {
       status = 71;  // a system error, as sysexits counts it
     }
     if (status == 0) continue;
+    again += said;
     if (first_failure == 0) first_failure = status;
     ++failed;
     names += std::string(names.empty() ? "" : " ") + shown_name(file, glyphs);
@@ -171,6 +208,7 @@ int colour_each_file(const RunRequest& each, WholeRun run) {
       break;
     }
   }
+  if (failed > 0 && !again.empty() && native_terminal_is(-1, STDOUT_FILENO)) write_error(again);
   if (failed > 0)
     write_error("huecoat: " + std::to_string(failed) + " of " + std::to_string(each.files.size()) +
                 " files failed: " + names + "\n");

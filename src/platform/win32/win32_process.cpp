@@ -54,6 +54,7 @@ Win32Dos::Win32Dos(const RunRequest& request) {
     handles_[kStandardOutput] =
         CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                     OPEN_EXISTING, 0, nullptr);
+    SetStdHandle(STD_OUTPUT_HANDLE, handles_[kStandardOutput]);
     output_is_console_ = false;
     return;
   }

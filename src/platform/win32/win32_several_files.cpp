@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/host/diagnostic.h"
+#include "platform/win32/win32_console_screen.h"
 #include "platform/win32/win32_text.h"
 
 namespace huecoat {
@@ -52,8 +53,9 @@ std::wstring quoted(const std::wstring& word) {
   return q + L"\"";
 }
 
-// The exit status of the program's run on one file.
-int run_one(const RunRequest& each, const std::string& file) {
+// The exit status of the program's run on one file. What the run writes to
+// standard error goes there as it comes, and into `said`.
+int run_one(const RunRequest& each, const std::string& file, std::string* said) {
   wchar_t program[32768];
   DWORD length = GetModuleFileNameW(nullptr, program, 32768);
   if (length == 0 || length >= 32768) return -1;
@@ -63,11 +65,34 @@ int run_one(const RunRequest& each, const std::string& file) {
   line += L" -- " + quoted(from_oem(file.c_str()));
   STARTUPINFOW start{};
   start.cb = sizeof start;
+  SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+  HANDLE from_run = nullptr, to_parent = nullptr;
+  if (CreatePipe(&from_run, &to_parent, &inherited, 0)) {
+    SetHandleInformation(from_run, HANDLE_FLAG_INHERIT, 0);
+    start.dwFlags = STARTF_USESTDHANDLES;
+    start.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    start.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+    start.hStdError = to_parent;
+  }
   PROCESS_INFORMATION process{};
-  if (!CreateProcessW(program, &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &start,
-                      &process))
+  BOOL started = CreateProcessW(program, &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                                &start, &process);
+  if (to_parent != nullptr) CloseHandle(to_parent);
+  if (!started) {
+    if (from_run != nullptr) CloseHandle(from_run);
     return -1;
+  }
   CloseHandle(process.hThread);
+  if (from_run != nullptr) {
+    char buffer[4096];
+    DWORD got = 0;
+    while (ReadFile(from_run, buffer, sizeof buffer, &got, nullptr) && got > 0) {
+      DWORD n;
+      WriteFile(GetStdHandle(STD_ERROR_HANDLE), buffer, got, &n, nullptr);
+      said->append(buffer, got);
+    }
+    CloseHandle(from_run);
+  }
   WaitForSingleObject(process.hProcess, INFINITE);
   DWORD status = 1;
   GetExitCodeProcess(process.hProcess, &status);
@@ -122,16 +147,27 @@ int colour_each_file(const RunRequest& each) {
   int first_failure = 0;
   size_t failed = 0;
   std::string names;
+  // The failed runs' diagnostics, said again at the end: on the console the
+  // next file's run clears the screen they were shown on.
+  std::string again;
   for (const std::string& file : each.files) {
-    int status = run_one(each, file);
+    std::string said;
+    int status = run_one(each, file, &said);
     if (status < 0) {
       write_error("huecoat: " + shown_name(file, each.shown) + ": cannot start its run\n");
       status = 71;
     }
     if (status == 0) continue;
+    again += said;
     if (first_failure == 0) first_failure = status;
     ++failed;
     names += std::string(names.empty() ? "" : " ") + shown_name(file, each.shown);
+  }
+  ConsoleScreen console;
+  console.open();
+  if (failed > 0 && !again.empty() && console.is_this_console(GetStdHandle(STD_OUTPUT_HANDLE))) {
+    DWORD n;  // the runs' own text, its line ends as they wrote them
+    WriteFile(GetStdHandle(STD_ERROR_HANDLE), again.data(), DWORD(again.size()), &n, nullptr);
   }
   if (failed > 0)
     write_error("huecoat: " + std::to_string(failed) + " of " + std::to_string(each.files.size()) +

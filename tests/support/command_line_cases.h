@@ -1,0 +1,211 @@
+// SPDX-License-Identifier: MIT
+// Command lines as a user types them, with what each leaves: the files,
+// standard output, standard error and the status. Shared by the suites that
+// run the Linux program and the Windows one, which answer the same table.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "support/expected_output.h"
+
+namespace expected {
+
+// The files every case starts from, in a directory of their own (and an
+// empty directory SUB).
+inline const std::string kPlainText = "one\r\ntwo\r\n";
+inline std::string coloured_text(const std::string& attribute) {
+  return decorated(attribute, "one") + "\r\n" + decorated(attribute, "two") + "\r\n";
+}
+struct StartFile {
+  std::string name, bytes;
+};
+inline const std::vector<StartFile> kStartFiles = {
+    {"NEWS.TXT", kPlainText},
+    {"A.TXT", kPlainText},
+    {"B.TXT", kPlainText},
+    {"-C.TXT", kPlainText},
+    {"UNIX.TXT", "one\ntwo\n"},
+    {"SAUCE.TXT", "one\r\ntwo\r\n\x1aSAUCE00\r\n"},
+    {"COLOURED.TXT", coloured_text("32")},
+    {"PADDED.TXT", coloured_text("33;44")},
+};
+
+struct CommandLineCase {
+  const char* what;
+  std::vector<std::string> words;
+  int status;
+  // The files that the case changes, with their bytes afterwards; every
+  // other one is as it started.
+  std::vector<StartFile> changed;
+  enum class Out { kEmpty, kCreditFirst, kUsage, kVersion } out;
+  // Standard error, lines ended by "\n".
+  std::string err;
+};
+
+inline const std::string kTryHelp = "Try 'huecoat --help'.\n";
+inline const std::string kNothingColoured = "huecoat: nothing was coloured\n" + kTryHelp;
+inline std::string not_attributes(const std::string& text) {
+  return "huecoat: '" + text +
+         "' is no attribute text: give SGR numbers separated by ';', as in '33;44'";
+}
+
+inline const std::vector<CommandLineCase> kCommandLineCases = {
+    // What a user once got as a broken bulletin, and gets now.
+    {"Unix line ends",
+     {"UNIX.TXT", "31"},
+     0,
+     {{"UNIX.TXT", coloured_text("31")}},
+     CommandLineCase::Out::kCreditFirst,
+     "huecoat: UNIX.TXT: the file had Unix line ends (LF): each line now ends with CR LF\n"},
+    {"a colour name",
+     {"NEWS.TXT", "red"},
+     2,
+     {},
+     CommandLineCase::Out::kEmpty,
+     not_attributes("red") + "\n" + kTryHelp},
+    {"a comma",
+     {"NEWS.TXT", "33,44"},
+     2,
+     {},
+     CommandLineCase::Out::kEmpty,
+     not_attributes("33,44") + "\n" + kTryHelp},
+    {"the semicolon forgotten",
+     {"NEWS.TXT", "33", "44"},
+     2,
+     {},
+     CommandLineCase::Out::kEmpty,
+     "huecoat: 33 is no file; to give two colour numbers write '33;44'\n" + kNothingColoured},
+    {"find -exec huecoat {} +",
+     {"./A.TXT", "./SUB/../B.TXT", "./NEWS.TXT"},
+     2,
+     {},
+     CommandLineCase::Out::kEmpty,
+     not_attributes("./NEWS.TXT") +
+         "; with the colour first, every word is a file: huecoat -a 31 FILE...\n" +
+         kNothingColoured},
+    {"a missing file among several",
+     {"A.TXT", "NONE.TXT", "B.TXT", "31"},
+     2,
+     {},
+     CommandLineCase::Out::kEmpty,
+     "huecoat: NONE.TXT is no file\n" + kNothingColoured},
+    {"coloured twice",
+     {"COLOURED.TXT", "31"},
+     0,
+     {{"COLOURED.TXT", decorated("31", decorated("32", "one")) + "\r\n" +
+                           decorated("31", decorated("32", "two")) + "\r\n"}},
+     CommandLineCase::Out::kCreditFirst,
+     "huecoat: COLOURED.TXT: every line already carried huecoat's colour and is now wrapped "
+     "twice; --recolour colours such lines anew from their text\n"},
+    {"padded twice",
+     {"PADDED.TXT", "33;44"},
+     5,
+     {},
+     CommandLineCase::Out::kCreditFirst,
+     "huecoat: PADDED.TXT: line 1: Illegal function call: the line is longer than 80 "
+     "characters, the most that padding to 80 columns allows (ATTRIBUTES of 3 or more "
+     "characters); every line so far already carries huecoat's colour: --recolour colours "
+     "such lines anew from their text\n"},
+    {"the bytes after Ctrl-Z",
+     {"SAUCE.TXT", "31"},
+     0,
+     {{"SAUCE.TXT", coloured_text("31") + "\x1aSAUCE00\r\n"}},
+     CommandLineCase::Out::kCreditFirst,
+     ""},
+    // Each option alone.
+    {"-a",
+     {"-a", "31", "A.TXT"},
+     0,
+     {{"A.TXT", coloured_text("31")}},
+     CommandLineCase::Out::kCreditFirst,
+     ""},
+    {"-a joined to its value",
+     {"-a31", "A.TXT"},
+     0,
+     {{"A.TXT", coloured_text("31")}},
+     CommandLineCase::Out::kCreditFirst,
+     ""},
+    {"--attributes=, several files",
+     {"--attributes=31", "A.TXT", "B.TXT"},
+     0,
+     {{"A.TXT", coloured_text("31")}, {"B.TXT", coloured_text("31")}},
+     CommandLineCase::Out::kCreditFirst,
+     ""},
+    {"--, a name beginning with -",
+     {"--", "-C.TXT", "31"},
+     0,
+     {{"-C.TXT", coloured_text("31")}},
+     CommandLineCase::Out::kCreditFirst,
+     ""},
+    {"a name beginning with - without --",
+     {"-C.TXT", "31"},
+     2,
+     {},
+     CommandLineCase::Out::kEmpty,
+     "huecoat: unknown option '-C'\n" + kTryHelp},
+    {"-q",
+     {"-q", "A.TXT", "31"},
+     0,
+     {{"A.TXT", coloured_text("31")}},
+     CommandLineCase::Out::kEmpty,
+     ""},
+    {"-q on a failure",
+     {"-q", "NONE.TXT", "31"},
+     53,
+     {},
+     CommandLineCase::Out::kEmpty,
+     "huecoat: NONE.TXT: File not found\n"},
+    {"--recolour",
+     {"--recolour", "PADDED.TXT", "32"},
+     0,
+     {{"PADDED.TXT", coloured_text("32")}},
+     CommandLineCase::Out::kCreditFirst,
+     ""},
+    {"-h", {"-h"}, 0, {}, CommandLineCase::Out::kUsage, ""},
+    {"--help among other words",
+     {"NEWS.TXT", "--help", "31"},
+     0,
+     {},
+     CommandLineCase::Out::kUsage,
+     ""},
+    {"-V", {"-V"}, 0, {}, CommandLineCase::Out::kVersion, ""},
+    {"an unknown option",
+     {"--colour=31", "NEWS.TXT"},
+     2,
+     {},
+     CommandLineCase::Out::kEmpty,
+     "huecoat: unknown option '--colour'\n" + kTryHelp},
+    {"-a without its value",
+     {"NEWS.TXT", "-a"},
+     2,
+     {},
+     CommandLineCase::Out::kEmpty,
+     "huecoat: option '-a' needs ATTRIBUTES\n" + kTryHelp},
+    {"no words",
+     {},
+     2,
+     {},
+     CommandLineCase::Out::kEmpty,
+     "huecoat: no FILE and ATTRIBUTES given\n" + kTryHelp},
+    // Together.
+    {"-qa and --",
+     {"-qa", "1;31", "--", "-C.TXT", "A.TXT"},
+     0,
+     {{"-C.TXT", coloured_text("1;31")}, {"A.TXT", coloured_text("1;31")}},
+     CommandLineCase::Out::kEmpty,
+     ""},
+    {"--recolour -q -a, several files",
+     {"--recolour", "-q", "-a", "36", "COLOURED.TXT", "NEWS.TXT"},
+     0,
+     {{"COLOURED.TXT", coloured_text("36")}, {"NEWS.TXT", coloured_text("36")}},
+     CommandLineCase::Out::kEmpty,
+     ""},
+    {"an option after the files",
+     {"A.TXT", "38:5:208", "-q"},
+     0,
+     {{"A.TXT", coloured_text("38:5:208")}},
+     CommandLineCase::Out::kEmpty,
+     ""},
+};
+
+}  // namespace expected
