@@ -136,6 +136,8 @@ class PosixDos : public DosServices {
   // The scratch file's second name in the target's directory, while it has one.
   char staged_[64] = {};
   volatile sig_atomic_t staging_ = 0;
+  // The handle create_new gave the scratch file, while it is open.
+  volatile sig_atomic_t scratch_handle_ = -1;
   volatile sig_atomic_t scratch_made_ = 0;  // create_new made it: the run's to remove
   volatile sig_atomic_t scratch_done_ = 0;  // placed or removed: never removed again
   uint16_t extended_ = 0;

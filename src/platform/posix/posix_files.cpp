@@ -240,6 +240,7 @@ DosError PosixDos::create_new(const char* name, uint8_t, uint16_t* handle) {
     made.device = st.st_dev;
     made.inode = st.st_ino;
     scratch_ = made;
+    scratch_handle_ = fd;
     scratch_done_ = 0;
     scratch_made_ = 1;
   }
@@ -254,6 +255,7 @@ DosError PosixDos::create_new(const char* name, uint8_t, uint16_t* handle) {
 
 DosError PosixDos::close(uint16_t handle) {
   if (handle == kStandardOutput) flush_output();
+  if (handle == scratch_handle_) scratch_handle_ = -1;
   for (size_t i = 0; i < opened_paths_.size(); ++i)
     if (opened_paths_[i].first == handle) opened_paths_.erase(opened_paths_.begin() + long(i--));
   if (::close(handle) == 0 || errno == EINTR) return DosError::kNone;
@@ -542,6 +544,19 @@ bool changed_since_bound(const struct stat& now, const PosixDos::Bound& b) {
          !same_time(now.st_ctim, b.changed);
 }
 
+// A rename that never replaces an entry: EEXIST when `to` exists.
+int rename_new(int from_directory, const char* from, int to_directory, const char* to) {
+  if (renameat2(from_directory, from, to_directory, to, RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return -1;
+  // A file system without that flag: the entry is looked for first.
+  struct stat st;
+  if (fstatat(to_directory, to, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    errno = EEXIST;
+    return -1;
+  }
+  return renameat(from_directory, from, to_directory, to);
+}
+
 bool same_directory(int a, int b) {
   struct stat x, y;
   return fstat(a, &x) == 0 && fstat(b, &y) == 0 && x.st_dev == y.st_dev && x.st_ino == y.st_ino;
@@ -631,18 +646,24 @@ DosError PosixDos::take_target_rights() {
   struct stat target;
   if (fstat(target_.file, &target) != 0) return fail(errno);
   int to = scratch_.file;
-  // The owner and the group where the process may give them away.
-  if (fchown(to, target.st_uid, target.st_gid) != 0) {
-    if (errno != EPERM) return fail(errno);
-    if (fchown(to, uid_t(-1), target.st_gid) != 0 && errno != EPERM) return fail(errno);
-  }
+  // The owner and the group where the process may give them away, and
+  // only where they differ: a file system without owners (FAT) refuses
+  // every change.
   struct stat now;
+  if (fstat(to, &now) != 0) return fail(errno);
+  if ((now.st_uid != target.st_uid || now.st_gid != target.st_gid) &&
+      fchown(to, target.st_uid, target.st_gid) != 0) {
+    if (errno != EPERM) return fail(errno);
+    if (now.st_gid != target.st_gid && fchown(to, uid_t(-1), target.st_gid) != 0 && errno != EPERM)
+      return fail(errno);
+  }
   if (fstat(to, &now) != 0) return fail(errno);
   mode_t mode = target.st_mode & 07777;
   // A set-user or set-group bit only with the target's own owner or group.
   if (now.st_uid != target.st_uid) mode &= mode_t(~S_ISUID);
   if (now.st_gid != target.st_gid) mode &= mode_t(~S_ISGID);
-  if (fchmod(to, mode) != 0) return fail(errno);
+  // Only where it differs, as the owner: FAT keeps no modes.
+  if ((now.st_mode & 07777) != mode && fchmod(to, mode) != 0) return fail(errno);
   // The target's access ACL, or none: one that the scratch file inherited
   // from its directory never survives.
   std::vector<char> value;
@@ -686,11 +707,25 @@ DosError PosixDos::replace_bound() {
     // before it takes the target's rights.
     staging_ = 1;
     int made = -1;
+    bool moved = false;
     for (int i = 0; i < 100 && made != 0; ++i) {
       snprintf(staged_, sizeof staged_, ".huecoat-%d-%d", int(getpid()), i);
       char link[32];
       snprintf(link, sizeof link, "/proc/self/fd/%d", scratch_.file);
       made = linkat(AT_FDCWD, link, target_.directory, staged_, AT_SYMLINK_FOLLOW);
+      // A file system without hard links (FAT): the scratch file's entry
+      // itself moves, and must then name the scratch file.
+      if (made != 0 && (errno == EPERM || errno == ENOSYS || errno == EOPNOTSUPP) &&
+          (made = rename_new(scratch_.directory, scratch_.entry, target_.directory, staged_)) ==
+              0) {
+        moved = true;
+        if (!designates(target_.directory, staged_, scratch_)) {
+          rename_new(target_.directory, staged_, scratch_.directory, scratch_.entry);
+          staging_ = 0;
+          return DosError::kAccessDenied;
+        }
+        break;
+      }
       // Without /proc: by its entry, and the new name must then be it.
       if (made != 0 && errno == ENOENT &&
           (made = linkat(scratch_.directory, scratch_.entry, target_.directory, staged_, 0)) == 0 &&
@@ -709,7 +744,7 @@ DosError PosixDos::replace_bound() {
       staging_ = 0;
       return DosError::kAccessDenied;
     }
-    remove_if_designates(scratch_.directory, scratch_.entry, scratch_);
+    if (!moved) remove_if_designates(scratch_.directory, scratch_.entry, scratch_);
     from_directory = target_.directory;
     from = staged_;
   }
@@ -745,12 +780,16 @@ DosError PosixDos::replace_bound() {
 void PosixDos::remove_bound_scratch() {
   if (scratch_done_ || !scratch_made_) return;
   scratch_done_ = 1;
-  if (staging_) remove_if_designates(target_.directory, staged_, scratch_);
-  remove_if_designates(scratch_.directory, scratch_.entry, scratch_);
-  // The last descriptor of the removed file: its space is free at once, for
-  // what the run still writes (its diagnostic into a log on a full disk).
+  // The run's descriptors of the file are closed first: some file systems
+  // (FUSE ones) refuse to remove an open file. Its space is then free at
+  // once, for what the run still writes (its diagnostic into a log on a
+  // full disk). The entries are told by identity all the same.
   if (scratch_.file >= 0) ::close(scratch_.file);
   scratch_.file = -1;
+  if (scratch_handle_ >= 0) ::close(scratch_handle_);
+  scratch_handle_ = -1;
+  if (staging_) remove_if_designates(target_.directory, staged_, scratch_);
+  remove_if_designates(scratch_.directory, scratch_.entry, scratch_);
 }
 
 DosError PosixDos::discard_scratch() {
