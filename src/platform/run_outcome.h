@@ -19,6 +19,7 @@ enum class FailureCause : uint8_t {
   kOtherFileSystem,  // the scratch file cannot take the target's place there
   kTargetInUse,      // another program wrote or holds the target during the run
   kTargetLocked,     // another run of this program is colouring the target
+  kNameTooLong,      // the full name, current directory and all, past 129 characters
 };
 
 // A piece of the command tail that the platform gave: `length` bytes from

@@ -27,7 +27,7 @@ class NameBuilder {
   }
 
   void append(uint8_t c) {
-    if (full_->length >= kMaxFullName) raise_error(kBadFileName);
+    if (full_->length >= kMaxFullName) raise_error(kBadFileName, FailureCause::kNameTooLong);
     full_->text[full_->length++] = char(c);
   }
 

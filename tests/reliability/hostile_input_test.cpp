@@ -145,6 +145,47 @@ TEST(HostileTemp, LinkThatAppearsWhileTheRealBinaryCreatesTemp) {
   EXPECT_NE(held.outcome.out.find(report("File already exists")), std::string::npos);
 }
 
+// A current directory too long for a DOS name, even too long for the
+// host's own paths (4,096 bytes), is a bad name, and the run says why.
+TEST(HostileTarget, CurrentDirectoryTooLongForADosName) {
+  std::string top = temp_directory();
+  for (size_t depth : {1u, 40u}) {
+    pid_t pid = fork();
+    if (pid == 0) {
+      if (chdir(top.c_str()) != 0) _exit(120);
+      const std::string part(120, 'd');
+      for (size_t i = 0; i < depth; ++i)
+        if ((mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) || chdir(part.c_str()) != 0)
+          _exit(121);
+      int fd = open("NEWS.TXT", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (fd < 0 || write(fd, "a\r\n", 3) != 3) _exit(122);
+      close(fd);
+      int err = open("/tmp", O_TMPFILE | O_RDWR, 0600);
+      int null = open("/dev/null", O_RDWR);
+      dup2(null, 0);
+      dup2(null, 1);
+      dup2(err, 2);
+      lseek(2, 0, SEEK_SET);
+      pid_t run = fork();
+      if (run == 0) {
+        execl(HUECOAT_BINARY, HUECOAT_BINARY, "NEWS.TXT", "31", static_cast<char*>(nullptr));
+        _exit(127);
+      }
+      int status = 0;
+      waitpid(run, &status, 0);
+      char text[512] = {};
+      ssize_t n = pread(2, text, sizeof text - 1, 0);
+      bool told = n > 0 && strstr(text, "NEWS.TXT: Bad file name: the full name") != nullptr &&
+                  strstr(text, "longer than 129 characters") != nullptr;
+      bool left = access("NEWS.TXT", F_OK) == 0 && access("temp", F_OK) != 0;
+      _exit(WIFEXITED(status) && WEXITSTATUS(status) == 64 && told && left ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << depth << " levels";
+  }
+}
+
 // Targets that are not plain files are refused at once: nothing waits on
 // a pipe, reads a device without end, or follows a loop.
 TEST(HostileTarget, OnlyPlainFilesAreRewritten) {
@@ -153,7 +194,7 @@ TEST(HostileTarget, OnlyPlainFilesAreRewritten) {
     int status;
   } cases[] = {
       {"fifo", 75},         {"directory", 75},        {"symlink to a device", 75},
-      {"symlink loop", 76}, {"dangling symlink", 53},
+      {"symlink loop", 76}, {"dangling symlink", 53}, {"socket", 75},
   };
   for (const Case& c : cases) {
     std::string d = temp_directory();
@@ -166,6 +207,14 @@ TEST(HostileTarget, OnlyPlainFilesAreRewritten) {
       ASSERT_EQ(symlink("/dev/zero", target.c_str()), 0);
     } else if (what == "symlink loop") {
       ASSERT_EQ(symlink("news.txt", target.c_str()), 0);
+    } else if (what == "socket") {
+      int s = socket(AF_UNIX, SOCK_STREAM, 0);
+      sockaddr_un a{};
+      a.sun_family = AF_UNIX;
+      ASSERT_LT(target.size(), sizeof a.sun_path);
+      memcpy(a.sun_path, target.c_str(), target.size() + 1);
+      ASSERT_EQ(bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0) << target;
+      close(s);
     } else {
       ASSERT_EQ(symlink("nowhere", target.c_str()), 0);
     }

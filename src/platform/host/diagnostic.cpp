@@ -42,6 +42,9 @@ std::string advice(const RunOutcome& outcome, const std::string& command_line,
     case FailureCause::kTargetLocked:
       return "another huecoat run is colouring the file; nothing was changed: run again when "
              "it is done";
+    case FailureCause::kNameTooLong:
+      return "the full name (drive, directories from the root, current directory included, "
+             "and name) is longer than 129 characters, the most a DOS name may have";
     case FailureCause::kNone:
       break;
   }

@@ -155,8 +155,16 @@ uint8_t PosixDos::current_drive() {
 DosError PosixDos::current_directory(uint8_t drive, char* text, size_t capacity) {
   if (drive != kDriveC + 1) return DosError::kInvalidDrive;
   char cwd[PATH_MAX];
-  if (getcwd(cwd, sizeof cwd) == nullptr)
-    return errno == ENOENT ? DosError::kPathNotFound : fail(errno);
+  if (getcwd(cwd, sizeof cwd) == nullptr) {
+    if (errno == ENOENT) return DosError::kPathNotFound;
+    if (errno != ERANGE && errno != ENAMETOOLONG) return fail(errno);
+    // Longer than even the host's paths: a directory whose name could never
+    // be a DOS one, as the name rules find when they add it. Its bytes are
+    // never used.
+    memset(text, 'X', capacity - 1);
+    text[capacity - 1] = 0;
+    return DosError::kNone;
+  }
   const char* p = cwd + 1;  // DOS gives the path without its root
   size_t n = 0;
   for (; *p != 0 && n + 1 < capacity; ++p) text[n++] = *p == '/' ? '\\' : *p;
@@ -173,6 +181,8 @@ DosError PosixDos::open(const char* name, uint8_t access, uint16_t* handle) {
   struct stat st;
   if (stat(host.path.c_str(), &st) != 0) return fail(errno);
   if (writing && S_ISREG(st.st_mode) && is_read_only(st)) return fail(EACCES);
+  // A socket is no file either, though it cannot even be opened.
+  if (S_ISSOCK(st.st_mode)) return fail(EACCES);
   // Never block on a FIFO or a device while it is looked at.
   int flags = (writing ? O_WRONLY : O_RDONLY) | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
   int fd;
