@@ -2,8 +2,58 @@
 # that holds code, data and stack (CS = DS = ES = SS = the PSP).
         .code16
         .section .text.start, "ax"
+# The preprocessor's i386 (defined for this target) would hide the
+# assembler's processor name.
+#undef i386
         .globl  _start
 _start:
+        # The processor first, in code that any 8086 runs: everything after
+        # it is 386 code (32-bit registers and operands), which an older PC
+        # would run as garbage. An 8086, 8088, 80186 or V20 keeps bits 12-15
+        # of FLAGS set, a 286 in real mode keeps them clear; a 386 lets a
+        # program set them. The flags are put back as they were.
+        .arch   i8086
+        pushf
+        pushf
+        popw    %ax
+        andw    $0x0FFF, %ax
+        pushw   %ax
+        popf
+        pushf
+        popw    %ax
+        andw    $0xF000, %ax
+        cmpw    $0xF000, %ax
+        je      old_processor
+        pushf
+        popw    %ax
+        orw     $0xF000, %ax
+        pushw   %ax
+        popf
+        pushf
+        popw    %ax
+        testw   $0xF000, %ax
+        jz      old_processor
+        popf
+        jmp     processor_known
+
+# Older than a 386: say so on one line and leave with status 1 (quietly
+# under DOS 1, which has no exit status).
+old_processor:
+        movb    $0x30, %ah
+        int     $0x21
+        cmpb    $2, %al
+        jb      5f
+        movw    $old_processor_text, %dx
+        movb    $0x09, %ah
+        int     $0x21
+        movw    $0x4C01, %ax
+        int     $0x21
+5:      int     $0x20
+old_processor_text:
+        .ascii  "\r\nRequires a 386 or later\r\n$"
+
+        .arch   i386
+processor_known:
         cld
         # The bytes the program owns: from the PSP to the top of its memory
         # block (PSP:02h), at most the whole 64 KiB segment.
