@@ -8,6 +8,9 @@
 //                           FILE, then types a key into the console
 //   probe --hold FILE       holds FILE open, sharing neither its deletion
 //                           nor its renaming, until the file HELD vanishes
+//   probe --append FILE     appends a record to FILE as a logger would,
+//                           sharing it for reading and writing; writes
+//                           "append done" or "append refused"
 //   probe --meddle FILE     tries what other programs would do to a file
 //                           that a run holds: delete it, rename it to
 //                           "moved", write a file of its name in capitals
@@ -126,6 +129,16 @@ int wmain(int argc, wchar_t** argv) {
     return 0;
   }
   if (argc == 3 && wcscmp(argv[1], L"--meddle") == 0) return meddle(argv[2]);
+  if (argc == 3 && wcscmp(argv[1], L"--append") == 0) {
+    HANDLE file = CreateFileW(argv[2], FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, 0, nullptr);
+    DWORD written = 0;
+    bool done = file != INVALID_HANDLE_VALUE &&
+                WriteFile(file, "record\r\n", 8, &written, nullptr) && written == 8;
+    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+    say("append", done);
+    return 0;
+  }
   if (argc != 4 || wcscmp(argv[1], L"--key") != 0) return 2;
   std::string wanted = utf8(argv[2], int(wcslen(argv[2])));
   for (int round = 0; round < 2000; ++round) {

@@ -77,6 +77,23 @@ TEST(WineReplace, NothingButTheRunsOwnScratchFileTakesTheTargetsPlace) {
   }
 }
 
+// While a run reads its target, no other Windows program may write it (a
+// logger that appends is refused), so nothing it writes can be lost; one
+// that writes the target already keeps the run out of it.
+TEST(WineReplace, NoOtherProgramWritesTheTargetDuringTheRun) {
+  if (wine::prefix().empty()) GTEST_SKIP() << "no wine prefix";
+  std::string d = temp_directory();
+  write_file(d + "/news.txt", kOld);
+  wine::Started run = wine::start_paused(d, {"news.txt", "31"}, "replace");
+  ASSERT_TRUE(wine::wait_for_pause(d));
+  wine::Result logger = wine::run_program(d, PROBE_EXE, " --append news.txt");
+  wine::Result r = wine::resume(d, run);
+  EXPECT_EQ(logger.out, "append refused\r\n") << logger.err;
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(read_file(d + "/news.txt"), kNew);
+  EXPECT_FALSE(exists(d + "/TEMP"));
+}
+
 // A target that another program holds open cannot be replaced: the run
 // says so, and removes its scratch file.
 TEST(WineReplace, TargetHeldOpenByAnotherProgramIsReportedAndKept) {

@@ -217,7 +217,11 @@ DosError Win32Dos::open(const char* name, uint8_t access, uint16_t* handle) {
   // Reading keeps the rights to ask for the file's access list, which the
   // scratch file takes over.
   DWORD want = writing ? GENERIC_WRITE : GENERIC_READ | READ_CONTROL;
-  DWORD share = writing ? FILE_SHARE_READ | FILE_SHARE_WRITE : kShareAll;
+  // A file being read is shared with readers only (and with a rename or
+  // delete, which the identity checks catch): no other program writes it
+  // meanwhile, so nothing it writes can be lost when the coloured copy
+  // takes its place. One that writes it already keeps the run out.
+  DWORD share = writing ? FILE_SHARE_READ | FILE_SHARE_WRITE : FILE_SHARE_READ | FILE_SHARE_DELETE;
   HANDLE h = CreateFileW(p.path.c_str(), want, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
                          nullptr);
   if (h == INVALID_HANDLE_VALUE) return fail_last();
