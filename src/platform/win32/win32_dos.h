@@ -98,6 +98,9 @@ class Win32Dos : public DosServices {
   // The console is closing, or the user logging off: the process ends once
   // this returns, and the scratch file must not stay. Another thread.
   void end_from_outside();
+  // The console as a shell expects it, when Ctrl-C ends the run. Another
+  // thread.
+  void leave_console() { screen_.leave(); }
 
  private:
   static constexpr size_t kHandles = 64;

@@ -13,15 +13,17 @@ namespace huecoat {
 namespace {
 
 Win32Dos* running = nullptr;
-volatile LONG breaks_ignored = 0;
 
-// Ctrl-C and Ctrl-Break do nothing while break checking is off, as under
-// DOS; closing the console, logging off or shutting down still end the
-// run, without its scratch file.
+// Ctrl-C and Ctrl-Break end the run as a Windows user expects them to stop
+// a command, cleanly: no scratch file, the console's cursor given back, and
+// the exit status that Windows gives a program ended by Ctrl-C. Closing the
+// console, logging off or shutting down end the run without its scratch
+// file too. (The key prompt reads Ctrl-C as a key: no event comes then.)
 BOOL WINAPI on_console_event(DWORD event) {
-  if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) return breaks_ignored != 0;
   if (running != nullptr) running->end_from_outside();
-  return FALSE;
+  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
+  if (running != nullptr) running->leave_console();
+  ExitProcess(UINT(STATUS_CONTROL_C_EXIT));
 }
 
 LONG CALLBACK on_arithmetic_fault(EXCEPTION_POINTERS* info) {
@@ -82,9 +84,9 @@ bool Win32Dos::break_checking() {
   return true;
 }
 
-void Win32Dos::set_break_checking(bool on) {
-  InterlockedExchange(&breaks_ignored, on ? 0 : 1);
-}
+// Ctrl-C is not DOS's Ctrl-Break here: it ends the run (on_console_event),
+// whatever the checking state.
+void Win32Dos::set_break_checking(bool) {}
 
 void Win32Dos::take_over_handlers() {
   // Failures come back as errors, never as a box that waits for a user.
