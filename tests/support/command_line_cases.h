@@ -50,6 +50,14 @@ inline std::string not_attributes(const std::string& text) {
 }
 
 inline const std::vector<CommandLineCase> kCommandLineCases = {
+    // Each file once, however many words name it.
+    {"one file under three names",
+     {"NEWS.TXT", "news.txt", "SUB/../NEWS.TXT", "A.TXT", "31"},
+     0,
+     {{"NEWS.TXT", coloured_text("31")}, {"A.TXT", coloured_text("31")}},
+     CommandLineCase::Out::kCreditFirst,
+     "huecoat: news.txt: the same file as NEWS.TXT, which is coloured once only\n"
+     "huecoat: SUB/../NEWS.TXT: the same file as NEWS.TXT, which is coloured once only\n"},
     // What a user once got as a broken bulletin, and gets now.
     {"Unix line ends",
      {"UNIX.TXT", "31"},

@@ -8,6 +8,7 @@
 
 #include "platform/host/diagnostic.h"
 #include "platform/win32/win32_console_screen.h"
+#include "platform/win32/win32_dos.h"
 #include "platform/win32/win32_text.h"
 
 namespace huecoat {
@@ -100,6 +101,14 @@ int run_one(const RunRequest& each, const std::string& file, std::string* said) 
   return int(status);
 }
 
+// The file a word names, as Windows tells it apart; unknown for none.
+FileIdentity identity_of_word(const std::string& word) {
+  HANDLE h = open_to_ask(from_oem(word.c_str()));
+  FileIdentity identity = identity_of(h);
+  if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+  return identity;
+}
+
 }  // namespace
 
 void write_error(const std::string& text) {
@@ -150,9 +159,26 @@ int colour_each_file(const RunRequest& each) {
   // The failed runs' diagnostics, said again at the end: on the console the
   // next file's run clears the screen they were shown on.
   std::string again;
-  for (const std::string& file : each.files) {
+  // Each file is coloured once, however many words name it: the files the
+  // earlier words named, before their runs and after (a coloured file is
+  // a new one), with the word that named them.
+  std::vector<std::pair<FileIdentity, size_t>> known;
+  for (size_t i = 0; i < each.files.size(); ++i) {
+    const std::string& file = each.files[i];
+    FileIdentity before = identity_of_word(file);
+    auto earlier =
+        std::find_if(known.begin(), known.end(),
+                     [&](const std::pair<FileIdentity, size_t>& k) { return k.first == before; });
+    if (earlier != known.end()) {
+      write_error("huecoat: " + shown_name(file, each.shown) + ": the same file as " +
+                  shown_name(each.files[earlier->second], each.shown) +
+                  ", which is coloured once only\n");
+      continue;
+    }
     std::string said;
     int status = run_one(each, file, &said);
+    known.emplace_back(before, i);
+    known.emplace_back(identity_of_word(file), i);
     if (status < 0) {
       write_error("huecoat: " + shown_name(file, each.shown) + ": cannot start its run\n");
       status = 71;
