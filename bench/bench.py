@@ -741,7 +741,7 @@ def main():
     ap.add_argument("--before-label", default="", help="what --before was built from (a commit)")
     ap.add_argument("--no-callgrind", action="store_true", help="no instruction counts")
     ap.add_argument("--picture", default=None,
-                    help="draw time against size into this PNG (with --write-results: bench/time-by-size.png)")
+                    help="draw time against size into this PNG (with --write-results: docs/time-by-size.png)")
     ap.add_argument("--picture-runs", type=int, default=3, help="rounds at each size of the picture")
     ap.add_argument("--bulletin-runs", type=int, default=100, help="rounds of the redirected bulletin")
     ap.add_argument("--terminal-runs", type=int, default=10, help="rounds of the bulletin on a terminal")
@@ -765,7 +765,7 @@ def main():
     sizes = [int(s) for s in args.sizes.split(",")]
     disk_sizes = [int(s) for s in (args.disk_sizes or args.sizes).split(",")]
     if args.write_results and not args.picture:
-        args.picture = os.path.join(BENCH, "time-by-size.png")
+        args.picture = os.path.join(REPO, "docs", "time-by-size.png")
     global before_label
     before_label = "%s%s" % (args.before, " (" + args.before_label + ")" if args.before_label else "")
     peers = {}
