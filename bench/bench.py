@@ -615,7 +615,7 @@ def callgrind_by_function(directory, program, original, attribute, lines):
         name = name.replace("(anonymous namespace)::", "").replace("huecoat::", "")
         name = re.sub(r"^void ", "", re.sub(r"\(.*", "", name))
         # The steps inlined into the flow, by the source they come from.
-        if name == "run_command_flow":
+        if name in ("run_command_flow", "start_program", "whole_run"):
             name = "flow: " + os.path.basename(source)
         name = re.sub(r"^step_site<.*", "the step markers", name)
         name = re.sub(r"^__(mem\w+?)_.*", r"C library \1", name)

@@ -26,7 +26,7 @@ install(FILES ${HUECOAT_GZIPPED}/huecoat.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR
 # The README shows the picture by its path beside it.
 install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/debian/copyright
   ${HUECOAT_GZIPPED}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
-install(FILES ${CMAKE_SOURCE_DIR}/docs/sample.png DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
+install(FILES ${CMAKE_SOURCE_DIR}/docs/sample.png ${CMAKE_SOURCE_DIR}/docs/time-by-size.png DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
 
 # The way back: removes what the last `cmake --install` of this build put in
 # place.
