@@ -148,8 +148,10 @@ bool peek_next_block(ChannelRecord* r);
 // A Unix file's line ends as a CR, up to the end-of-text mark: the line
 // rules then make of each LF what they make of a CR LF.
 [[maybe_unused]] void lf_to_cr(uint8_t* bytes, uint32_t count) {
-  for (uint32_t i = 0; i < count && bytes[i] != kEndOfText; ++i)
-    if (bytes[i] == kLf) bytes[i] = kCr;
+  // Up to the mark, every byte in one plain pass that the compiler can
+  // take a vector register at a time.
+  uint32_t text = uint32_t(find_byte(bytes, bytes + count, kEndOfText) - bytes);
+  for (uint32_t i = 0; i < text; ++i) bytes[i] = bytes[i] == kLf ? kCr : bytes[i];
 }
 
 // Makes the next input byte available; false at the end of the data.
@@ -424,12 +426,12 @@ bool adopt_unix_line_ends(Channel channel) {
     if (dos_files().read(r->handle, r->buffer, r->capacity, &got) != DosError::kNone)
       raise_error(read_write_error(false));
     r->count = uint32_t(got);
-    end = got == 0;
-    for (size_t i = 0; i < got && !cr && !end; ++i) {
-      cr = r->buffer[i] == kCr;
-      lf = lf || r->buffer[i] == kLf;
-      end = r->buffer[i] == kEndOfText;
-    }
+    const uint8_t* data = r->buffer;
+    const uint8_t* mark = find_byte(data, data + got, kEndOfText);
+    const uint8_t* first_cr = find_byte(data, mark, kCr);
+    lf = lf || find_byte(data, first_cr, kLf) != first_cr;
+    cr = first_cr != mark;
+    end = got == 0 || mark != data + got;
   }
   // Reading starts again from the first byte, as after the open.
   uint32_t position = 0;
