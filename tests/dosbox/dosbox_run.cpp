@@ -9,31 +9,23 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "support/files.h"
+
 namespace dosbox {
 
 namespace {
 
-std::string slurp(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-void spill(const std::string& path, const std::string& bytes) {
-  std::ofstream f(path, std::ios::binary | std::ios::trunc);
-  f << bytes;
-  if (!f) throw std::runtime_error("cannot write " + path);
-}
+using files::read_file;
+using files::write_file;
 
 std::string quoted(const std::string& s) {
   return "'" + s + "'";
 }
 
 void copy_tool(const std::string& from, const std::string& to) {
-  std::string bytes = slurp(from);
+  std::string bytes = read_file(from);
   if (bytes.empty()) throw std::runtime_error("missing " + from);
-  spill(to, bytes);
+  write_file(to, bytes);
 }
 
 // IF ERRORLEVEL n is true for every code of n or more: one line per code
@@ -70,7 +62,7 @@ Machine::Machine() {
   copy_tool(SNAPSCR_COM, root_ + "/c/BIN/SNAPSCR.COM");
   copy_tool(KEYFEED_COM, root_ + "/c/BIN/KEYFEED.COM");
   copy_tool(HPROBE_COM, root_ + "/c/BIN/HPROBE.COM");
-  spill(root_ + "/c/BIN/RC.BAT", exit_code_batch());
+  write_file(root_ + "/c/BIN/RC.BAT", exit_code_batch());
 }
 
 Machine::~Machine() {
@@ -86,11 +78,11 @@ std::string Machine::host(const std::string& path, char drive) const {
 }
 
 void Machine::write(const std::string& path, const std::string& bytes, char drive) {
-  spill(host(path, drive), bytes);
+  write_file(host(path, drive), bytes);
 }
 
 std::string Machine::read(const std::string& path, char drive) const {
-  return slurp(host(path, drive));
+  return read_file(host(path, drive));
 }
 
 bool Machine::exists(const std::string& path, char drive) const {
@@ -136,7 +128,7 @@ bool Machine::run(int seconds) {
   std::string batch = "@ECHO OFF\r\nPATH C:\\BIN;Z:\\\r\n";
   for (const auto& line : batch_) batch += line + "\r\n";
   batch += "EXIT\r\n";
-  spill(root_ + "/c/RUN.BAT", batch);
+  write_file(root_ + "/c/RUN.BAT", batch);
   // Sound, joystick and the other devices off; a fixed speed is quicker and
   // steadier than max.
   std::string conf =
@@ -156,7 +148,7 @@ bool Machine::run(int seconds) {
       root_ +
       "/d\n"
       "c:\nCALL C:\\RUN.BAT\nexit\n";
-  spill(root_ + "/dosbox.conf", conf);
+  write_file(root_ + "/dosbox.conf", conf);
   std::string cmd = "cd " + quoted(root_) + " && HOME=" + quoted(root_ + "/home") +
                     " SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout -s KILL " +
                     std::to_string(seconds) + " " + DOSBOX_BINARY + " -conf dosbox.conf" +
@@ -165,7 +157,7 @@ bool Machine::run(int seconds) {
 }
 
 int Machine::exit_code(const std::string& directory) const {
-  std::istringstream lines(slurp(root_ + "/c/RC.TXT"));
+  std::istringstream lines(read_file(root_ + "/c/RC.TXT"));
   std::string line, key = directory + "=";
   int code = -1;
   while (std::getline(lines, line))
@@ -174,7 +166,7 @@ int Machine::exit_code(const std::string& directory) const {
 }
 
 Screen Machine::screen(const std::string& name) const {
-  std::string bytes = slurp(host(name, 'C'));
+  std::string bytes = read_file(host(name, 'C'));
   Screen s;
   constexpr size_t kHeader = 24;
   if (bytes.size() < kHeader) return s;
@@ -195,7 +187,7 @@ Screen Machine::screen(const std::string& name) const {
 }
 
 std::string Machine::log() const {
-  std::string l = slurp(root_ + "/dosbox.log");
+  std::string l = read_file(root_ + "/dosbox.log");
   return l.size() > 2000 ? l.substr(l.size() - 2000) : l;
 }
 

@@ -37,8 +37,7 @@ struct Report {
 };
 
 Report find_report(const std::string& out, const std::string& message) {
-  static const std::string kTail = " in module HUECOAT  at address ";
-  std::regex form("\r\n" + message + kTail + "([0-9A-F]{4}):([0-9A-F]{4})\r\n$");
+  std::regex form(expected::report(message) + "([0-9A-F]{4}):([0-9A-F]{4})\r\n$");
   std::smatch m;
   Report r;
   if (!std::regex_search(out, m, form)) return r;
@@ -474,7 +473,7 @@ TEST(Dosbox, KeyPromptWaitsForAKeyOnlyOnTheConsole) {
   m.command("CALL RC.BAT FED");
   ASSERT_TRUE(m.run()) << m.log();
 
-  const std::string report = "File not found in module HUECOAT  at address ";
+  const std::string report = "File not found" + expected::kReportMark;
   {
     SCOPED_TRACE("no prompt");
     Screen s = m.screen("NOPROMPT.BIN");

@@ -28,8 +28,7 @@ std::string expected_offset(const std::string& disassembly, const std::string& s
 TEST(ErrorStop, ReportBytesAndAddressesFromSeveralCallSites) {
   std::string d = e2e::temp_directory();
   e2e::write_file(d + "/long.txt", std::string(81, 'x'));
-  const std::regex report(
-      "\r\n([A-Za-z/ ]+) in module HUECOAT  at address ([0-9A-F]{4}):([0-9A-F]{4})\r\n");
+  const std::regex report(expected::kReportPattern);
   struct Case {
     std::vector<std::string> args;
     int status;

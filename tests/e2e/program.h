@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "support/files.h"
+
 namespace e2e {
 
 struct Result {
@@ -19,8 +21,8 @@ Result run(const std::string& directory, const std::vector<std::string>& args,
 
 // A fresh temporary directory, removed with everything in it at exit.
 std::string temp_directory();
-std::string read_file(const std::string& path);
-void write_file(const std::string& path, const std::string& bytes);
+using files::read_file;
+using files::write_file;
 bool exists(const std::string& path);
 
 }  // namespace e2e

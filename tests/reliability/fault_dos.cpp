@@ -8,6 +8,7 @@
 
 #include "platform/fault_reports.h"
 #include "runtime/run_time_error.h"
+#include "support/expected_output.h"
 
 namespace huecoat::reliability {
 
@@ -79,8 +80,6 @@ int rename_expected(DosError e) {
       return kIllegalFunctionCall;
   }
 }
-
-const char* const kReportMark = " in module HUECOAT  at address ";
 
 }  // namespace
 
@@ -400,7 +399,8 @@ void FaultDos::put_in_use() {
 
 void FaultDos::console_output(const uint8_t* bytes, size_t count) {
   std::string seen = console_tail_ + std::string(reinterpret_cast<const char*>(bytes), count);
-  size_t mark = strlen(kReportMark);
+  const std::string& kReportMark = expected::kReportMark;
+  size_t mark = kReportMark.size();
   for (size_t at = seen.find(kReportMark); at != std::string::npos;
        at = seen.find(kReportMark, at + 1))
     if (at + mark > console_tail_.size()) ++reports;

@@ -30,9 +30,7 @@ using e2e::run;
 using e2e::temp_directory;
 using e2e::write_file;
 
-std::string report(const std::string& message) {
-  return "\r\n" + message + " in module HUECOAT  at address ";
-}
+using expected::report;
 
 // The tail comes in capitals, the attribute text with it.
 std::string deco(std::string attribute, const std::string& line) {

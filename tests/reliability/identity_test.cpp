@@ -81,12 +81,12 @@ TEST(Identity, NamesThatAppearDuringTheRunAreNeverMoved) {
     Paused p = run_paused(
         files_for({"news.txt", "31"}), stop_at("fsync", 1), nullptr,
         [&](const std::string& dir, pid_t) {
-          spill(dir + "/" + planted, kForeign);
+          write_file(dir + "/" + planted, kForeign);
           chmod((dir + "/" + planted).c_str(), 0666);
         },
         [&](const std::string& dir) {
-          foreign = slurp(dir + "/" + planted);
-          target = slurp(dir + "/news.txt");
+          foreign = read_file(dir + "/" + planted);
+          target = read_file(dir + "/news.txt");
           temp_left = access((dir + "/temp").c_str(), F_OK) == 0;
         });
     ASSERT_TRUE(p.stopped) << planted;
@@ -102,9 +102,9 @@ TEST(Identity, SwappedTargetOrDirectoryIsNeverFollowedAtTheEnd) {
   std::string decorated = decorate_plain(kTargetText, "31");
   auto prepare = [](const std::string& dir) {
     mkdir((dir + "/up").c_str(), 0777);
-    spill(dir + "/up/news.txt", kTargetText);
+    write_file(dir + "/up/news.txt", kTargetText);
     mkdir((dir + "/root").c_str(), 0700);
-    spill(dir + "/root/secret", "root only\r\n");
+    write_file(dir + "/root/secret", "root only\r\n");
     chmod((dir + "/root/secret").c_str(), 0600);
   };
 
@@ -118,10 +118,10 @@ TEST(Identity, SwappedTargetOrDirectoryIsNeverFollowedAtTheEnd) {
         symlink("../root/secret", (dir + "/up/news.txt").c_str());
       },
       [&](const std::string& dir) {
-        secret = slurp(dir + "/root/secret");
+        secret = read_file(dir + "/root/secret");
         secret_mode = mode_of(dir + "/root/secret");
         link_mode = mode_of(dir + "/up/news.txt");
-        old_file = slurp(dir + "/up/old.txt");
+        old_file = read_file(dir + "/up/old.txt");
         for (const std::string& e : entries_of(dir + "/up")) entries += e + " ";
         for (const std::string& e : entries_of(dir)) entries += e + " ";
       });
@@ -142,11 +142,11 @@ TEST(Identity, SwappedTargetOrDirectoryIsNeverFollowedAtTheEnd) {
       [](const std::string& dir, pid_t) {
         rename((dir + "/up").c_str(), (dir + "/up.old").c_str());
         symlink("root", (dir + "/up").c_str());
-        spill(dir + "/root/news.txt", kForeign);
+        write_file(dir + "/root/news.txt", kForeign);
       },
       [&](const std::string& dir) {
-        kept = slurp(dir + "/up.old/news.txt");
-        newcomer = slurp(dir + "/root/news.txt");
+        kept = read_file(dir + "/up.old/news.txt");
+        newcomer = read_file(dir + "/root/news.txt");
       });
   ASSERT_TRUE(p.stopped);
   EXPECT_EQ(p.outcome.status, 0) << p.outcome.out.substr(0, 300);
@@ -221,7 +221,7 @@ TEST(Identity, TargetInAnotherDirectoryFailsCleanly) {
   if (!root_and_strace()) GTEST_SKIP() << "needs root and strace";
   auto prepare = [](const std::string& dir) {
     mkdir((dir + "/up").c_str(), 0755);
-    spill(dir + "/up/news.txt", kTargetText);
+    write_file(dir + "/up/news.txt", kTargetText);
   };
   struct Case {
     const char* inject;
@@ -240,7 +240,7 @@ TEST(Identity, TargetInAnotherDirectoryFailsCleanly) {
                           [&](const std::string& dir) {
                             for (const std::string& e : entries_of(dir + "/up")) up += e + " ";
                             for (const std::string& e : entries_of(dir)) here += e + " ";
-                            target = slurp(dir + "/up/news.txt");
+                            target = read_file(dir + "/up/news.txt");
                           });
     EXPECT_EQ(p.outcome.status, c.status) << c.inject << ": " << p.outcome.out.substr(0, 300);
     EXPECT_EQ(target, c.status == 0 ? decorate_plain(kTargetText, "31") : kTargetText) << c.inject;
@@ -262,7 +262,7 @@ TEST(Identity, RightsFollowTheTargetAndNeverWidenOnTheWay) {
   auto prepare = [&](const std::string& dir) {
     chmod(dir.c_str(), 0777);
     mkdir((dir + "/priv").c_str(), 0700);
-    spill(dir + "/priv/news.txt", kTargetText);
+    write_file(dir + "/priv/news.txt", kTargetText);
     chmod((dir + "/priv/news.txt").c_str(), 0644);
     chown((dir + "/priv/news.txt").c_str(), 1000, 1000);
     setxattr((dir + "/priv/news.txt").c_str(), "user.origin", "upload", 6, 0);
@@ -279,7 +279,7 @@ TEST(Identity, RightsFollowTheTargetAndNeverWidenOnTheWay) {
       [&](const std::string& dir, pid_t) { during = other_user_open(dir + "/temp"); },
       [&](const std::string& dir) {
         std::string target = dir + "/priv/news.txt";
-        text = slurp(target);
+        text = read_file(target);
         acl = command_output("getfacl -cp '" + target + "' 2>/dev/null");
         stat(target.c_str(), &st);
         after = other_user_open(target);
@@ -304,7 +304,7 @@ TEST(Identity, RightsFollowTheTargetAndNeverWidenOnTheWay) {
       [&](const std::string& dir) {
         chmod(dir.c_str(), 0777);
         mkdir((dir + "/priv").c_str(), 0755);
-        spill(dir + "/priv/news.txt", kTargetText);
+        write_file(dir + "/priv/news.txt", kTargetText);
         chmod((dir + "/priv/news.txt").c_str(), 0640);
         std::string setup = "setfacl -d -m u:" + other + ":rw- '" + dir + "'";
         ASSERT_EQ(system(setup.c_str()), 0);
@@ -333,12 +333,12 @@ TEST(Identity, ScratchFileLinkedElsewhereNeverTakesTheTargetsRights) {
       files_for({"PRIV/NEWS.TXT", "31"}), stop_at("fsync", 1),
       [](const std::string& dir) {
         mkdir((dir + "/priv").c_str(), 0700);
-        spill(dir + "/priv/news.txt", kTargetText);
+        write_file(dir + "/priv/news.txt", kTargetText);
         chmod((dir + "/priv/news.txt").c_str(), 0644);
       },
       [](const std::string& dir, pid_t) { link((dir + "/temp").c_str(), (dir + "/mine").c_str()); },
       [&](const std::string& dir) {
-        target = slurp(dir + "/priv/news.txt");
+        target = read_file(dir + "/priv/news.txt");
         linked_mode = mode_of(dir + "/mine");
         for (const std::string& e : entries_of(dir + "/priv")) entries += e + " ";
         for (const std::string& e : entries_of(dir)) entries += e + " ";
@@ -392,7 +392,7 @@ Direct run_direct(const std::string& dir, std::vector<int> closed, rlim_t addres
   waitpid(pid, &status, 0);
   Direct d;
   d.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  d.out = slurp(out_path);
+  d.out = read_file(out_path);
   unlink(out_path.c_str());
   return d;
 }
@@ -414,7 +414,7 @@ TEST(Identity, ClosedStandardHandlesAreNeverTheRunsFiles) {
     std::string dir = fresh_directory();
     Direct d = run_direct(dir, closed, 0);
     EXPECT_EQ(d.status, 0) << closed.size();
-    EXPECT_EQ(slurp(dir + "/news.txt"), decorate_plain(kTargetText, "31")) << closed.size();
+    EXPECT_EQ(read_file(dir + "/news.txt"), decorate_plain(kTargetText, "31")) << closed.size();
     EXPECT_EQ(entries_of(dir), (std::vector<std::string>{"keep.dat", "news.txt"}));
     std::filesystem::remove_all(dir);
   }
@@ -454,7 +454,7 @@ TEST(Identity, HugeDirectoryIsSearchedInConstantMemory) {
   }
   Direct d = run_direct(big, {}, (high + 2) << 20);
   EXPECT_EQ(d.status, 0) << d.out.substr(d.out.size() > 200 ? d.out.size() - 200 : 0);
-  EXPECT_EQ(slurp(big + "/news.txt"), decorate_plain(kTargetText, "31"));
+  EXPECT_EQ(read_file(big + "/news.txt"), decorate_plain(kTargetText, "31"));
   std::printf("[ figures  ] a run needs %lu MiB of address space; with 200,000 entries %lu\n",
               static_cast<unsigned long>(high), static_cast<unsigned long>(high + 2));
   std::filesystem::remove_all(big);
@@ -471,10 +471,10 @@ TEST(Identity, MemoryThatRunsOutAtStartIsReportedByItsStatus) {
     rlim_t mid = (low + high) / 2;
     (run_direct(dir, {}, mid << 10 << 6).status == 0 ? high : low) = mid;
   }
-  spill(dir + "/news.txt", kTargetText);
+  write_file(dir + "/news.txt", kTargetText);
   Direct d = run_direct(dir, {}, high << 10 << 6, std::string(128 * 1024 - 1, '1'));
   EXPECT_EQ(d.status, 7) << d.out.substr(0, 200);
-  EXPECT_EQ(slurp(dir + "/news.txt"), kTargetText);
+  EXPECT_EQ(read_file(dir + "/news.txt"), kTargetText);
   EXPECT_EQ(entries_of(dir), (std::vector<std::string>{"keep.dat", "news.txt"}));
   std::filesystem::remove_all(dir);
 }
@@ -494,7 +494,7 @@ TEST(Identity, ImmutableTargetIsRefusedAsAccessDenied) {
     EXPECT_EQ(d.status, 75) << flag;
     EXPECT_EQ(reported_errors(d.out), std::vector<int>{75}) << flag;
     EXPECT_EQ(system(("chattr -i -a '" + target + "'").c_str()), 0);
-    EXPECT_EQ(slurp(target), kTargetText) << flag;
+    EXPECT_EQ(read_file(target), kTargetText) << flag;
     EXPECT_EQ(entries_of(dir), (std::vector<std::string>{"keep.dat", "news.txt"})) << flag;
     std::filesystem::remove_all(dir);
   }
@@ -512,7 +512,7 @@ TEST(Identity, AnotherUsersRunIsRefusedWhereTheDirectoryForbidsIt) {
     std::string shared = base + "/shared", mine = base + "/mine";
     mkdir(shared.c_str(), 0755);
     chmod(shared.c_str(), directory_mode);
-    spill(shared + "/news.txt", kTargetText);
+    write_file(shared + "/news.txt", kTargetText);
     chmod((shared + "/news.txt").c_str(), 0666);
     mkdir(mine.c_str(), 0700);
     chown(mine.c_str(), kOtherUser, kOtherUser);
@@ -540,11 +540,11 @@ TEST(Identity, AnotherUsersRunIsRefusedWhereTheDirectoryForbidsIt) {
     }
     int status = 0;
     waitpid(pid, &status, 0);
-    std::string out = slurp(base + "/out");
+    std::string out = read_file(base + "/out");
     EXPECT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 75) << directory_mode << ": " << out;
     EXPECT_EQ(reported_errors(out), std::vector<int>{75}) << directory_mode;
-    EXPECT_EQ(slurp(shared + "/news.txt"), kTargetText) << directory_mode;
+    EXPECT_EQ(read_file(shared + "/news.txt"), kTargetText) << directory_mode;
     EXPECT_EQ(entries_of(shared), std::vector<std::string>{"news.txt"}) << directory_mode;
     EXPECT_EQ(entries_of(mine), std::vector<std::string>{}) << directory_mode;
     std::filesystem::remove_all(base);

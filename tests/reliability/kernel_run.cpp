@@ -61,18 +61,18 @@ KernelOutcome collect(const std::string& dir, int status) {
   KernelOutcome o;
   o.finished = !(WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM);
   o.trace = read_trace(dir + ".trace");
-  std::string trace = slurp(dir + ".trace");
+  std::string trace = read_file(dir + ".trace");
   o.killed = trace.find("+++ killed by SIGKILL") != std::string::npos;
   std::smatch m;
   static const std::regex kExited("\\+\\+\\+ exited with ([0-9]+) \\+\\+\\+");
   if (std::regex_search(trace, m, kExited)) o.status = std::stoi(m[1]);
   static const std::regex kKilled("\\+\\+\\+ killed by (SIG[A-Z0-9_]+)");
   if (std::regex_search(trace, m, kKilled)) o.ended_by = m[1];
-  o.target = slurp(dir + "/news.txt", &o.target_exists);
-  o.temp = slurp(dir + "/temp", &o.temp_exists);
-  o.sentinel = slurp(dir + "/keep.dat");
+  o.target = read_file(dir + "/news.txt", &o.target_exists);
+  o.temp = read_file(dir + "/temp", &o.temp_exists);
+  o.sentinel = read_file(dir + "/keep.dat");
   o.entries = entries_of(dir);
-  o.out = slurp(dir + ".out");
+  o.out = read_file(dir + ".out");
   return o;
 }
 
@@ -193,7 +193,7 @@ namespace {
 // Whether strace has seen the run enter the stop that it injected (a
 // tracee is also briefly held at every system call, which is no stop).
 bool seen_stopped(const std::string& trace) {
-  return slurp(trace).find("--- stopped by SIGSTOP ---") != std::string::npos;
+  return read_file(trace).find("--- stopped by SIGSTOP ---") != std::string::npos;
 }
 
 }  // namespace
@@ -239,7 +239,7 @@ Paused run_paused(const Files& files, const std::vector<std::string>& strace_opt
 }
 
 std::vector<int> reported_errors(const std::string& out) {
-  static const std::string kMark = " in module HUECOAT  at address ";
+  const std::string& kMark = expected::kReportMark;
   std::vector<int> numbers;
   for (size_t at = out.find(kMark); at != std::string::npos; at = out.find(kMark, at + 1)) {
     size_t start = out.rfind("\r\n", at);

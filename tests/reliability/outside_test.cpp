@@ -77,9 +77,9 @@ TEST(OutsideWriter, WhatAnotherProgramWroteDuringTheRunIsNeverLost) {
         },
         [&](const std::string& dir, pid_t) { c.write(dir + "/news.txt", held); },
         [&](const std::string& dir) {
-          target = slurp(dir + "/news.txt");
+          target = read_file(dir + "/news.txt");
           entries = entries_of(dir);
-          err = slurp(dir + ".err");
+          err = read_file(dir + ".err");
         });
     close(held);
     ASSERT_TRUE(p.stopped) << c.what;
@@ -110,7 +110,7 @@ TEST(OutsideWriter, TwoRunsOnOneTargetNeverBothSucceed) {
         second = e2e::run(dir + "/sub", {"..\\NEWS.TXT", "31"});
       },
       [&](const std::string& dir) {
-        target = slurp(dir + "/news.txt");
+        target = read_file(dir + "/news.txt");
         for (const std::string& e : entries_of(dir + "/sub")) sub += e + " ";
       });
   ASSERT_TRUE(p.stopped);
@@ -139,7 +139,7 @@ TEST(OutsideWriter, TwoRunsOnOneTargetNeverBothSucceed) {
       [&](const std::string& dir, pid_t) {
         first = e2e::run(dir + "/sub", {"..\\NEWS.TXT", "31"});
       },
-      [&](const std::string& dir) { target = slurp(dir + "/news.txt"); });
+      [&](const std::string& dir) { target = read_file(dir + "/news.txt"); });
   ASSERT_TRUE(p.stopped);
   EXPECT_EQ(first.status, 0) << first.err;
   EXPECT_NE(p.outcome.status, 0);

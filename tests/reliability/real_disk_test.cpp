@@ -11,6 +11,7 @@
 
 #include "e2e/program.h"
 #include "reliability/kernel_run.h"
+#include "support/expected_output.h"
 
 namespace huecoat::reliability {
 namespace {
@@ -30,9 +31,7 @@ bool private_mounts() {
   return state == 1;
 }
 
-std::string report(const std::string& message) {
-  return "\r\n" + message + " in module HUECOAT  at address ";
-}
+using expected::report;
 
 std::string listing(const std::string& dir) {
   std::string s;

@@ -15,19 +15,6 @@
 
 namespace huecoat::reliability {
 
-std::string slurp(const std::string& path, bool* exists) {
-  std::ifstream f(path, std::ios::binary);
-  if (exists != nullptr) *exists = bool(f);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-void spill(const std::string& path, const std::string& bytes) {
-  std::ofstream f(path, std::ios::binary);
-  f << bytes;
-}
-
 std::vector<std::string> entries_of(const std::string& dir) {
   std::vector<std::string> names;
   if (DIR* d = opendir(dir.c_str())) {
@@ -40,8 +27,8 @@ std::vector<std::string> entries_of(const std::string& dir) {
 }
 
 void lay_out_run(const std::string& dir, const std::string& target) {
-  spill(dir + "/" + kTargetName, target);
-  spill(dir + "/" + kSentinelName, kSentinelBytes);
+  write_file(dir + "/" + kTargetName, target);
+  write_file(dir + "/" + kSentinelName, kSentinelBytes);
 }
 
 void run_children(

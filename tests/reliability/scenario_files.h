@@ -5,11 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "support/files.h"
+
 namespace huecoat::reliability {
 
-// The bytes of a file; `exists` tells whether there was one.
-std::string slurp(const std::string& path, bool* exists = nullptr);
-void spill(const std::string& path, const std::string& bytes);
+using files::read_file;
+using files::write_file;
 // The names in a directory, sorted, without "." and "..".
 std::vector<std::string> entries_of(const std::string& dir);
 

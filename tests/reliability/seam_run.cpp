@@ -62,15 +62,15 @@ Outcome collect(const std::string& dir, int status) {
   Outcome o;
   o.exited = WIFEXITED(status);
   o.status = o.exited ? WEXITSTATUS(status) : WTERMSIG(status);
-  o.target = slurp(dir + "/" + kTarget, &o.target_exists);
-  o.temp = slurp(dir + "/temp", &o.temp_exists);
+  o.target = read_file(dir + "/" + kTarget, &o.target_exists);
+  o.temp = read_file(dir + "/temp", &o.temp_exists);
   struct stat st;
   o.temp_is_link = lstat((dir + "/temp").c_str(), &st) == 0 && S_ISLNK(st.st_mode);
-  o.sentinel = slurp(dir + "/" + kSentinel);
+  o.sentinel = read_file(dir + "/" + kSentinel);
   o.entries = entries_of(dir);
-  o.out = slurp(dir + ".out");
+  o.out = read_file(dir + ".out");
   o.recorded =
-      FaultDos::parse_record(slurp(dir + ".rec"), &o.record) && o.record.exit_code == o.status;
+      FaultDos::parse_record(read_file(dir + ".rec"), &o.record) && o.record.exit_code == o.status;
   return o;
 }
 
@@ -123,7 +123,7 @@ Outcome run_plan(const Scenario& scenario, const Plan& plan) {
 }
 
 Screen read_screen(const std::string& out) {
-  static const std::string kMark = " in module HUECOAT  at address ";
+  const std::string& kMark = expected::kReportMark;
   static const std::string kPrompt = "\r\nHit any key to return to system\r\n";
   Screen s;
   size_t p = out.find("\r\n");

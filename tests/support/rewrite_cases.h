@@ -71,9 +71,4 @@ inline const std::vector<FailureCase> kFailureCases = {
 inline const std::string kKeptTarget = "keep\r\n";
 inline const std::string kLongTarget = "short\r\n" + std::string(81, 'x') + "\r\nlast\r\n";
 
-// The report line as the error stop writes it, minus the address.
-inline std::string report(const std::string& message) {
-  return "\r\n" + message + " in module HUECOAT  at address ";
-}
-
 }  // namespace expected

@@ -681,8 +681,7 @@ TEST(OnTerminalEnd, ReportOnRow2PromptOnRow4OnlyWhenBothHandlesAreTheTerminal) {
     if (c.exit_code != 0) {
       const term::Screen& s = c.prompt ? at_prompt : o.screen;
       EXPECT_EQ(s.row_text(1), "") << c.what;
-      EXPECT_EQ(s.row_text(2).substr(0, 45), "File not found in module HUECOAT  at address ")
-          << c.what;
+      EXPECT_EQ(s.row_text(2).substr(0, 45), "File not found" + expected::kReportMark) << c.what;
       // Standard error is the terminal too: the diagnostic follows the
       // whole ending, so it is never there while the key is awaited.
       EXPECT_EQ(s.row_text(3), c.prompt ? "" : "huecoat: NONE.TXT: File not found") << c.what;
@@ -729,7 +728,7 @@ TEST(OnTerminalEnd, ReportAndPromptShowWhateverTheEchoLeftOpen) {
   bool reported = false;
   for (int r = 1; r <= at_prompt.rows; ++r)
     reported |=
-        at_prompt.row_text(r).rfind("Illegal function call in module HUECOAT  at address ", 0) == 0;
+        at_prompt.row_text(r).rfind("Illegal function call" + expected::kReportMark, 0) == 0;
   EXPECT_TRUE(reported);
 }
 

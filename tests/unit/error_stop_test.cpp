@@ -5,6 +5,7 @@
 #include "platform/core_entry.h"
 #include "runtime/run_time_error.h"
 #include "support/byte_strings.h"
+#include "support/expected_output.h"
 #include "support/run_capture.h"
 
 namespace huecoat::testing {
@@ -27,7 +28,7 @@ TEST(ErrorReport, ExactFormWithTheCallSiteAsAddress) {
   EXPECT_EQ(run_program(dos), 53);
   std::string r = report_of(dos.console);
   ASSERT_EQ(r.size(), 2 + 14 + 4 + 7 + 8 + 12 + 9 + 2) << r;
-  EXPECT_EQ(r.substr(0, 47), "\r\nFile not found in module HUECOAT  at address ");
+  EXPECT_EQ(r.substr(0, 47), expected::report("File not found"));
   EXPECT_EQ(r.substr(47, 5), "1234:");
   for (char c : r.substr(52, 4)) EXPECT_TRUE(isdigit(c) || (c >= 'A' && c <= 'F')) << r;
   EXPECT_EQ(r.substr(56), "\r\n");
@@ -94,7 +95,7 @@ TEST(KeyPrompt, ScreenShowsReportAndPromptOnRowsTwoAndFour) {
   dos.set_tail("NONE.TXT 31");
   EXPECT_EQ(run_program(dos), 53);
   EXPECT_EQ(dos.row_text(1), "");
-  EXPECT_EQ(dos.row_text(2).substr(0, 45), "File not found in module HUECOAT  at address ");
+  EXPECT_EQ(dos.row_text(2).substr(0, 45), "File not found" + expected::kReportMark);
   EXPECT_EQ(dos.row_text(3), "");
   EXPECT_EQ(dos.row_text(4), "Hit any key to return to system");
   EXPECT_EQ(dos.console.substr(dos.console.size() - 35), "\r\nHit any key to return to system\r\n");

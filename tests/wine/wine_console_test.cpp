@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "e2e/program.h"
+#include "support/expected_output.h"
 #include "wine/wine_run.h"
 
 namespace {
@@ -170,8 +171,7 @@ TEST(WineConsole, ErrorStopPromptsOnTheConsoleOnly) {
     EXPECT_EQ(e2e::exists(d + "/prompt.txt"), c.prompt) << c.what;
     const Console shown = c.prompt ? parse(read_file(d + "/prompt.txt")) : end;
     EXPECT_EQ(shown.row(1), "") << c.what;
-    EXPECT_EQ(shown.row(2).substr(0, 45), "File not found in module HUECOAT  at address ")
-        << c.what;
+    EXPECT_EQ(shown.row(2).substr(0, 45), "File not found" + expected::kReportMark) << c.what;
     // The diagnostic on standard error comes after the whole ending.
     EXPECT_EQ(shown.row(3), c.prompt ? "" : "huecoat: none.txt: File not found") << c.what;
     EXPECT_EQ(shown.row(4), c.prompt ? "Hit any key to return to system" : "") << c.what;

@@ -78,8 +78,7 @@ TEST(WineErrorStop, ReportBytesStatusAndStableOffsets) {
   SKIP_WITHOUT_WINE();
   std::string d = temp_directory();
   write_file(d + "/long.txt", std::string(81, 'x'));
-  const std::regex report(
-      "\r\n([A-Za-z/ ]+) in module HUECOAT  at address ([0-9A-F]{4}):([0-9A-F]{4})\r\n");
+  const std::regex report(expected::kReportPattern);
   struct Case {
     std::vector<std::string> words;
     int status;
