@@ -16,7 +16,7 @@ function(huecoat_gzip source name)
     COMMAND gzip -9 -n -c ${source} > ${HUECOAT_GZIPPED}/${name}
     DEPENDS ${source} VERBATIM)
 endfunction()
-huecoat_gzip(${CMAKE_SOURCE_DIR}/doc/huecoat.1 huecoat.1.gz)
+huecoat_gzip(${CMAKE_SOURCE_DIR}/docs/huecoat.1 huecoat.1.gz)
 huecoat_gzip(${CMAKE_SOURCE_DIR}/debian/changelog changelog.gz)
 add_custom_target(gzipped_documents ALL
   DEPENDS ${HUECOAT_GZIPPED}/huecoat.1.gz ${HUECOAT_GZIPPED}/changelog.gz)

@@ -6,7 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "command/text_rules.h"
+#include "command/command_tail.h"
+#include "command/decoration.h"
 #include "console/screen.h"
 #include "fuzz_support.h"
 #include "runtime/config.h"

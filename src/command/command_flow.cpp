@@ -1,7 +1,9 @@
 // The whole run: credit, split, copy with decoration and echo, replace.
 #include "command/command_flow.h"
 
-#include "command/text_rules.h"
+#include "command/command_tail.h"
+#include "command/decoration.h"
+#include "console/echo.h"
 #include "console/screen.h"
 #include "runtime/config.h"
 #include "runtime/program_end.h"

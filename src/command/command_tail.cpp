@@ -1,4 +1,5 @@
-#include "command/text_rules.h"
+#include "command/command_tail.h"
+
 #include "platform/process_services.h"
 #include "runtime/config.h"
 #include "runtime/program_end.h"

@@ -1,4 +1,5 @@
-#include "command/text_rules.h"
+#include "command/decoration.h"
+
 #include "runtime/config.h"
 #include "runtime/run_time_error.h"
 

@@ -1,3 +1,5 @@
+#include "console/echo.h"
+
 #include "console/screen.h"
 #include "platform/console_services.h"
 #include "runtime/byte_scan.h"

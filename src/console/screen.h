@@ -1,5 +1,5 @@
 // The screen layer: a text screen of character cells with a cursor of its
-// own, and the raw echo that passes it by.
+// own.
 #pragma once
 #include <stdint.h>
 
@@ -15,9 +15,6 @@ void print_text_line(ByteString text);
 // Follows a line break written through direct console output.
 void advance_screen_cursor();
 void restore_screen();
-
-// Every byte of the text to direct console output, 0xFF sent as a blank.
-void echo_raw(const Text& text);
 
 // What start_screen found out about standard output.
 bool standard_output_is_console();

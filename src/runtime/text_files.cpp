@@ -217,7 +217,8 @@ void append_to_line(ChannelRecord* r, uint16_t* length, const uint8_t* bytes, ui
   *length = uint16_t(*length + count);
 }
 
-// Keys up to a carriage return, for the keyboard device.
+// Keys up to a carriage return, for the keyboard device: the target of a
+// run named KYBD:.
 ByteString read_keyboard_line() {
   uint16_t length = 0;
   for (;;) {

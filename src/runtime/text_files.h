@@ -9,6 +9,11 @@ namespace huecoat {
 using Channel = unsigned;
 
 void open_input(ByteString name, Channel channel);
+// Opens a file for writing, made anew or cut to nothing. The run opens its
+// scratch file with open_scratch instead, which never overwrites what is
+// there; this plain form stays for what writes a file of its own (the DOS
+// program's handler probe) and for the tests of the output channel rules,
+// which open_scratch shares. Not linked into a program that does not call it.
 void open_output(ByteString name, Channel channel);
 // Opens the scratch file for writing: refused when it is the file open
 // under `beside` (55) or when anything of that name exists already (58);
@@ -51,7 +56,12 @@ void send_block_echo();
 void close_channel(Channel channel);
 void close_all_channels();
 
+// Deletes every file that `name` (wildcards allowed) finds. The run deletes
+// its target only inside replace_file, after every check; this form stays
+// for the tests of the delete rules, which replace_file shares (the error
+// mapping, the refusal of an open file). Not linked into the programs.
 void delete_file(ByteString name);
+// The run's last step when the platform cannot replace in one step.
 void rename_file(ByteString old_name, ByteString new_name);
 // Everything that could stop `from` taking the place of `to` is checked
 // first; nothing is changed.

@@ -6,7 +6,7 @@
 set -uo pipefail
 source_dir=$1
 version=$2
-page=$source_dir/doc/huecoat.1
+page=$source_dir/docs/huecoat.1
 readme=$source_dir/README.md
 messages=$source_dir/src/runtime/error_table.h
 failures=0

@@ -17,7 +17,7 @@ fail() {
 timeout 60 cmake --install "$build" --prefix "$prefix" >"$prefix/install.log" 2>&1 ||
   { cat "$prefix/install.log"; fail "cmake --install failed"; }
 [ -x "$prefix/bin/huecoat" ] || fail "no bin/huecoat under the prefix"
-gzip -dc "$prefix/share/man/man1/huecoat.1.gz" 2>/dev/null | cmp -s - "$source_dir/doc/huecoat.1" ||
+gzip -dc "$prefix/share/man/man1/huecoat.1.gz" 2>/dev/null | cmp -s - "$source_dir/docs/huecoat.1" ||
   fail "share/man/man1/huecoat.1.gz is not the manual page, gzipped"
 for doc in README.md copyright changelog.gz docs/sample.png docs/time-by-size.png; do
   [ -f "$prefix/share/doc/huecoat/$doc" ] || fail "no share/doc/huecoat/$doc"

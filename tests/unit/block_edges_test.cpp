@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "console/echo.h"
 #include "console/screen.h"
 #include "runtime/config.h"
 #include "runtime/run_time_error.h"

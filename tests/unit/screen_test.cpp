@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "console/echo.h"
 #include "runtime/program_end.h"
 #include "support/byte_strings.h"
 #include "support/run_capture.h"

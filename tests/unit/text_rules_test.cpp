@@ -1,9 +1,9 @@
-#include "command/text_rules.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "command/command_tail.h"
+#include "command/decoration.h"
 #include "support/byte_strings.h"
 #include "support/run_capture.h"
 

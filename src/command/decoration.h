@@ -1,16 +1,8 @@
-// The program's text rules: the command tail, its split, and decoration.
+// The colour sequences and the decoration of each line.
 #pragma once
 #include "runtime/byte_string.h"
 
 namespace huecoat {
-
-ByteString get_command_tail();
-
-struct SplitTail {
-  ByteString target_name;     // up to and including the first blank
-  ByteString attribute_text;  // the rest
-};
-SplitTail split_tail(ByteString tail);
 
 ByteString colour_prefix(ByteString attribute_text);
 ByteString colour_reset();

@@ -1,0 +1,10 @@
+// The raw echo, which passes the screen layer by.
+#pragma once
+#include "runtime/byte_string.h"
+
+namespace huecoat {
+
+// Every byte of the text to direct console output, 0xFF sent as a blank.
+void echo_raw(const Text& text);
+
+}  // namespace huecoat
