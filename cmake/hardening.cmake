@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: MIT
 # The host program is built with the hardening that Debian's dpkg-buildflags
-# gives a package (fortify, stack protector, RELRO with immediate binding,
-# PIE). Fortify needs the optimizer, so a Debug build goes without it.
+# gives a package (fortify, stack protector, PIE, and on Linux RELRO with
+# immediate binding). Fortify needs the optimizer, so a Debug build goes without it.
 include(CheckPIESupported)
 check_pie_supported(LANGUAGES CXX)
 set_property(TARGET huecoat_core huecoat_platform huecoat PROPERTY POSITION_INDEPENDENT_CODE ON)
@@ -11,7 +11,7 @@ foreach(target huecoat_core huecoat_platform huecoat)
     target_compile_definitions(${target} PRIVATE _FORTIFY_SOURCE=2)
   endif()
 endforeach()
-target_link_options(huecoat PRIVATE -Wl,-z,relro -Wl,-z,now)
+target_link_options(huecoat PRIVATE ${HUECOAT_SYSTEM_HARDENING})
 # The compilers' version notes (also those of the C library's start files)
 # are of no use in the program.
 add_custom_command(TARGET huecoat POST_BUILD

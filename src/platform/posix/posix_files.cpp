@@ -8,13 +8,13 @@
 #include <string.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 #include "platform/host/critical_errors.h"
 #include "platform/posix/host_names.h"
 #include "platform/posix/posix_dos.h"
 #include "platform/posix/several_files.h"
+#include "platform/posix/system_specific.h"
 
 namespace huecoat {
 
@@ -25,16 +25,6 @@ constexpr uint8_t kDriveC = 2;
 // Written data is handed to the disk every few MiB while the copy goes on,
 // so that the flush at the close finds little left to write.
 constexpr size_t kWriteBackEvery = 8u << 20;
-
-#ifdef SYNC_FILE_RANGE_WRITE
-// Starts the write-out of the file's dirty pages without waiting for it; a
-// failure shows at the flush, which reports it.
-void start_write_back(int fd) {
-  sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
-}
-#else
-void start_write_back(int) {}
-#endif
 
 // DOS knows a file as read-only when its owner may not write it; the
 // process's own rights (root's, say) do not enter into it.
@@ -222,9 +212,7 @@ DosError PosixDos::create_new(const char* name, uint8_t, uint16_t* handle) {
   if (entry.empty() || entry.size() >= sizeof scratch_.entry) return DosError::kPathNotFound;
   // The directory first: without a descriptor for it nothing is created.
   std::string where = directory_of(host.path);
-  int directory = ::open(where.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (directory < 0 && errno != EMFILE && errno != ENFILE)
-    directory = ::open(where.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  int directory = open_directory(where.c_str());
   if (directory < 0) return fail(errno);
   // The new file is this run's from the moment it exists: no signal comes
   // between its creation and the record that lets the run remove it.
@@ -509,9 +497,8 @@ DosError bind_file(int fd, const std::string& opened_by, PosixDos::Bound* b) {
   b->size = st.st_size;
   b->modified = st.st_mtim;
   b->changed = st.st_ctim;
-  char link[32], path[PATH_MAX];
-  snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-  ssize_t n = readlink(link, path, sizeof path - 1);
+  char path[PATH_MAX];
+  ssize_t n = descriptor_path(fd, path, sizeof path - 1);
   if (n < 0 && !opened_by.empty() && realpath(opened_by.c_str(), path) != nullptr)
     n = ssize_t(strlen(path));
   if (n <= 1 || size_t(n) >= sizeof path - 1 || path[0] != '/') return DosError::kAccessDenied;
@@ -526,9 +513,7 @@ DosError bind_file(int fd, const std::string& opened_by, PosixDos::Bound* b) {
   const char* directory = slash == path ? "/" : path;
   // Read access lets the directory be flushed; a search-only one is enough
   // for everything else.
-  found.directory = ::open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (found.directory < 0 && errno != EMFILE && errno != ENFILE)
-    found.directory = ::open(directory, O_PATH | O_DIRECTORY | O_CLOEXEC);
+  found.directory = open_directory(directory);
   if (found.directory < 0) return bind_failure(errno);
   found.file = fcntl(fd, F_DUPFD_CLOEXEC, 3);
   DosError error = found.file < 0 ? bind_failure(errno) : DosError::kNone;
@@ -554,25 +539,10 @@ bool changed_since_bound(const struct stat& now, const PosixDos::Bound& b) {
          !same_time(now.st_ctim, b.changed);
 }
 
-// A rename that never replaces an entry: EEXIST when `to` exists.
-int rename_new(int from_directory, const char* from, int to_directory, const char* to) {
-  if (renameat2(from_directory, from, to_directory, to, RENAME_NOREPLACE) == 0) return 0;
-  if (errno != EINVAL && errno != ENOSYS) return -1;
-  // A file system without that flag: the entry is looked for first.
-  struct stat st;
-  if (fstatat(to_directory, to, &st, AT_SYMLINK_NOFOLLOW) == 0) {
-    errno = EEXIST;
-    return -1;
-  }
-  return renameat(from_directory, from, to_directory, to);
-}
-
 bool same_directory(int a, int b) {
   struct stat x, y;
   return fstat(a, &x) == 0 && fstat(b, &y) == 0 && x.st_dev == y.st_dev && x.st_ino == y.st_ino;
 }
-
-constexpr char kAccessAcl[] = "system.posix_acl_access";
 
 }  // namespace
 
@@ -625,33 +595,6 @@ DosError PosixDos::replace_failure(int error_number) {
   return fail(error_number);
 }
 
-namespace {
-
-// An extended attribute's value, or its names, in a buffer of the size the
-// kernel says (grown should the attribute grow meanwhile): a file without
-// them costs no large zero-filled buffer. -1 with errno on failure.
-template <typename Get>
-ssize_t sized_attribute(std::vector<char>* out, Get get) {
-  for (;;) {
-    ssize_t size = get(nullptr, 0);
-    if (size < 0) return -1;
-    out->resize(size_t(size) + 1);
-    ssize_t n = get(out->data(), out->size());
-    if (n >= 0 || errno != ERANGE) return n;
-  }
-}
-
-ssize_t attribute_value(int fd, const char* name, std::vector<char>* value) {
-  return sized_attribute(
-      value, [fd, name](char* to, size_t size) { return fgetxattr(fd, name, to, size); });
-}
-
-ssize_t attribute_names(int fd, std::vector<char>* names) {
-  return sized_attribute(names, [fd](char* to, size_t size) { return flistxattr(fd, to, size); });
-}
-
-}  // namespace
-
 DosError PosixDos::take_target_rights() {
   struct stat target;
   if (fstat(target_.file, &target) != 0) return fail(errno);
@@ -674,29 +617,10 @@ DosError PosixDos::take_target_rights() {
   if (now.st_gid != target.st_gid) mode &= mode_t(~S_ISGID);
   // Only where it differs, as the owner: FAT keeps no modes.
   if ((now.st_mode & 07777) != mode && fchmod(to, mode) != 0) return fail(errno);
-  // The target's access ACL, or none: one that the scratch file inherited
-  // from its directory never survives.
-  std::vector<char> value;
-  ssize_t n = attribute_value(target_.file, kAccessAcl, &value);
-  if (n >= 0) {
-    if (fsetxattr(to, kAccessAcl, value.data(), size_t(n), 0) != 0) return fail(errno);
-  } else if (errno == ENODATA || errno == ENOTSUP) {
-    if (fremovexattr(to, kAccessAcl) != 0 && errno != ENODATA && errno != ENOTSUP)
-      return fail(errno);
-  } else {
-    return fail(errno);
-  }
-  // The user's own attributes go with the text.
-  std::vector<char> names;
-  ssize_t listed = attribute_names(target_.file, &names);
-  for (ssize_t at = 0; listed > 0 && at < listed; at += ssize_t(strlen(names.data() + at)) + 1) {
-    const char* name = names.data() + at;
-    if (strncmp(name, "user.", 5) != 0) continue;
-    n = attribute_value(target_.file, name, &value);
-    if (n >= 0 && fsetxattr(to, name, value.data(), size_t(n), 0) != 0 && errno != ENOTSUP)
-      return fail(errno);
-  }
-  return DosError::kNone;
+  // The target's access ACL, or none (one that the scratch file inherited
+  // from its directory never survives), and the user's own attributes.
+  int error = copy_access_list_and_attributes(target_.file, to);
+  return error == 0 ? DosError::kNone : fail(error);
 }
 
 DosError PosixDos::replace_bound() {
@@ -720,9 +644,7 @@ DosError PosixDos::replace_bound() {
     bool moved = false;
     for (int i = 0; i < 100 && made != 0; ++i) {
       snprintf(staged_, sizeof staged_, ".huecoat-%d-%d", int(getpid()), i);
-      char link[32];
-      snprintf(link, sizeof link, "/proc/self/fd/%d", scratch_.file);
-      made = linkat(AT_FDCWD, link, target_.directory, staged_, AT_SYMLINK_FOLLOW);
+      made = link_descriptor(scratch_.file, target_.directory, staged_);
       // A file system without hard links (FAT): the scratch file's entry
       // itself moves, and must then name the scratch file.
       if (made != 0 && (errno == EPERM || errno == ENOSYS || errno == EOPNOTSUPP) &&
@@ -736,7 +658,7 @@ DosError PosixDos::replace_bound() {
         }
         break;
       }
-      // Without /proc: by its entry, and the new name must then be it.
+      // Where that cannot be: by its entry, and the new name must then be it.
       if (made != 0 && errno == ENOENT &&
           (made = linkat(scratch_.directory, scratch_.entry, target_.directory, staged_, 0)) == 0 &&
           !designates(target_.directory, staged_, scratch_)) {

@@ -13,10 +13,10 @@
 #include "platform/host/code_address.h"
 #include "platform/host/diagnostic.h"
 #include "platform/posix/posix_dos.h"
+#include "platform/posix/system_specific.h"
 #include "platform/posix/write_all.h"
 
 extern char** environ;
-extern "C" char __executable_start;
 
 namespace huecoat {
 
@@ -244,7 +244,7 @@ void PosixDos::end_process_dos1() {
 }
 
 void PosixDos::code_address(const void* code, uint16_t* segment, uint16_t* offset) {
-  host_code_address(reinterpret_cast<uintptr_t>(&__executable_start), code, segment, offset);
+  host_code_address(program_load_base(), code, segment, offset);
 }
 
 }  // namespace huecoat

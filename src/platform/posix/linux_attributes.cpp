@@ -1,0 +1,67 @@
+// The access ACL and the user attributes of a file, through Linux's
+// extended attribute calls.
+#include <errno.h>
+#include <string.h>
+#include <sys/xattr.h>
+
+#include <vector>
+
+#include "platform/posix/system_specific.h"
+
+namespace huecoat {
+
+namespace {
+
+constexpr char kAccessAcl[] = "system.posix_acl_access";
+
+// An extended attribute's value, or its names, in a buffer of the size the
+// kernel says (grown should the attribute grow meanwhile): a file without
+// them costs no large zero-filled buffer. -1 with errno on failure.
+template <typename Get>
+ssize_t sized_attribute(std::vector<char>* out, Get get) {
+  for (;;) {
+    ssize_t size = get(nullptr, 0);
+    if (size < 0) return -1;
+    out->resize(size_t(size) + 1);
+    ssize_t n = get(out->data(), out->size());
+    if (n >= 0 || errno != ERANGE) return n;
+  }
+}
+
+ssize_t attribute_value(int fd, const char* name, std::vector<char>* value) {
+  return sized_attribute(
+      value, [fd, name](char* to, size_t size) { return fgetxattr(fd, name, to, size); });
+}
+
+ssize_t attribute_names(int fd, std::vector<char>* names) {
+  return sized_attribute(names, [fd](char* to, size_t size) { return flistxattr(fd, to, size); });
+}
+
+}  // namespace
+
+int copy_access_list_and_attributes(int from, int to) {
+  // The access ACL, or none: one that `to` inherited from its directory
+  // never survives.
+  std::vector<char> value;
+  ssize_t n = attribute_value(from, kAccessAcl, &value);
+  if (n >= 0) {
+    if (fsetxattr(to, kAccessAcl, value.data(), size_t(n), 0) != 0) return errno;
+  } else if (errno == ENODATA || errno == ENOTSUP) {
+    if (fremovexattr(to, kAccessAcl) != 0 && errno != ENODATA && errno != ENOTSUP) return errno;
+  } else {
+    return errno;
+  }
+  // The user's own attributes go with the text.
+  std::vector<char> names;
+  ssize_t listed = attribute_names(from, &names);
+  for (ssize_t at = 0; listed > 0 && at < listed; at += ssize_t(strlen(names.data() + at)) + 1) {
+    const char* name = names.data() + at;
+    if (strncmp(name, "user.", 5) != 0) continue;
+    n = attribute_value(from, name, &value);
+    if (n >= 0 && fsetxattr(to, name, value.data(), size_t(n), 0) != 0 && errno != ENOTSUP)
+      return errno;
+  }
+  return 0;
+}
+
+}  // namespace huecoat

@@ -1,0 +1,45 @@
+// What the POSIX platform needs beyond POSIX.1-2008, behind small
+// functions. One file per system implements them (on Linux linux_system.cpp
+// and linux_attributes.cpp); everything else in posix/ keeps to the
+// standard, so that a port to another system is a new file and a branch of
+// the build.
+#pragma once
+#include <stddef.h>
+#include <stdint.h>
+#include <sys/types.h>
+
+namespace huecoat {
+
+// A descriptor of the directory `path` for naming its entries (the *at
+// calls): one that may read it where the process may, else one that only
+// searches it where the system offers that; -1 with errno set.
+int open_directory(const char* path);
+
+// The path by which the system knows the open file `fd` now (wherever it
+// was renamed to), into `path` of `size` bytes, not ended by a 0; its
+// length, or -1 when the system cannot tell.
+ssize_t descriptor_path(int fd, char* path, size_t size);
+
+// `entry` in `directory` made a new name of the open file `fd`, linked from
+// the descriptor itself and never by a name: 0, or -1 with errno set
+// (ENOENT where the system cannot).
+int link_descriptor(int fd, int directory, const char* entry);
+
+// A rename that never replaces an entry: -1 with errno EEXIST when `to`
+// exists, as with any other failure; 0 when done.
+int rename_new(int from_directory, const char* from, int to_directory, const char* to);
+
+// Where the program is loaded, from which the report's offsets count.
+uintptr_t program_load_base();
+
+// Starts the write-out of the file's written data without waiting for it;
+// a failure shows at the flush, which reports it. Nothing where the system
+// has no such call.
+void start_write_back(int fd);
+
+// The access ACL of the file `from` (or none, where it has none) and its
+// user's own attributes given to the file `to`: 0, or the errno of the
+// call that failed.
+int copy_access_list_and_attributes(int from, int to);
+
+}  // namespace huecoat
