@@ -11,7 +11,7 @@
 
 #include "fuzz_support.h"
 #include "platform/host/ansi_console.h"
-#include "platform/host/terminal_echo.h"
+#include "platform/terminal/terminal_echo.h"
 
 using namespace huecoat;
 using namespace huecoat::fuzzing;

@@ -1,6 +1,6 @@
 // The echo in a terminal's words: the PC's glyphs, the console's sequences
 // and nothing else.
-#include "platform/host/terminal_echo.h"
+#include "platform/terminal/terminal_echo.h"
 
 #include <gtest/gtest.h>
 

@@ -391,7 +391,7 @@ DosError FaultDos::replace_bound() {
 }
 
 void FaultDos::put_in_use() {
-  use_dos_services(&real_);
+  real_.put_in_use();
   use_process_services(this);
   use_file_services(this);
   use_console_services(this);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/dos_services.h"
+#include "platform/posix/posix_dos.h"
 
 namespace huecoat::reliability {
 
@@ -66,7 +67,7 @@ struct CallRecord {
 // where the record is written; the display stays the real one's.
 class FaultDos : public ProcessServices, public FileServices, public ConsoleServices {
  public:
-  explicit FaultDos(DosServices& real) : real_(real) {}
+  explicit FaultDos(PosixDos& real) : real_(real) {}
   // Puts the real services in use with this wrapper in place of their
   // process, file and console parts.
   void put_in_use();
@@ -173,7 +174,7 @@ class FaultDos : public ProcessServices, public FileServices, public ConsoleServ
   }
   DosError injected_error();
 
-  DosServices& real_;
+  PosixDos& real_;
   bool injected_ = false;  // the last counted call failed here
   uint16_t extended_ = 0;
   uint16_t input_handle_ = 0xFFFF;

@@ -12,6 +12,8 @@ allowed_for() {
     console/*) echo "console runtime seam" ;;
     runtime/*) echo "runtime seam" ;;
     platform/host/*) echo "seam platform/host" ;;
+    # The display on an ECMA-48 terminal is for the POSIX host alone.
+    platform/posix/*) echo "seam platform/host platform/terminal platform/posix" ;;
     platform/*/*) echo "seam platform/host $(room_of "$1")" ;;
     platform/*) echo "seam" ;;
   esac

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/terminal_echo.h"
+#include "platform/host/cp437.h"
 #include "platform/run_options.h"
 
 namespace huecoat {

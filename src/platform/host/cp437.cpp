@@ -63,4 +63,15 @@ size_t cp437_utf8(uint8_t byte, uint8_t* out) {
   return 3;
 }
 
+size_t terminal_glyph(uint8_t byte, GlyphEncoding encoding, uint8_t* out) {
+  if (encoding == GlyphEncoding::kUtf8) return cp437_utf8(byte, out);
+  if (byte == 0x00)
+    out[0] = ' ';
+  else if (byte < 0x20 || (byte >= 0x7F && byte < 0xA0))
+    out[0] = '?';
+  else
+    out[0] = byte;
+  return 1;
+}
+
 }  // namespace huecoat

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "platform/host/terminal_echo.h"
+#include "platform/host/cp437.h"
 #include "platform/run_outcome.h"
 
 namespace huecoat {

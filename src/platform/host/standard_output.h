@@ -49,6 +49,16 @@ class StandardOutput {
     if (lent_ != nullptr) flush();
   }
 
+  // The display's own drawing joins this buffer from now on, in order with
+  // everything else (the two are one terminal).
+  void join_display() { display_joined_ = true; }
+  bool display_joined() const { return display_joined_; }
+  // Called as the display is about to draw: everything written so far goes
+  // out first, unless the display draws into this buffer itself.
+  void before_display() {
+    if (!display_joined_) flush();
+  }
+
  private:
   uint8_t* room_after_flush(size_t count);
   void send(const uint8_t* bytes, size_t count) {
@@ -63,6 +73,7 @@ class StandardOutput {
   size_t count_ = 0;
   Sink sink_ = nullptr;
   void* sink_context_ = nullptr;
+  bool display_joined_ = false;
   // Lent bytes, which go out after the buffer's.
   const uint8_t* lent_ = nullptr;
   const uint8_t* lent_end_ = nullptr;

@@ -20,7 +20,7 @@ namespace {
 // The program's whole run on one request.
 void whole_run(const huecoat::RunRequest& request) {
   static huecoat::PosixDos services(request);
-  huecoat::use_dos_services(&services);
+  services.put_in_use();
   huecoat::start_program(request.options);
 }
 

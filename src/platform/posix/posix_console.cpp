@@ -36,30 +36,11 @@ uint8_t PosixDos::read_key() {
   return key;
 }
 
-DisplayInfo PosixDos::display_info() {
-  return screen_.display_info();
-}
-
-void PosixDos::set_cursor(uint8_t row, uint8_t column) {
-  screen_.set_cursor(row, column);
-}
-
-void PosixDos::set_cursor_shape(uint16_t shape) {
-  screen_.set_cursor_shape(shape);
-}
-
-void PosixDos::scroll_up(uint8_t top, uint8_t bottom, uint8_t lines, uint8_t attribute) {
-  screen_.scroll_up(top, bottom, lines, attribute);
-}
-
-void PosixDos::write_cells(uint8_t row, uint8_t column, const uint8_t* chars, size_t count,
-                           uint8_t attribute) {
-  screen_.write_cells(row, column, chars, count, attribute);
-}
-
-void PosixDos::write_repeated(uint8_t row, uint8_t column, uint8_t ch, size_t count,
-                              uint8_t attribute) {
-  screen_.write_repeated(row, column, ch, count, attribute);
+void PosixDos::put_in_use() {
+  use_process_services(this);
+  use_file_services(this);
+  use_console_services(this);
+  use_display_services(&screen_);
 }
 
 }  // namespace huecoat

@@ -12,7 +12,7 @@
 
 #include "platform/dos_services.h"
 #include "platform/host/command_line.h"
-#include "platform/host/host_screen.h"
+#include "platform/terminal/host_screen.h"
 
 namespace huecoat {
 
@@ -25,7 +25,9 @@ bool terminal_addresses_cursor();
 // the command line is read, with the run's report once the run has begun.
 void report_memory_failures();
 
-class PosixDos : public DosServices {
+// The process, the files and the console; the display is the screen's own
+// (put_in_use puts all four in use).
+class PosixDos : public ProcessServices, public FileServices, public ConsoleServices {
  public:
   explicit PosixDos(const RunRequest& request);
 
@@ -77,17 +79,10 @@ class PosixDos : public DosServices {
   void release_lent_bytes() override { screen_.release_lent_bytes(); }
   void end_echo() override { screen_.end_echo(); }
 
-  DisplayInfo display_info() override;
-  void set_cursor(uint8_t row, uint8_t column) override;
-  void set_cursor_shape(uint16_t shape) override;
-  void scroll_up(uint8_t top, uint8_t bottom, uint8_t lines, uint8_t attribute) override;
-  void write_cells(uint8_t row, uint8_t column, const uint8_t* chars, size_t count,
-                   uint8_t attribute) override;
-  void write_repeated(uint8_t row, uint8_t column, uint8_t ch, size_t count,
-                      uint8_t attribute) override;
-
   // Everything still held for standard output goes out.
   void flush_output() { screen_.flush(); }
+  // The four concerns in use: these services, and the screen as the display.
+  void put_in_use();
   // The terminal left usable; safe in a signal handler.
   void leave_display() { screen_.leave_display(); }
   // The scratch file removed by identity unless it took the target's

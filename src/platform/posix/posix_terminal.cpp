@@ -11,9 +11,9 @@
 
 #include <string>
 
-#include "platform/host/native_terminal.h"
 #include "platform/posix/posix_dos.h"
 #include "platform/posix/write_all.h"
+#include "platform/terminal/native_terminal.h"
 
 namespace huecoat {
 

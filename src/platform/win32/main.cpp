@@ -46,6 +46,6 @@ int wmain() {
       break;
   }
   static huecoat::Win32Dos services(request);
-  huecoat::use_dos_services(&services);
+  services.put_in_use();
   huecoat::start_program(request.options);
 }

@@ -72,35 +72,11 @@ uint8_t Win32Dos::read_key() {
   return got;
 }
 
-DisplayInfo Win32Dos::display_info() {
-  return screen_.info();
-}
-
-void Win32Dos::set_cursor(uint8_t row, uint8_t column) {
-  flush_output();
-  screen_.set_cursor(row, column);
-}
-
-void Win32Dos::set_cursor_shape(uint16_t shape) {
-  flush_output();
-  screen_.set_cursor_shape(shape);
-}
-
-void Win32Dos::scroll_up(uint8_t top, uint8_t bottom, uint8_t lines, uint8_t attribute) {
-  flush_output();
-  screen_.scroll_up(top, bottom, lines, attribute);
-}
-
-void Win32Dos::write_cells(uint8_t row, uint8_t column, const uint8_t* chars, size_t count,
-                           uint8_t attribute) {
-  flush_output();
-  screen_.write_cells(row, column, chars, count, attribute);
-}
-
-void Win32Dos::write_repeated(uint8_t row, uint8_t column, uint8_t ch, size_t count,
-                              uint8_t attribute) {
-  flush_output();
-  screen_.write_repeated(row, column, ch, count, attribute);
+void Win32Dos::put_in_use() {
+  use_process_services(this);
+  use_file_services(this);
+  use_console_services(this);
+  use_display_services(&screen_);
 }
 
 }  // namespace huecoat

@@ -10,24 +10,30 @@
 
 #include "platform/dos_services.h"
 #include "platform/host/ansi_console.h"
+#include "platform/host/standard_output.h"
 
 namespace huecoat {
 
-class ConsoleScreen {
+// It is the display concern itself: each operation draws after everything
+// written to standard output so far (StandardOutput::before_display).
+class ConsoleScreen final : public DisplayServices {
  public:
-  // Opens the console's screen buffer; without a console every operation
-  // does nothing.
+  // A screen that draws after what goes to `output`.
+  explicit ConsoleScreen(StandardOutput* output) : output_(output) {}
+  // Opens the console's screen buffer; without a console (or not opened)
+  // every operation does nothing.
   void open();
   bool present() const { return out_ != INVALID_HANDLE_VALUE; }
   // Whether `handle` writes to this console.
   bool is_this_console(HANDLE handle) const;
-  DisplayInfo info();
-  void set_cursor(uint8_t row, uint8_t column);
-  void set_cursor_shape(uint16_t shape);
-  void scroll_up(uint8_t top, uint8_t bottom, uint8_t lines, uint8_t attribute);
+  DisplayInfo display_info() override;
+  void set_cursor(uint8_t row, uint8_t column) override;
+  void set_cursor_shape(uint16_t shape) override;
+  void scroll_up(uint8_t top, uint8_t bottom, uint8_t lines, uint8_t attribute) override;
   void write_cells(uint8_t row, uint8_t column, const uint8_t* chars, size_t count,
-                   uint8_t attribute);
-  void write_repeated(uint8_t row, uint8_t column, uint8_t ch, size_t count, uint8_t attribute);
+                   uint8_t attribute) override;
+  void write_repeated(uint8_t row, uint8_t column, uint8_t ch, size_t count,
+                      uint8_t attribute) override;
   // Bytes written to the console as a DOS console device with an ANSI
   // driver shows them, from the display cursor on.
   void echo(const uint8_t* bytes, size_t count);
@@ -48,6 +54,7 @@ class ConsoleScreen {
   void place_cursor();
   SHORT buffer_row(int row) const { return SHORT(top_ + row - 1); }
 
+  StandardOutput* output_;
   HANDLE out_ = INVALID_HANDLE_VALUE;
   SHORT left_ = 0, top_ = 0;  // the window's place in the screen buffer
   int width_ = 80, height_ = 25;

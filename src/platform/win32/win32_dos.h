@@ -29,7 +29,9 @@ FileIdentity identity_of(HANDLE handle);
 // The file itself, opened to ask about it; no sharing is denied to anyone.
 HANDLE open_to_ask(const std::wstring& path);
 
-class Win32Dos : public DosServices {
+// The process, the files and the console; the display is the console
+// screen's own (put_in_use puts all four in use).
+class Win32Dos : public ProcessServices, public FileServices, public ConsoleServices {
  public:
   explicit Win32Dos(const RunRequest& request);
 
@@ -84,17 +86,11 @@ class Win32Dos : public DosServices {
   void release_lent_bytes() override { output_.release_lent(); }
   void end_echo() override { screen_.end_echo(); }
 
-  DisplayInfo display_info() override;
-  void set_cursor(uint8_t row, uint8_t column) override;
-  void set_cursor_shape(uint16_t shape) override;
-  void scroll_up(uint8_t top, uint8_t bottom, uint8_t lines, uint8_t attribute) override;
-  void write_cells(uint8_t row, uint8_t column, const uint8_t* chars, size_t count,
-                   uint8_t attribute) override;
-  void write_repeated(uint8_t row, uint8_t column, uint8_t ch, size_t count,
-                      uint8_t attribute) override;
-
   // Everything still held for standard output goes out.
   void flush_output();
+  // The four concerns in use: these services, and the console screen as
+  // the display.
+  void put_in_use();
   // The console is closing, or the user logging off: the process ends once
   // this returns, and the scratch file must not stay. Another thread.
   void end_from_outside();
@@ -147,7 +143,7 @@ class Win32Dos : public DosServices {
   CRITICAL_SECTION binding_lock_;
   bool output_is_console_ = false;
   StandardOutput output_;
-  ConsoleScreen screen_;
+  ConsoleScreen screen_{&output_};
 };
 
 }  // namespace huecoat

@@ -5,8 +5,8 @@
 #include <stdint.h>
 
 #include "platform/display_services.h"
-#include "platform/host/native_terminal.h"
-#include "platform/host/terminal_echo.h"
+#include "platform/terminal/native_terminal.h"
+#include "platform/terminal/terminal_echo.h"
 
 namespace huecoat {
 

@@ -11,16 +11,6 @@
 
 namespace huecoat {
 
-// How a terminal is sent the PC's glyphs: in UTF-8, or as the bytes
-// themselves (a terminal in another character set), where those that the
-// terminal would take for controls (00h-1Fh, 7Fh-9Fh) show as '?'; 00h,
-// a blank cell on the PC, as a blank.
-enum class GlyphEncoding : uint8_t { kUtf8, kRaw };
-
-// The terminal's bytes for one screen cell holding `byte`, at `out`
-// (kMaxGlyphUtf8 at most); returns their count.
-size_t terminal_glyph(uint8_t byte, GlyphEncoding encoding, uint8_t* out);
-
 class TerminalEcho {
  public:
   explicit TerminalEcho(GlyphEncoding encoding) : encoding_(encoding) {}

@@ -4,7 +4,7 @@
 // the cursor, as the console does, and of the modes only the wrap at the
 // right edge has a terminal's counterpart (a terminal does not change its
 // video mode; other mode numbers mean other things to it).
-#include "platform/host/terminal_echo.h"
+#include "platform/terminal/terminal_echo.h"
 
 namespace huecoat {
 
@@ -19,17 +19,6 @@ constexpr uint16_t kWrapMode = 7;
 constexpr size_t kTextPiece = 256;
 
 }  // namespace
-
-size_t terminal_glyph(uint8_t byte, GlyphEncoding encoding, uint8_t* out) {
-  if (encoding == GlyphEncoding::kUtf8) return cp437_utf8(byte, out);
-  if (byte == 0x00)
-    out[0] = ' ';
-  else if (byte < 0x20 || (byte >= 0x7F && byte < 0xA0))
-    out[0] = '?';
-  else
-    out[0] = byte;
-  return 1;
-}
 
 void TerminalEcho::write(const uint8_t* bytes, size_t count, Sink sink, void* context) {
   console_.feed(bytes, count);

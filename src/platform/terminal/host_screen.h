@@ -5,19 +5,20 @@
 // a key is awaited and at the end. Standard output on another terminal is
 // not the display: it gets the run's lines, but only what a PC's console
 // would show of them.
-// A host's services forward their console and display calls here.
+// It is the display concern itself; a host's services forward their
+// console calls here.
 #pragma once
 #include <stddef.h>
 #include <stdint.h>
 
 #include "platform/display_services.h"
 #include "platform/host/standard_output.h"
-#include "platform/host/terminal_display.h"
-#include "platform/host/terminal_echo.h"
+#include "platform/terminal/terminal_display.h"
+#include "platform/terminal/terminal_echo.h"
 
 namespace huecoat {
 
-class HostScreen {
+class HostScreen final : public DisplayServices {
  public:
   // Opens the terminal, whose character set and cursor addressing the host
   // tells; joins the two when standard output is that terminal.
@@ -30,7 +31,7 @@ class HostScreen {
   // anyone's choice), each write a whole of its own.
   void write_standard_output(const uint8_t* bytes, size_t count) {
     display_.forget_cursor();
-    if (!joined_) return output_.write(bytes, count);
+    if (!joined()) return output_.write(bytes, count);
     echo_.write(bytes, count, &HostScreen::echo_sink, this);
     echo_.end_sequence();
   }
@@ -38,12 +39,12 @@ class HostScreen {
   // on the display's terminal, where they are filtered.
   uint8_t* standard_output_room(size_t count) {
     display_.forget_cursor();
-    return joined_ ? nullptr : output_.room(count);
+    return joined() ? nullptr : output_.room(count);
   }
   // The echo's bytes where they lie, for standard output apart from the
   // display's terminal (whose echo is the terminal's own).
   bool standard_output_lend(const uint8_t* bytes, size_t count) {
-    if (joined_) return false;
+    if (joined()) return false;
     if (count == 0) return true;
     display_.forget_cursor();
     output_.lend(bytes, count);
@@ -62,13 +63,16 @@ class HostScreen {
   // The terminal left usable; safe in a signal handler.
   void leave_display() { display_.leave(); }
 
-  DisplayInfo display_info() { return display_.info(); }
-  void set_cursor(uint8_t row, uint8_t column);
-  void set_cursor_shape(uint16_t shape);
-  void scroll_up(uint8_t top, uint8_t bottom, uint8_t lines, uint8_t attribute);
+  // The display concern: each operation after everything written to
+  // standard output so far (StandardOutput::before_display).
+  DisplayInfo display_info() override { return display_.info(); }
+  void set_cursor(uint8_t row, uint8_t column) override;
+  void set_cursor_shape(uint16_t shape) override;
+  void scroll_up(uint8_t top, uint8_t bottom, uint8_t lines, uint8_t attribute) override;
   void write_cells(uint8_t row, uint8_t column, const uint8_t* chars, size_t count,
-                   uint8_t attribute);
-  void write_repeated(uint8_t row, uint8_t column, uint8_t ch, size_t count, uint8_t attribute);
+                   uint8_t attribute) override;
+  void write_repeated(uint8_t row, uint8_t column, uint8_t ch, size_t count,
+                      uint8_t attribute) override;
 
  private:
   static void display_sink(void* self, const char* bytes, size_t count) {
@@ -83,14 +87,9 @@ class HostScreen {
   static void native_sink(void*, const uint8_t* bytes, size_t count) {
     write_native_standard_output(bytes, count);
   }
-  // Standard output goes out before the display draws, unless the two are
-  // one terminal and go out together.
-  void before_display() {
-    if (!joined_) output_.flush();
-  }
+  bool joined() const { return output_.display_joined(); }
 
   StandardOutput output_;
-  bool joined_ = false;    // the display draws through output_
   bool filtered_ = false;  // standard output is a terminal but not the display
   TerminalDisplay display_;
   // The echo on a joined terminal; all of standard output on a filtered one.

@@ -1,4 +1,4 @@
-#include "platform/host/host_screen.h"
+#include "platform/terminal/host_screen.h"
 
 #include "platform/file_services.h"
 
@@ -10,7 +10,7 @@ void HostScreen::open(GlyphEncoding glyphs, bool addressable) {
   display_.set_glyph_encoding(glyphs);
   if (is_display(kStandardOutput)) {
     display_.send_through(&HostScreen::display_sink, this);
-    joined_ = true;
+    output_.join_display();
     echo_ = TerminalEcho(glyphs);
   } else if (native_handle_is_terminal(kStandardOutput)) {
     output_.send_through(&HostScreen::filter_sink, this);
@@ -24,14 +24,14 @@ void HostScreen::end() {
   display_.leave();
   if (filtered_) {
     // A sequence a file left open ends, and no colour of it stays on.
-    static const uint8_t kLeave[] = "[0m[?7h";
+    static const uint8_t kLeave[] = "\x18\x1b[0m\x1b[?7h";
     write_native_standard_output(kLeave, sizeof kLeave - 1);
   }
 }
 
 void HostScreen::console_output(const uint8_t* bytes, size_t count) {
   display_.forget_cursor();
-  if (!joined_) return output_.write(bytes, count);
+  if (!joined()) return output_.write(bytes, count);
   echo_.write(bytes, count, &HostScreen::echo_sink, this);
   if (count > 0) display_.echoed(bytes[count - 1]);
   display_.set_rendition_plain(echo_.rendition_plain());
@@ -40,29 +40,29 @@ void HostScreen::console_output(const uint8_t* bytes, size_t count) {
 // On a joined terminal everything goes out when the buffer is full, before
 // a key is awaited and at the end, not after every line.
 void HostScreen::set_cursor(uint8_t row, uint8_t column) {
-  before_display();
+  output_.before_display();
   display_.set_cursor(row, column);
 }
 
 void HostScreen::set_cursor_shape(uint16_t shape) {
-  before_display();
+  output_.before_display();
   display_.set_cursor_shape(shape);
 }
 
 void HostScreen::scroll_up(uint8_t top, uint8_t bottom, uint8_t lines, uint8_t attribute) {
-  before_display();
+  output_.before_display();
   display_.scroll_up(top, bottom, lines, attribute);
 }
 
 void HostScreen::write_cells(uint8_t row, uint8_t column, const uint8_t* chars, size_t count,
                              uint8_t attribute) {
-  before_display();
+  output_.before_display();
   display_.write_cells(row, column, chars, count, attribute);
 }
 
 void HostScreen::write_repeated(uint8_t row, uint8_t column, uint8_t ch, size_t count,
                                 uint8_t attribute) {
-  before_display();
+  output_.before_display();
   display_.write_repeated(row, column, ch, count, attribute);
 }
 

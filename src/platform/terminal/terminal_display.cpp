@@ -8,7 +8,7 @@
 // leaves the cursor for the screen layer to place (see scroll_up).
 // The sequences are the same on every host; the terminal itself (open,
 // size, write) is the host's own (native_terminal.h).
-#include "platform/host/terminal_display.h"
+#include "platform/terminal/terminal_display.h"
 
 namespace huecoat {
 
