@@ -17,10 +17,10 @@
 #include <vector>
 
 #include "platform/host/diagnostic.h"
-#include "platform/host/native_terminal.h"
 #include "platform/posix/host_names.h"
 #include "platform/posix/posix_dos.h"
 #include "platform/posix/write_all.h"
+#include "platform/terminal/native_terminal.h"
 
 namespace huecoat {
 

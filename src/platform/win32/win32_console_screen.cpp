@@ -70,7 +70,7 @@ DisplayInfo ConsoleScreen::display_info() {
 }
 
 void ConsoleScreen::set_cursor(uint8_t row, uint8_t column) {
-  output_->before_display();
+  before_drawing();
   if (!present()) return;
   row_ = clamp(row, 1, height_);
   column_ = clamp(column, 1, width_);
@@ -78,7 +78,7 @@ void ConsoleScreen::set_cursor(uint8_t row, uint8_t column) {
 }
 
 void ConsoleScreen::set_cursor_shape(uint16_t shape) {
-  output_->before_display();
+  before_drawing();
   if (!present() || !cursor_known_) return;
   CONSOLE_CURSOR_INFO c = start_cursor_;
   c.bVisible = shape != kCursorHidden;
@@ -86,7 +86,7 @@ void ConsoleScreen::set_cursor_shape(uint16_t shape) {
 }
 
 void ConsoleScreen::scroll_up(uint8_t top, uint8_t bottom, uint8_t lines, uint8_t attribute) {
-  output_->before_display();
+  before_drawing();
   if (!present()) return;
   int last = bottom < height_ ? bottom : height_;
   if (top < 1 || top > last) return;
@@ -95,7 +95,7 @@ void ConsoleScreen::scroll_up(uint8_t top, uint8_t bottom, uint8_t lines, uint8_
 
 void ConsoleScreen::write_cells(uint8_t row, uint8_t column, const uint8_t* chars, size_t count,
                                 uint8_t attribute) {
-  output_->before_display();
+  before_drawing();
   if (!present() || row < 1 || row > height_ || column < 1 || column > width_) return;
   size_t room = size_t(width_ - column + 1);
   put_cells(row, column, chars, count < room ? count : room, attribute);
@@ -116,7 +116,7 @@ void ConsoleScreen::put_cells(int row, int column, const uint8_t* chars, size_t 
 
 void ConsoleScreen::write_repeated(uint8_t row, uint8_t column, uint8_t ch, size_t count,
                                    uint8_t attribute) {
-  output_->before_display();
+  before_drawing();
   if (!present() || row < 1 || row > height_ || column < 1 || column > width_) return;
   size_t room = size_t(width_ - column + 1);
   fill(SHORT(row), SHORT(column), DWORD(count < room ? count : room), WCHAR(cp437_glyph(ch)),

@@ -18,8 +18,9 @@ namespace huecoat {
 // written to standard output so far (StandardOutput::before_display).
 class ConsoleScreen final : public DisplayServices {
  public:
-  // A screen that draws after what goes to `output`.
-  explicit ConsoleScreen(StandardOutput* output) : output_(output) {}
+  // A screen that draws after what goes to `output` (none: a screen only
+  // asked about the console).
+  explicit ConsoleScreen(StandardOutput* output = nullptr) : output_(output) {}
   // Opens the console's screen buffer; without a console (or not opened)
   // every operation does nothing.
   void open();
@@ -43,6 +44,9 @@ class ConsoleScreen final : public DisplayServices {
   void leave();
 
  private:
+  void before_drawing() {
+    if (output_ != nullptr) output_->before_display();
+  }
   void text(const uint8_t* bytes, size_t count);
   void control(uint8_t byte);
   void apply(const ConsoleOp& op);
