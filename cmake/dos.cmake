@@ -65,23 +65,8 @@ set(HUECOAT_DOS_RUNTIME ${HUECOAT_DOS_DIR}/start.S ${HUECOAT_DOS_DIR}/interrupts
 function(huecoat_dos_program target)
   cmake_parse_arguments(ARG "" "OUTPUT" "SOURCES;DEFINES" ${ARGN})
   set(dir ${CMAKE_BINARY_DIR}/dos/${target})
-  set(defines)
-  foreach(d ${ARG_DEFINES})
-    list(APPEND defines -D${d})
-  endforeach()
-  set(objects)
-  foreach(source ${ARG_SOURCES})
-    file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${source})
-    string(REPLACE "/" "_" name ${rel})
-    set(object ${dir}/${name}.o)
-    add_custom_command(OUTPUT ${object}
-      COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
-      COMMAND ${HUECOAT_DOS_CXX} ${HUECOAT_DOS_FLAGS} ${defines} -MD -MF ${object}.d
-        -c ${source} -o ${object}
-      DEPENDS ${source} DEPFILE ${object}.d
-      COMMENT "DOS compile of ${rel}" VERBATIM)
-    list(APPEND objects ${object})
-  endforeach()
+  huecoat_cross_objects(objects LABEL DOS DIR ${dir} COMPILER ${HUECOAT_DOS_CXX}
+    FLAGS ${HUECOAT_DOS_FLAGS} SOURCES ${ARG_SOURCES} DEFINES ${ARG_DEFINES})
   set(script ${HUECOAT_DOS_DIR}/com.ld)
   set(elf ${dir}/${target}.elf)
   add_custom_command(OUTPUT ${ARG_OUTPUT}

@@ -47,27 +47,9 @@ set(HUECOAT_WIN32_LINK_FLAGS -static -s -municode -Wl,--no-insert-timestamp)
 function(huecoat_win32_program target)
   cmake_parse_arguments(ARG "" "OUTPUT" "SOURCES;CORE_SOURCES;DEFINES" ${ARGN})
   set(dir ${CMAKE_BINARY_DIR}/win32/${target})
-  set(defines)
-  foreach(d ${ARG_DEFINES})
-    list(APPEND defines -D${d})
-  endforeach()
-  set(objects)
-  foreach(source ${ARG_SOURCES} ${ARG_CORE_SOURCES})
-    set(extra)
-    if(source IN_LIST ARG_CORE_SOURCES)
-      set(extra ${HUECOAT_WIN32_CORE_FLAGS})
-    endif()
-    file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${source})
-    string(REPLACE "/" "_" name ${rel})
-    set(object ${dir}/${name}.o)
-    add_custom_command(OUTPUT ${object}
-      COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
-      COMMAND ${HUECOAT_WIN32_CXX} ${HUECOAT_WIN32_FLAGS} ${extra} ${defines} -MD -MF ${object}.d
-        -c ${source} -o ${object}
-      DEPENDS ${source} DEPFILE ${object}.d
-      COMMENT "Windows compile of ${rel}" VERBATIM)
-    list(APPEND objects ${object})
-  endforeach()
+  huecoat_cross_objects(objects LABEL Windows DIR ${dir} COMPILER ${HUECOAT_WIN32_CXX}
+    FLAGS ${HUECOAT_WIN32_FLAGS} SOURCES ${ARG_SOURCES} DEFINES ${ARG_DEFINES}
+    CORE_SOURCES ${ARG_CORE_SOURCES} CORE_FLAGS ${HUECOAT_WIN32_CORE_FLAGS})
   add_custom_command(OUTPUT ${ARG_OUTPUT}
     COMMAND ${HUECOAT_WIN32_CXX} ${HUECOAT_WIN32_LINK_FLAGS} -o ${ARG_OUTPUT} ${objects}
     DEPENDS ${objects}
