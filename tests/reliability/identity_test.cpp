@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 
 #include "reliability/kernel_run.h"
 #include "reliability/scenario_files.h"
@@ -184,6 +185,38 @@ TEST(Identity, EndedFromOutsideTheRunLeavesNoScratchFile) {
     EXPECT_FALSE(p.outcome.temp_exists) << c.name;
     EXPECT_EQ(p.outcome.entries, (std::vector<std::string>{"keep.dat", "news.txt"})) << c.name;
   }
+}
+
+// A failed run closes every descriptor of its scratch file before it
+// removes the file: some file systems (FUSE ones) refuse to remove a file
+// that is open.
+TEST(Identity, ScratchFileIsClosedBeforeItIsRemoved) {
+  if (!strace_works()) GTEST_SKIP() << "strace cannot trace here";
+  Files files;
+  files.target = "short\r\n" + std::string(81, 'w') + "\r\n";
+  files.attribute = "33;44";
+  KernelOutcome o = run_traced(files, KernelRun{});
+  ASSERT_EQ(o.status, 5);
+  EXPECT_FALSE(o.temp_exists);
+  std::set<std::string> open_scratch;  // its descriptors, as strace shows them
+  bool removed = false;
+  for (const Syscall& c : o.trace) {
+    const std::string& t = c.text;
+    std::string result = t.substr(t.rfind("= ") + 2);
+    if (c.name == "openat" && t.find("temp\"") != std::string::npos &&
+        t.find("O_EXCL") != std::string::npos)
+      open_scratch.insert(result);
+    for (const std::string& fd : std::set<std::string>(open_scratch)) {
+      if (c.name == "fcntl" && t.rfind("fcntl(" + fd + ", F_DUPFD", 0) == 0)
+        open_scratch.insert(result);
+      if (c.name == "close" && t.rfind("close(" + fd + ")", 0) == 0) open_scratch.erase(fd);
+    }
+    if (c.name == "unlinkat" && t.find("\"temp\"") != std::string::npos) {
+      removed = true;
+      EXPECT_TRUE(open_scratch.empty()) << "removed while open: " << t;
+    }
+  }
+  EXPECT_TRUE(removed);
 }
 
 // Every way the replacement itself can fail, as the kernel reports it: the
