@@ -8,6 +8,7 @@
 
 #include "command/command_tail.h"
 #include "command/decoration.h"
+#include "console/echo.h"
 #include "console/screen.h"
 #include "fuzz_support.h"
 #include "runtime/config.h"
