@@ -145,24 +145,27 @@ TEST(Diagnostic, NamesShowOnlyTextOfTheUsersCharacterSet) {
   for (const Case& c : cases) {
     std::string d = e2e::temp_directory();
     e2e::write_file(d + "/A.TXT", kText);
-    e2e::write_file(d + "/" + c.name, kText);  // a file, but no DOS name
     e2e::Result r = e2e::run(d, {c.name, "A.TXT", "31"}, {std::string("LC_ALL=") + c.locale});
-    EXPECT_EQ(r.status, 64) << c.shown;
+    EXPECT_EQ(r.status, 2) << c.shown;
     EXPECT_EQ(r.err, "huecoat: " + c.shown +
-                         ": Bad file name\nhuecoat: 1 of 2 files failed: " + c.shown + "\n")
+                         " is no file\nhuecoat: nothing was coloured\nTry 'huecoat --help'.\n")
         << c.locale << " " << c.shown;
   }
-  // The current directory, in the advice about a temp in the way.
-  std::string d = e2e::temp_directory() +
-                  "/x\x9b"
-                  "2J";
-  ASSERT_EQ(mkdir(d.c_str(), 0755), 0);
-  e2e::write_file(d + "/NEWS.TXT", kText);
-  e2e::write_file(d + "/TEMP", "mine");
-  e2e::Result r = e2e::run(d, {"NEWS.TXT", "31"}, {"LC_ALL=C"});
-  EXPECT_EQ(r.status, 58);
+  // A directory's name, in the reason a name is refused.
+  std::string d = e2e::temp_directory();
+  ASSERT_EQ(mkdir((d + "/x\x9b"
+                       "2J")
+                      .c_str(),
+                  0755),
+            0);
+  e2e::Result r = e2e::run(d,
+                           {"x\x9b"
+                            "2J/NONE.TXT",
+                            "31"},
+                           {"LC_ALL=C"});
+  EXPECT_EQ(r.status, 53);
   EXPECT_EQ(r.err.find('\x9b'), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("/x?2J;"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("in 'x?2J'"), std::string::npos) << r.err;
 }
 
 // Every word is checked before any file is coloured: a word that names no
@@ -216,19 +219,17 @@ TEST(SeveralFiles, CheckedBeforeAnyIsColoured) {
   EXPECT_EQ(e2e::read_file(d + "/NEWS.TXT"), coloured("31"));
 }
 
-// A file word holding a blank is no DOS name: it never colours the file
-// that its first part names, and the others still run.
-TEST(SeveralFiles, FileWordWithABlankIsRefused) {
+// Each word is a file of its own: a blank is part of its name, and never
+// makes the file that its first part names the target.
+TEST(SeveralFiles, FileWordWithABlankIsOneFile) {
   std::string d = e2e::temp_directory();
-  for (const char* name : {"MY", "MY FILE.TXT", "B.TXT"}) e2e::write_file(d + "/" + name, kText);
-  e2e::Result r = e2e::run(d, {"MY FILE.TXT", "B.TXT", "31"});
-  EXPECT_EQ(r.status, 64);
+  for (const char* name : {"MY", "My File.txt", "B.TXT"}) e2e::write_file(d + "/" + name, kText);
+  e2e::Result r = e2e::run(d, {"My File.txt", "B.TXT", "31"});
+  EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(e2e::read_file(d + "/MY"), kText);
-  EXPECT_EQ(e2e::read_file(d + "/MY FILE.TXT"), kText);
+  EXPECT_EQ(e2e::read_file(d + "/My File.txt"), coloured("31"));
   EXPECT_EQ(e2e::read_file(d + "/B.TXT"), coloured("31"));
-  EXPECT_EQ(r.err,
-            "huecoat: MY FILE.TXT: Bad file name: a DOS file name holds no blank\n"
-            "huecoat: 1 of 2 files failed: MY FILE.TXT\n");
+  EXPECT_EQ(r.err, "");
 }
 
 // One or two words stay the DOS command tail: a blank inside one word
@@ -256,11 +257,31 @@ TEST(Diagnostic, NamesFileLineAndWhatHappened) {
     int status;
     std::string err;  // with @ for the working directory
   } cases[] = {
-      {"missing", {"none.txt", "31"}, 53, "huecoat: none.txt: File not found\n"},
+      {"missing",
+       {"none.txt", "31"},
+       53,
+       "huecoat: none.txt: File not found: there is no file 'none.txt' in the current "
+       "directory, in any case or as a DOS name\n"},
       {"terminal controls in the name",
        {"\x1b]52;c;eA==\x07\x7f.TXT", "31"},
+       53,
+       "huecoat: ?]52;c;eA==??.TXT: File not found: there is no file '?]52;c;eA==??.TXT' in "
+       "the current directory, in any case or as a DOS name\n"},
+      {"two case variants",
+       {"News.txt", "31"},
        64,
-       "huecoat: ?]52;c;eA==??.TXT: Bad file name\n"},
+       "huecoat: News.txt: Bad file name: 'News.txt' could be any of 'NEWS.TXT' and 'news.txt' "
+       "in the current directory, which differ only in case; name one exactly\n"},
+      {"a missing directory",
+       {"BBS/NEWS.TXT", "31"},
+       76,
+       "huecoat: BBS/NEWS.TXT: Path not found: there is no directory 'BBS' in the current "
+       "directory\n"},
+      {"a device name",
+       {"NUL.TXT", "31"},
+       53,
+       "huecoat: NUL.TXT: File not found: 'NUL.TXT' is a DOS device name, which names a device "
+       "on DOS and Windows, never a file\n"},
       {"no arguments", {}, 2, "huecoat: no FILE and ATTRIBUTES given\nTry 'huecoat --help'.\n"},
       {"no blank",
        {"NEWS.TXT"},
@@ -286,11 +307,6 @@ TEST(Diagnostic, NamesFileLineAndWhatHappened) {
        5,
        "huecoat: long.txt: line 1: Illegal function call: the line, with its colour sequences, "
        "is longer than 32767 bytes\n"},
-      {"temp exists",
-       {"news.txt", "31"},
-       58,
-       "huecoat: news.txt: File already exists: a scratch file named temp (in any case) exists "
-       "already in @; move it away and run again\n"},
   };
   for (const Case& c : cases) {
     std::string d = e2e::temp_directory();
@@ -298,7 +314,7 @@ TEST(Diagnostic, NamesFileLineAndWhatHappened) {
     e2e::write_file(d + "/UNIX.TXT", "ok\n" + std::string(81, 'w') + "\r\n");
     e2e::write_file(d + "/LONG.TXT", std::string(40000, 'l') + "\r\n");
     e2e::write_file(d + "/NEWS.TXT", kText);
-    if (c.status == 58) e2e::write_file(d + "/TEMP", "mine");
+    e2e::write_file(d + "/news.txt", kText);
     e2e::Result r = e2e::run(d, c.args);
     EXPECT_EQ(r.status, c.status) << c.what;
     std::string want = c.err;
@@ -306,24 +322,6 @@ TEST(Diagnostic, NamesFileLineAndWhatHappened) {
     EXPECT_EQ(r.err, want) << c.what;
     EXPECT_EQ(r.out.find("huecoat:"), std::string::npos) << c.what;
   }
-}
-
-TEST(Diagnostic, AnotherFileSystemSaysWhatToDo) {
-  if (!e2e::exists("/dev/shm")) GTEST_SKIP() << "no /dev/shm";
-  std::string d = e2e::temp_directory();
-  char tmpl[] = "/dev/shm/hc.XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  std::string shm = tmpl;
-  e2e::write_file(shm + "/news.txt", kText);
-  e2e::Result r = e2e::run(d, {shm + "/news.txt", "31"});
-  unlink((shm + "/news.txt").c_str());
-  rmdir(shm.c_str());
-  EXPECT_EQ(r.status, 74);
-  EXPECT_EQ(r.err, "huecoat: " + shm +
-                       "/news.txt: Rename across disks: the file is on another file system than " +
-                       d +
-                       "/temp, which cannot take its place: run huecoat in the file's own "
-                       "directory\n");
 }
 
 TEST(Diagnostic, NoneAfterANormalRun) {

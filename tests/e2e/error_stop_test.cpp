@@ -1,5 +1,6 @@
 // What a failed run writes and how it ends, with standard output in a file.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -29,30 +30,31 @@ TEST(ErrorStop, ReportBytesAndAddressesFromSeveralCallSites) {
   std::string d = e2e::temp_directory();
   e2e::write_file(d + "/long.txt", std::string(81, 'x'));
   const std::regex report(expected::kReportPattern);
+  // A directory that its owner, root, may write and the user of the run
+  // may not: the scratch file cannot be made beside the target.
+  mkdir((d + "/locked").c_str(), 0755);
+  e2e::write_file(d + "/locked/news.txt", "x\r\n");
+  chmod(d.c_str(), 0755);
+  chmod((d + "/locked/news.txt").c_str(), 0644);
   struct Case {
     std::vector<std::string> args;
     int status;
     std::string message;
     std::string step;  // the step of the command flow that fails
+    uid_t user;
   } cases[] = {
-      {{"none.txt", "31"}, 53, "File not found", "open_input"},
-      {{"long.txt", "1;33"}, 5, "Illegal function call", "decorate_line"},
-      {{"nodir\\none.txt", "31"}, 76, "Path not found", "open_input"},
-      {{"temp.", "31"}, 55, "File already open", "open_scratch"},
+      {{"none.txt", "31"}, 53, "File not found", "open_input", 0},
+      {{"long.txt", "1;33"}, 5, "Illegal function call", "decorate_line", 0},
+      {{"nodir\\none.txt", "31"}, 76, "Path not found", "open_input", 0},
+      {{"locked/news.txt", "31"}, 75, "Path/File access error", "open_scratch", e2e::kOtherUser},
   };
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to run as another user";
   const std::string code = step_sites::disassemble(OBJDUMP, "", HUECOAT_BINARY);
   std::map<std::string, std::string> offsets;
   for (const Case& c : cases) {
     for (int repeat = 0; repeat < 2; ++repeat) {
-      // The target "temp." is the scratch file itself.
-      bool scratch = c.step == "open_scratch";
-      if (scratch) e2e::write_file(d + "/temp", "mine\r\n");
-      e2e::Result r = e2e::run(d, c.args);
-      if (scratch) {
-        EXPECT_EQ(e2e::read_file(d + "/temp"), "mine\r\n");
-      }
-      unlink((d + "/temp").c_str());  // left behind by the failed copy
-      EXPECT_EQ(r.status, c.status);
+      e2e::Result r = e2e::run(d, c.args, {}, "/dev/null", c.user);
+      EXPECT_EQ(r.status, c.status) << r.err;
       ASSERT_EQ(r.out.substr(0, kCredit.size()), kCredit);
       std::string rest = r.out.substr(kCredit.size());
       std::smatch m;

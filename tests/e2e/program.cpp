@@ -1,6 +1,7 @@
 #include "e2e/program.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -29,7 +30,7 @@ struct Cleanup {
 }  // namespace
 
 Result run(const std::string& directory, const std::vector<std::string>& args,
-           const std::vector<std::string>& environment, const std::string& input) {
+           const std::vector<std::string>& environment, const std::string& input, uid_t user) {
   std::string out_path = temp_directory() + "/out", err_path = out_path + ".err";
   pid_t pid = fork();
   if (pid == 0) {
@@ -40,6 +41,9 @@ Result run(const std::string& directory, const std::vector<std::string>& args,
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
+    if (user != 0 && (setgroups(0, nullptr) != 0 || setresgid(user, user, user) != 0 ||
+                      setresuid(user, user, user) != 0))
+      _exit(122);
     setsid();  // no controlling terminal: no display
     std::vector<char*> argv{const_cast<char*>(HUECOAT_BINARY)};
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));

@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
+
 #include "e2e/program.h"
 #include "support/expected_output.h"
 #include "support/rewrite_cases.h"
@@ -114,7 +116,7 @@ TEST(Rewrite, FailuresLeaveTheTargetAsItWas) {
     EXPECT_EQ(read_file(d + "/news.txt"), expected::kKeptTarget) << c.what;
     EXPECT_EQ(read_file(d + "/long.txt"), expected::kLongTarget);
     // A failed run removes its scratch file, whether it had made one or not.
-    EXPECT_FALSE(exists(d + "/temp")) << c.what;
+    EXPECT_EQ(listing(d), "long.txt\nnews.txt\n") << c.what;
   }
 }
 
@@ -127,61 +129,92 @@ TEST(Rewrite, AWildcardIsNoFileName) {
   EXPECT_EQ(r.status, 64);
   EXPECT_NE(r.out.find(report("Bad file name")), std::string::npos) << r.out;
   EXPECT_EQ(read_file(d + "/news.txt"), expected::kKeptTarget);
-  EXPECT_FALSE(exists(d + "/temp"));
+  EXPECT_EQ(listing(d), "news.txt\n");
 }
 
-TEST(SoundBehaviour, TargetThatIsTheScratchFileIsRefused) {
-  for (std::vector<std::string> args :
-       {std::vector<std::string>{"temp", "31"}, std::vector<std::string>{"TEMP", "31"},
-        std::vector<std::string>{"TEMP.", "31"}, std::vector<std::string>{"TeMp.", "31"},
-        std::vector<std::string>{"link", "31"}, std::vector<std::string>{"hard", "31"}}) {
+// The scratch file has a name of its own: a file named temp is a target
+// like any other, under any spelling or link.
+TEST(SoundBehaviour, TargetNamedTempIsColouredLikeAnyOther) {
+  for (const char* typed : {"temp", "TEMP", "TEMP.", "TeMp.", "link", "hard"}) {
     std::string d = temp_directory();
     write_file(d + "/temp", "mine\r\n");
     ASSERT_EQ(symlink("temp", (d + "/link").c_str()), 0);
     ASSERT_EQ(link((d + "/temp").c_str(), (d + "/hard").c_str()), 0);
-    e2e::Result r = run(d, args);
-    EXPECT_EQ(r.status, 55) << args[0];
-    EXPECT_NE(r.out.find(report("File already open")), std::string::npos);
-    EXPECT_EQ(read_file(d + "/temp"), "mine\r\n");
+    e2e::Result r = run(d, {typed, "31"});
+    EXPECT_EQ(r.status, 0) << typed << ": " << r.err;
+    std::string coloured = deco("31", "mine") + "\r\n";
+    // A hard link's other name keeps the old text; the file named is new.
+    bool hard = std::string(typed) == "hard";
+    EXPECT_EQ(read_file(d + "/temp"), hard ? "mine\r\n" : coloured) << typed;
+    EXPECT_EQ(read_file(d + "/hard"), hard ? coloured : "mine\r\n") << typed;
+    EXPECT_EQ(listing(d), "hard\nlink\ntemp\n") << typed;
   }
 }
 
-TEST(SoundBehaviour, ExistingTempIsNeverTakenOver) {
-  std::string d = temp_directory();
-  std::string other = temp_directory();
-  write_file(d + "/news.txt", "keep\r\n");
-  write_file(other + "/precious", "precious\r\n");
-  // A plain file, a link to a file elsewhere, and a link that leads nowhere.
-  for (int kind = 0; kind < 3; ++kind) {
-    unlink((d + "/temp").c_str());
-    if (kind == 0) write_file(d + "/temp", "mine\r\n");
-    if (kind > 0) {
-      std::string to = other + (kind == 1 ? "/precious" : "/nothing");
-      ASSERT_EQ(symlink(to.c_str(), (d + "/temp").c_str()), 0);
+// Where the scratch file goes: beside the target, whatever the current
+// directory holds or allows. Each row says what is left afterwards.
+TEST(ScratchPlace, BesideTheTargetWhateverTheCurrentDirectory) {
+  struct Case {
+    const char* what;
+    bool as_other_user;  // a user that root's rights do not cover
+  } cases[] = {
+      {"a file temp here", false},
+      {"a link temp here", false},
+      {"a directory TEMP here", false},
+      {"a current directory that cannot be written", true},
+      {"the target on another file system", false},
+      {"a sticky directory of another user", true},
+  };
+  for (const Case& c : cases) {
+    std::string what = c.what;
+    if (c.as_other_user && geteuid() != 0) continue;  // needs root to become another user
+    std::string d = temp_directory(), other = temp_directory();
+    chmod(d.c_str(), 0755);
+    chmod(other.c_str(), 0755);
+    std::string here = d + "/here", place = d + "/bbs";
+    mkdir(here.c_str(), 0755);
+    mkdir(place.c_str(), 0755);
+    chmod(place.c_str(), 0777);
+    write_file(other + "/precious", "precious\r\n");
+    if (what == "a file temp here") write_file(here + "/temp", "mine\r\n");
+    if (what == "a link temp here")
+      symlink((other + "/precious").c_str(), (here + "/temp").c_str());
+    if (what == "a directory TEMP here") mkdir((here + "/TEMP").c_str(), 0755);
+    if (what == "the target on another file system") {
+      char tmpl[] = "/dev/shm/hc.XXXXXX";
+      struct stat a, b;
+      if (mkdtemp(tmpl) == nullptr || stat(tmpl, &a) != 0 || stat(d.c_str(), &b) != 0 ||
+          a.st_dev == b.st_dev) {
+        rmdir(tmpl);
+        continue;  // no second file system to try
+      }
+      rmdir(place.c_str());
+      ASSERT_EQ(symlink(tmpl, place.c_str()), 0);
+      chmod(tmpl, 0777);
     }
-    e2e::Result r = run(d, {"news.txt", "31"});
-    EXPECT_EQ(r.status, 58) << kind;
-    EXPECT_NE(r.out.find(report("File already exists")), std::string::npos);
-    EXPECT_EQ(read_file(d + "/news.txt"), "keep\r\n");
+    if (what == "a sticky directory of another user") {
+      ASSERT_EQ(chown(place.c_str(), e2e::kOtherUser + 1, e2e::kOtherUser + 1), 0);
+      chmod(place.c_str(), 01777);
+    }
+    std::string before = listing(here);
+    write_file(place + "/news.txt", "Hi\r\n");
+    if (c.as_other_user) {
+      ASSERT_EQ(chown((place + "/news.txt").c_str(), e2e::kOtherUser, e2e::kOtherUser), 0);
+      chmod(here.c_str(), 0555);
+    }
+    e2e::Result r = run(here, {"../bbs/news.txt", "31"}, {}, "/dev/null",
+                        c.as_other_user ? e2e::kOtherUser : 0);
+    EXPECT_EQ(r.status, 0) << what << ": " << r.err;
+    EXPECT_EQ(read_file(place + "/news.txt"), deco("31", "Hi") + "\r\n") << what;
+    EXPECT_EQ(listing(place), "news.txt\n") << what;  // no scratch file left
+    EXPECT_EQ(listing(here), before) << what;
+    EXPECT_EQ(read_file(other + "/precious"), "precious\r\n");
+    if (what == "the target on another file system") {
+      unlink((place + "/news.txt").c_str());
+      std::string real = std::filesystem::read_symlink(place).string();
+      rmdir(real.c_str());
+    }
   }
-  EXPECT_EQ(read_file(other + "/precious"), "precious\r\n");
-  EXPECT_FALSE(exists(other + "/nothing"));
-}
-
-TEST(SoundBehaviour, TargetOnAnotherFileSystemIsRenameAcrossDisks) {
-  if (!exists("/dev/shm")) GTEST_SKIP() << "no /dev/shm";
-  std::string d = temp_directory();
-  char tmpl[] = "/dev/shm/hc.XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  std::string shm = tmpl;
-  write_file(shm + "/news.txt", "keep\r\n");
-  e2e::Result r = run(d, {"C:" + shm + "/news.txt", "31"});
-  EXPECT_EQ(r.status, 74);
-  EXPECT_NE(r.out.find(report("Rename across disks")), std::string::npos) << r.out;
-  EXPECT_EQ(read_file(shm + "/news.txt"), "keep\r\n");
-  EXPECT_FALSE(exists(d + "/temp"));
-  unlink((shm + "/news.txt").c_str());
-  rmdir(shm.c_str());
 }
 
 TEST(SoundBehaviour, PermissionsCarryOverAndReadOnlyTargetsStay) {
@@ -197,7 +230,7 @@ TEST(SoundBehaviour, PermissionsCarryOverAndReadOnlyTargetsStay) {
   e2e::Result r = run(d, {"news.txt", "31"});
   EXPECT_EQ(r.status, 75);
   EXPECT_EQ(read_file(d + "/news.txt"), deco("31", "x") + "\r\n");
-  EXPECT_FALSE(exists(d + "/temp"));
+  EXPECT_EQ(listing(d), "news.txt\n");
 }
 
 TEST(SoundBehaviour, SymlinkedTargetRewritesTheFileAndKeepsTheLink) {

@@ -1,4 +1,4 @@
-// How DOS full names reach host paths, on a small tree of real entries.
+// How the file word reaches a host file, on a small tree of real entries.
 #include "platform/posix/host_names.h"
 
 #include <gtest/gtest.h>
@@ -9,65 +9,85 @@
 #include <fstream>
 #include <string>
 
+#include "platform/host/dos_names.h"
+
 namespace huecoat {
 namespace {
 
-class HostPathTest : public ::testing::Test {
+class ResolveTest : public ::testing::Test {
  protected:
   void SetUp() override {
     char pattern[] = "/tmp/hpathXXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     root_ = pattern;
-    ASSERT_EQ(mkdir((root_ + "/Bbs").c_str(), 0700), 0);
-    std::ofstream(root_ + "/Bbs/News.txt") << "x";
-    std::ofstream(root_ + "/Bbs/Cutnamel.txt") << "x";
-    std::ofstream(root_ + "/plain") << "x";
+    ASSERT_NE(getcwd(start_, sizeof start_), nullptr);
+    ASSERT_EQ(chdir(root_.c_str()), 0);
+    for (const char* d : {"Bbs", "two", "deep", "deep/Sub"}) ASSERT_EQ(mkdir(d, 0700), 0);
+    for (const char* f : {"Bbs/News.txt", "Bbs/Cutnamel.txt", "plain", "longfile.nam",
+                          "welcome-bulletin.txt", "\xc3\x9cml+a,u;t=[x].txt", "two/News.txt",
+                          "two/NEWS.TXT", "con.txt", "a*b", "deep/Sub/x"})
+      std::ofstream(f) << "x";
   }
   void TearDown() override {
+    ASSERT_EQ(chdir(start_), 0);
     std::string command = "rm -rf '" + root_ + "'";
     ASSERT_EQ(system(command.c_str()), 0);
   }
-  // The DOS full name of a path under the tree: C: and the host's root.
-  std::string dos_name(const std::string& rest) const {
-    std::string full = "C:" + root_ + rest;
-    for (char& c : full)
-      if (c == '/') c = '\\';
-    return full;
-  }
   std::string root_;
+  char start_[4096];
 };
 
-TEST_F(HostPathTest, EachNameByTheTable) {
+TEST_F(ResolveTest, EachWordByTheTable) {
   struct Case {
-    const char* name;  // below the tree, DOS separators
-    DosError error;
-    const char* path;  // below the tree; "" when the error says it all
-    bool exists;
+    std::string word;
+    NameVerdict verdict;
+    std::string path;  // kFound: the path; otherwise a piece of the reason
   } cases[] = {
-      {"\\BBS\\NEWS.TXT", DosError::kNone, "/Bbs/News.txt", true},  // any case
-      {"\\Bbs\\News.txt", DosError::kNone, "/Bbs/News.txt", true},  // the same spelling
-      {"\\BBS\\CUTNAMELONGER.TXTX", DosError::kNone, "/Bbs/Cutnamel.txt", true},  // cut to 8.3
-      {"\\BBS\\NEW.TXT", DosError::kNone, "/Bbs/new.txt", false},      // made in lower case
-      {"\\BBS\\NEWS.TXT   ", DosError::kNone, "/Bbs/News.txt", true},  // trailing blanks
-      {"\\BBS\\", DosError::kNone, "/Bbs/", true},                     // the directory
-      {"\\NONE\\NEWS.TXT", DosError::kPathNotFound, "", false},        // no such directory
-      {"\\PLAIN\\NEWS.TXT", DosError::kPathNotFound, "", false},       // a file on the way
-      {"\\BBS\\CON", DosError::kFileNotFound, "", false},              // a DOS device
-      {"\\BBS\\nul.txt", DosError::kFileNotFound, "", false},
+      {"Bbs/News.txt", NameVerdict::kFound, "Bbs/News.txt"},  // the same spelling
+      {"BBS/NEWS.TXT", NameVerdict::kFound, "Bbs/News.txt"},  // the one entry in another case
+      {"BBS\\NEWS.TXT", NameVerdict::kFound, "Bbs/News.txt"},
+      {"bbs/cutnamelonger.txtx", NameVerdict::kFound, "Bbs/Cutnamel.txt"},  // its DOS form
+      {"LONGFILENAME", NameVerdict::kFound, "longfile.nam"},
+      {"Bbs/News.txt  ", NameVerdict::kFound, "Bbs/News.txt"},
+      {"welcome-bulletin.txt", NameVerdict::kFound, "welcome-bulletin.txt"},
+      {"\xc3\x9cml+a,u;t=[x].txt", NameVerdict::kFound, "\xc3\x9cml+a,u;t=[x].txt"},
+      {"a*b", NameVerdict::kFound, "a*b"},
+      {"two/NEWS.TXT", NameVerdict::kFound, "two/NEWS.TXT"},  // exact spelling wins
+      {"two/news.txt", NameVerdict::kBadName, "'NEWS.TXT' and 'News.txt' in 'two'"},
+      {"Bbs/../plain", NameVerdict::kFound, "Bbs/../plain"},
+      {"Bbs\\..\\plain", NameVerdict::kFound, "Bbs/../plain"},
+      {"C:Bbs\\News.txt", NameVerdict::kFound, "Bbs/News.txt"},
+      {"deep/sub/X", NameVerdict::kFound, "deep/Sub/x"},
+      {"Bbs/", NameVerdict::kFound, "Bbs/"},
+      {"NONE/NEWS.TXT", NameVerdict::kNoPath, "no directory 'NONE' in the current directory"},
+      {"plain/NEWS.TXT", NameVerdict::kNoPath, "'plain' is not a directory"},
+      {"Bbs/missing.txt", NameVerdict::kNotFound, "no file 'missing.txt' in 'Bbs'"},
+      {"*.none", NameVerdict::kBadName, "no file matches '*.none'"},
+      {std::string(300, 'n'), NameVerdict::kBadName, "is 300 bytes long"},
+      {"CON", NameVerdict::kNotFound, "DOS device name"},
+      {"con.txt", NameVerdict::kNotFound, "DOS device name"},
+      {"Bbs/COM9", NameVerdict::kNotFound, "DOS device name"},
+      {"LPT5:", NameVerdict::kNotFound, "DOS device name"},
+      {"nul:", NameVerdict::kNotFound, "DOS device name"},
+      {"KYBD:", NameVerdict::kAsTyped, ""},  // the run's own devices
+      {"lpt1:", NameVerdict::kAsTyped, ""},
+      {"D:NEWS.TXT", NameVerdict::kAsTyped, ""},  // another drive: the run says
+      {"D:\\NEWS.TXT", NameVerdict::kAsTyped, ""},
   };
   for (const Case& c : cases) {
-    std::string full = dos_name(c.name);
-    HostPath got = host_path(full.c_str());
-    EXPECT_EQ(got.error, c.error) << c.name;
-    if (c.error != DosError::kNone) continue;
-    EXPECT_EQ(got.path, root_ + c.path) << c.name;
-    EXPECT_EQ(got.exists, c.exists) << c.name;
+    HostName got = resolve_file_word(c.word);
+    EXPECT_EQ(int(got.verdict), int(c.verdict)) << c.word << ": " << got.reason;
+    if (c.verdict == NameVerdict::kFound)
+      EXPECT_EQ(got.path, c.path) << c.word;
+    else
+      EXPECT_NE(got.reason.find(c.path), std::string::npos) << c.word << ": " << got.reason;
   }
-}
-
-TEST_F(HostPathTest, OnlyDriveCWithItsRoot) {
-  for (const char* full : {"D:\\TMP", "C:TMP", "C", ""})
-    EXPECT_EQ(host_path(full).error, DosError::kPathNotFound) << full;
+  // An absolute name, and one from the root's drive.
+  EXPECT_EQ(resolve_file_word(root_ + "/BBS/news.txt").path, root_ + "/Bbs/News.txt");
+  std::string dos = "C:" + root_ + "\\Bbs\\NEWS.TXT";
+  for (char& ch : dos)
+    if (ch == '/') ch = '\\';
+  EXPECT_EQ(resolve_file_word(dos).path, root_ + "/Bbs/News.txt");
 }
 
 TEST(DosComponent, CutsTo83AndDropsTrailingBlanks) {
@@ -79,6 +99,7 @@ TEST(DosComponent, CutsTo83AndDropsTrailingBlanks) {
       {"NOEXT", "NOEXT"},       {"TRAILING.", "TRAILING"},           {"ABCDEFGHIJ", "ABCDEFGH"},
   };
   for (const Case& c : cases) EXPECT_EQ(dos_component(c.in), c.out) << c.in;
+  EXPECT_EQ(dos_typed_component("LONGFILENAME"), "LONGFILE.NAM");
 }
 
 }  // namespace

@@ -39,26 +39,25 @@ std::string deco(std::string attribute, const std::string& line) {
   return expected::decorated(attribute, line);
 }
 
+// The scratch file has a name of its own, made exclusively: an entry
+// named temp of any kind, in the current directory and beside the target,
+// is neither an obstacle nor ever followed, opened or changed.
 TEST(HostileTemp, NothingNamedTempIsFollowedOrTruncated) {
-  struct Case {
-    const char* what;
-    int status;
-    const char* message;
-  } cases[] = {
-      {"directory", 58, "File already exists"},
-      {"fifo", 58, "File already exists"},
-      {"socket", 58, "File already exists"},
-      {"hard link to a file elsewhere", 58, "File already exists"},
-      {"symlink to a directory", 58, "File already exists"},
-      {"symlink to a device", 58, "File already exists"},
-      {"file TEMP in capitals", 58, "File already exists"},
-      {"read-only file", 58, "File already exists"},
-      {"hard link to the target", 55, "File already open"},
-      {"symlink to the target", 55, "File already open"},
+  const char* const kinds[] = {
+      "directory",
+      "fifo",
+      "socket",
+      "hard link to a file elsewhere",
+      "symlink to a directory",
+      "symlink to a device",
+      "file TEMP in capitals",
+      "read-only file",
+      "hard link to the target",
+      "symlink to the target",
   };
-  for (const Case& c : cases) {
+  for (const char* kind : kinds) {
     std::string d = temp_directory(), elsewhere = temp_directory();
-    std::string what = c.what;
+    std::string what = kind;
     write_file(d + "/news.txt", "keep\r\n");
     write_file(elsewhere + "/precious", "precious\r\n");
     std::string temp = d + "/temp";
@@ -80,7 +79,8 @@ TEST(HostileTemp, NothingNamedTempIsFollowedOrTruncated) {
     } else if (what == "symlink to a device") {
       ASSERT_EQ(symlink("/dev/zero", temp.c_str()), 0);
     } else if (what == "file TEMP in capitals") {
-      write_file(d + "/TEMP", "mine\r\n");
+      temp = d + "/TEMP";
+      write_file(temp, "mine\r\n");
     } else if (what == "read-only file") {
       write_file(temp, "mine\r\n");
       chmod(temp.c_str(), 0444);
@@ -89,19 +89,27 @@ TEST(HostileTemp, NothingNamedTempIsFollowedOrTruncated) {
     } else {
       ASSERT_EQ(symlink("news.txt", temp.c_str()), 0);
     }
+    struct stat before, after;
+    ASSERT_EQ(lstat(temp.c_str(), &before), 0);
     e2e::Result r = run(d, {"news.txt", "31"});
-    EXPECT_EQ(r.status, c.status) << what;
-    EXPECT_NE(r.out.find(report(c.message)), std::string::npos) << what;
-    EXPECT_EQ(read_file(d + "/news.txt"), "keep\r\n") << what;
+    EXPECT_EQ(r.status, 0) << what << ": " << r.err;
+    EXPECT_EQ(read_file(d + "/news.txt"), deco("31", "keep") + "\r\n") << what;
     EXPECT_EQ(read_file(elsewhere + "/precious"), "precious\r\n") << what;
+    ASSERT_EQ(lstat(temp.c_str(), &after), 0) << what;
+    EXPECT_EQ(after.st_ino, before.st_ino) << what;
+    EXPECT_EQ(after.st_mtime, before.st_mtime) << what;
     if (what == "file TEMP in capitals" || what == "read-only file") {
-      EXPECT_EQ(read_file(d + (what == "read-only file" ? "/temp" : "/TEMP")), "mine\r\n");
+      EXPECT_EQ(read_file(temp), "mine\r\n");
+    }
+    // A hard link's other name keeps the old text: the target is a new file.
+    if (what == "hard link to the target") {
+      EXPECT_EQ(read_file(temp), "keep\r\n");
     }
   }
 }
 
-// The link appears after the run has looked for temp and before it makes
-// it: the exclusive create refuses it.
+// A link named temp that appears just as the run makes its scratch file
+// is passed by like any other entry.
 TEST(HostileTemp, LinkThatAppearsBetweenTheCheckAndTheCreate) {
   Scenario s;
   s.name = "race";
@@ -114,33 +122,36 @@ TEST(HostileTemp, LinkThatAppearsBetweenTheCheckAndTheCreate) {
   };
   Outcome o = run_plan(s, plan);
   EXPECT_TRUE(o.exited);
-  EXPECT_EQ(o.status, 58);
-  EXPECT_EQ(o.target, s.target());
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.target, s.decorated_file());
   EXPECT_EQ(o.sentinel, "not to be touched\r\n");
-  EXPECT_TRUE(o.temp_is_link);
 }
 
-// The same on the real binary: the run is held inside the very open that
-// creates temp while the link is made.
-TEST(HostileTemp, LinkThatAppearsWhileTheRealBinaryCreatesTemp) {
+// The real binary, when the scratch file's name is taken at the very
+// moment it is made (the create answers that it exists): another name is
+// taken, and the run goes on.
+TEST(HostileTemp, ScratchNameTakenAtTheCreate) {
   if (!strace_works()) GTEST_SKIP() << "strace cannot trace here";
   Files files;
   files.target = "keep\r\n";
   KernelOutcome base = run_traced(files, KernelRun{});
   size_t occurrence = 0;
   for (const Syscall& c : base.trace)
-    if (c.name == "openat" && c.text.find("temp\"") != std::string::npos &&
+    if (c.name == "openat" && c.text.find("\".huecoat-") != std::string::npos &&
         c.text.find("O_EXCL") != std::string::npos)
       occurrence = c.occurrence;
   ASSERT_NE(occurrence, 0u);
-  Held held = run_held(files, "openat", occurrence, [](const std::string& dir) {
-    return symlink("keep.dat", (dir + "/temp").c_str()) == 0;
-  });
-  ASSERT_TRUE(held.acted) << "the run was never held at the create";
-  EXPECT_EQ(held.outcome.status, 58);
-  EXPECT_EQ(held.outcome.target, "keep\r\n");
-  EXPECT_EQ(held.outcome.sentinel, "not to be touched\r\n");
-  EXPECT_NE(held.outcome.out.find(report("File already exists")), std::string::npos);
+  KernelRun taken;
+  taken.strace_options = {"-e", "inject=openat:error=EEXIST:when=" + std::to_string(occurrence)};
+  KernelOutcome o = run_traced(files, taken);
+  EXPECT_EQ(o.status, 0) << o.out;
+  EXPECT_EQ(o.target, decorate_plain("keep\r\n", "31"));
+  EXPECT_EQ(o.sentinel, "not to be touched\r\n");
+  EXPECT_FALSE(o.temp_exists);
+  size_t creates = 0;
+  for (const Syscall& c : o.trace)
+    if (c.name == "openat" && c.text.find("O_EXCL") != std::string::npos) ++creates;
+  EXPECT_EQ(creates, 2u);
 }
 
 // A current directory too long for a DOS name, even too long for the
@@ -218,7 +229,7 @@ TEST(HostileTarget, OnlyPlainFilesAreRewritten) {
     }
     e2e::Result r = run(d, {"news.txt", "31"});
     EXPECT_EQ(r.status, c.status) << what;
-    EXPECT_FALSE(exists(d + "/temp")) << what;
+    EXPECT_FALSE(scratch_left(d)) << what;
   }
 }
 
@@ -271,11 +282,11 @@ TEST(HostileLines, LinesAtAndPastTheStringLimit) {
       EXPECT_EQ(read_file(d + "/news.txt"), deco(c.attribute, "first") + "\r\n" +
                                                 deco(c.attribute, line) + "\r\n" +
                                                 deco(c.attribute, "last") + "\r\n");
-      EXPECT_FALSE(exists(d + "/temp"));
+      EXPECT_FALSE(scratch_left(d));
     } else {
       EXPECT_NE(r.out.find(report("Illegal function call")), std::string::npos) << c.length;
       EXPECT_EQ(read_file(d + "/news.txt"), target);
-      EXPECT_FALSE(exists(d + "/temp")) << c.length;
+      EXPECT_FALSE(scratch_left(d)) << c.length;
     }
   }
 }
@@ -293,7 +304,7 @@ TEST(HostileLines, FilesWithoutAnyLineEnd) {
   e2e::Result r = run(d, {"news.txt", "31"});
   EXPECT_EQ(r.status, 5);
   EXPECT_EQ(read_file(d + "/news.txt"), huge);
-  EXPECT_FALSE(exists(d + "/temp"));
+  EXPECT_FALSE(scratch_left(d));
 }
 
 TEST(HostileLines, EveryByteValue) {
@@ -349,7 +360,7 @@ TEST(HostileTail, LongAttributeTextsAndLongTails) {
     }
     // A tail that is not kept whole stops the run before anything is made.
     if (c.attribute.size() + 9 > 32767) {
-      EXPECT_FALSE(exists(d + "/temp"));
+      EXPECT_FALSE(scratch_left(d));
     }
   }
 }

@@ -88,7 +88,7 @@ TEST(Identity, NamesThatAppearDuringTheRunAreNeverMoved) {
         [&](const std::string& dir) {
           foreign = read_file(dir + "/" + planted);
           target = read_file(dir + "/news.txt");
-          temp_left = access((dir + "/temp").c_str(), F_OK) == 0;
+          temp_left = scratch_left(dir);
         });
     ASSERT_TRUE(p.stopped) << planted;
     EXPECT_EQ(p.outcome.status, 0) << planted << ": " << p.outcome.out.substr(0, 300);
@@ -248,8 +248,8 @@ TEST(Identity, FailedReplacementLeavesTheTargetAndNamesTheCause) {
   });
 }
 
-// A target in another directory: the scratch file joins it there from its
-// own descriptor; a failure on the way leaves nothing in either directory.
+// A target in another directory: the scratch file is made beside it; a
+// failure on the way leaves nothing in either directory.
 TEST(Identity, TargetInAnotherDirectoryFailsCleanly) {
   if (!root_and_strace()) GTEST_SKIP() << "needs root and strace";
   auto prepare = [](const std::string& dir) {
@@ -260,8 +260,7 @@ TEST(Identity, TargetInAnotherDirectoryFailsCleanly) {
     const char* inject;
     int status;
   } cases[] = {{"", 0},
-               {"linkat:error=EMLINK", 57},
-               {"linkat:error=EXDEV", 74},
+               {"renameat:error=EXDEV", 74},
                {"renameat:error=EPERM", 75},
                {"fchmod:error=EIO", 57},
                {"fremovexattr:error=EPERM", 75}};
@@ -288,10 +287,10 @@ TEST(Identity, RightsFollowTheTargetAndNeverWidenOnTheWay) {
   std::string decorated = decorate_plain(kTargetText, "31");
   std::string other = std::to_string(kOtherUser);
 
-  // A target kept from one user by its ACL, in a private directory,
-  // coloured from a shared current directory whose default ACL would give
-  // that user more: during the run she cannot read the scratch file, and
-  // afterwards the target has its own ACL, mode, owner and attributes.
+  // A target kept from one user by its ACL, in a directory whose default
+  // ACL would give that user more: during the run she cannot read the
+  // scratch file made there, and afterwards the target has its own ACL,
+  // mode, owner and attributes.
   auto prepare = [&](const std::string& dir) {
     chmod(dir.c_str(), 0777);
     mkdir((dir + "/priv").c_str(), 0700);
@@ -300,7 +299,7 @@ TEST(Identity, RightsFollowTheTargetAndNeverWidenOnTheWay) {
     chown((dir + "/priv/news.txt").c_str(), 1000, 1000);
     setxattr((dir + "/priv/news.txt").c_str(), "user.origin", "upload", 6, 0);
     std::string setup = "setfacl -m u:" + other + ":--- '" + dir + "/priv/news.txt' && " +
-                        "setfacl -d -m u:" + other + ":rw- '" + dir + "'";
+                        "setfacl -d -m u:" + other + ":rw- '" + dir + "/priv'";
     ASSERT_EQ(system(setup.c_str()), 0);
     chmod((dir + "/priv").c_str(), 0755);  // she may look in, not read the file
   };
@@ -309,7 +308,7 @@ TEST(Identity, RightsFollowTheTargetAndNeverWidenOnTheWay) {
   struct stat st {};
   Paused p = run_paused(
       files_for({"PRIV/NEWS.TXT", "31"}), stop_at("fsync", 1), prepare,
-      [&](const std::string& dir, pid_t) { during = other_user_open(dir + "/temp"); },
+      [&](const std::string& dir, pid_t) { during = other_user_open(scratch_in(dir + "/priv")); },
       [&](const std::string& dir) {
         std::string target = dir + "/priv/news.txt";
         text = read_file(target);
@@ -331,7 +330,7 @@ TEST(Identity, RightsFollowTheTargetAndNeverWidenOnTheWay) {
   EXPECT_EQ(st.st_gid, 1000u);
   EXPECT_EQ(origin, "upload");
 
-  // A target without an ACL gains none from the current directory.
+  // A target without an ACL gains none from its directory's default ACL.
   p = run_paused(
       files_for({"PRIV/NEWS.TXT", "31"}), stop_at("fsync", 1),
       [&](const std::string& dir) {
@@ -339,7 +338,7 @@ TEST(Identity, RightsFollowTheTargetAndNeverWidenOnTheWay) {
         mkdir((dir + "/priv").c_str(), 0755);
         write_file(dir + "/priv/news.txt", kTargetText);
         chmod((dir + "/priv/news.txt").c_str(), 0640);
-        std::string setup = "setfacl -d -m u:" + other + ":rw- '" + dir + "'";
+        std::string setup = "setfacl -d -m u:" + other + ":rw- '" + dir + "/priv'";
         ASSERT_EQ(system(setup.c_str()), 0);
       },
       [](const std::string&, pid_t) {},
@@ -369,7 +368,9 @@ TEST(Identity, ScratchFileLinkedElsewhereNeverTakesTheTargetsRights) {
         write_file(dir + "/priv/news.txt", kTargetText);
         chmod((dir + "/priv/news.txt").c_str(), 0644);
       },
-      [](const std::string& dir, pid_t) { link((dir + "/temp").c_str(), (dir + "/mine").c_str()); },
+      [](const std::string& dir, pid_t) {
+        link(scratch_in(dir + "/priv").c_str(), (dir + "/mine").c_str());
+      },
       [&](const std::string& dir) {
         target = read_file(dir + "/priv/news.txt");
         linked_mode = mode_of(dir + "/mine");

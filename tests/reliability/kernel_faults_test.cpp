@@ -42,10 +42,10 @@ std::map<size_t, std::string> roles_of(const std::vector<Syscall>& calls) {
   auto fd_of = [](const std::string& text) { return text.substr(text.rfind("= ") + 2); };
   for (size_t i = 0; i < calls.size(); ++i) {
     const std::string& t = calls[i].text;
-    if (calls[i].name == "openat" && t.find("/news.txt\", O_RDONLY") != std::string::npos) {
+    if (calls[i].name == "openat" && t.find("\"news.txt\", O_RDONLY") != std::string::npos) {
       roles[i] = "open target";
       target_fd = fd_of(t);
-    } else if (calls[i].name == "openat" && t.find("temp\"") != std::string::npos &&
+    } else if (calls[i].name == "openat" && t.find("\".huecoat-") != std::string::npos &&
                t.find("O_CREAT") != std::string::npos) {
       roles[i] = "create scratch";
       scratch_fd = fd_of(t);

@@ -69,7 +69,7 @@ KernelOutcome collect(const std::string& dir, int status) {
   static const std::regex kKilled("\\+\\+\\+ killed by (SIG[A-Z0-9_]+)");
   if (std::regex_search(trace, m, kKilled)) o.ended_by = m[1];
   o.target = read_file(dir + "/news.txt", &o.target_exists);
-  o.temp = read_file(dir + "/temp", &o.temp_exists);
+  o.temp = read_file(scratch_in(dir), &o.temp_exists);
   o.sentinel = read_file(dir + "/keep.dat");
   o.entries = entries_of(dir);
   o.out = read_file(dir + ".out");
@@ -274,7 +274,7 @@ std::string check_kernel_promise(const Files& files, const std::string& decorate
   if (!o.finished) return "the run did not end";
   if (kill != o.killed) return kill ? "not killed" : "ended by SIGKILL";
   for (const std::string& e : o.entries)
-    if (e != "news.txt" && e != "temp" && e != "keep.dat") return "a new entry " + e;
+    if (e != "news.txt" && !is_scratch_entry(e) && e != "keep.dat") return "a new entry " + e;
   if (o.sentinel != kSentinelBytes) return "another file changed";
   if (!o.target_exists) return "the target is gone";
   if (o.target != files.target && o.target != decorated) return "the target is partly rewritten";

@@ -128,7 +128,7 @@ TEST(OutsideWriter, TwoRunsOnOneTargetNeverBothSucceed) {
   KernelOutcome base = run_traced(files, KernelRun{});
   size_t create = 0;
   for (const Syscall& c : base.trace)
-    if (c.name == "openat" && c.text.find("temp\"") != std::string::npos &&
+    if (c.name == "openat" && c.text.find("\".huecoat-") != std::string::npos &&
         c.text.find("O_EXCL") != std::string::npos)
       create = c.occurrence;
   ASSERT_NE(create, 0u);

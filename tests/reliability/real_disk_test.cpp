@@ -11,6 +11,7 @@
 
 #include "e2e/program.h"
 #include "reliability/kernel_run.h"
+#include "reliability/scenario_files.h"
 #include "support/expected_output.h"
 
 namespace huecoat::reliability {
@@ -35,7 +36,8 @@ using expected::report;
 
 std::string listing(const std::string& dir) {
   std::string s;
-  for (const char* name : {"news.txt", "temp"}) s += e2e::exists(dir + "/" + name) ? name : "-";
+  s += e2e::exists(dir + "/news.txt") ? "news.txt" : "-";
+  s += scratch_left(dir) ? "scratch" : "-";
   return s;
 }
 
@@ -115,14 +117,14 @@ TEST(RealDisk, ReadOnlyFileSystemIsWriteProtectedAndNothingChanges) {
   EXPECT_EQ(read_file(m.dir + "/news.txt"), "keep\r\n");
   EXPECT_EQ(listing(m.dir), "news.txt-");
 
-  // A target on the read-only mount, the scratch file elsewhere on the
-  // same disk: the scratch file cannot join the target, and nothing is lost.
+  // A target on the read-only mount, run from elsewhere: its scratch file
+  // cannot be made beside it, and nothing is made anywhere else.
   std::string here = temp_directory();
   r = run(here, {"C:" + m.dir + "/news.txt", "31"});
   EXPECT_EQ(r.status, 70);
   EXPECT_NE(r.out.find(report("Permission denied")), std::string::npos);
   EXPECT_EQ(read_file(m.dir + "/news.txt"), "keep\r\n");
-  EXPECT_FALSE(e2e::exists(here + "/temp"));
+  EXPECT_FALSE(scratch_left(here));
 }
 
 // Without /proc (a chroot, say) the run still binds its files by the paths
@@ -178,7 +180,7 @@ TEST(RealDisk, FileSizeLimitIsDiskFull) {
   EXPECT_EQ(WEXITSTATUS(status), 61);
   EXPECT_NE(shown.find(report("Disk full")), std::string::npos);
   EXPECT_EQ(read_file(d + "/news.txt"), target);
-  EXPECT_FALSE(e2e::exists(d + "/temp"));
+  EXPECT_FALSE(scratch_left(d));
 }
 
 }  // namespace

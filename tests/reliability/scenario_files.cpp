@@ -26,6 +26,22 @@ std::vector<std::string> entries_of(const std::string& dir) {
   return names;
 }
 
+bool is_scratch_entry(const std::string& name) {
+  return name.rfind(".huecoat-", 0) == 0;
+}
+
+std::string scratch_in(const std::string& dir) {
+  for (const std::string& e : entries_of(dir))
+    if (is_scratch_entry(e)) return dir + "/" + e;
+  return dir + "/.huecoat-none";
+}
+
+bool scratch_left(const std::string& dir) {
+  for (const std::string& e : entries_of(dir))
+    if (is_scratch_entry(e)) return true;
+  return false;
+}
+
 void lay_out_run(const std::string& dir, const std::string& target) {
   write_file(dir + "/" + kTargetName, target);
   write_file(dir + "/" + kSentinelName, kSentinelBytes);

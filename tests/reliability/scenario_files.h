@@ -14,6 +14,12 @@ using files::write_file;
 // The names in a directory, sorted, without "." and "..".
 std::vector<std::string> entries_of(const std::string& dir);
 
+// Whether a directory entry is a run's scratch file, and the path of the
+// one in `dir` (a path that does not exist when there is none).
+bool is_scratch_entry(const std::string& name);
+std::string scratch_in(const std::string& dir);
+bool scratch_left(const std::string& dir);
+
 // Every run's directory holds the target and a file that must not change.
 constexpr char kTargetName[] = "news.txt";
 constexpr char kSentinelName[] = "keep.dat";

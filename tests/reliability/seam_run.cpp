@@ -63,9 +63,10 @@ Outcome collect(const std::string& dir, int status) {
   o.exited = WIFEXITED(status);
   o.status = o.exited ? WEXITSTATUS(status) : WTERMSIG(status);
   o.target = read_file(dir + "/" + kTarget, &o.target_exists);
-  o.temp = read_file(dir + "/temp", &o.temp_exists);
+  std::string scratch = scratch_in(dir);
+  o.temp = read_file(scratch, &o.temp_exists);
   struct stat st;
-  o.temp_is_link = lstat((dir + "/temp").c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+  o.temp_is_link = lstat(scratch.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
   o.sentinel = read_file(dir + "/" + kSentinel);
   o.entries = entries_of(dir);
   o.out = read_file(dir + ".out");
@@ -208,7 +209,7 @@ std::string check_promise(const Scenario& scenario, const std::vector<CallRecord
   std::string original = scenario.target();
   std::string complete = scenario.decorated_file();
   for (const std::string& e : o.entries)
-    if (e != kTarget && e != "temp" && e != kSentinel) return "a new entry " + e;
+    if (e != kTarget && !is_scratch_entry(e) && e != kSentinel) return "a new entry " + e;
   if (o.sentinel != kSentinelBytes) return "another file changed";
   auto index_of = [&](Role role) {
     for (size_t i = 0; i < baseline.size(); ++i)

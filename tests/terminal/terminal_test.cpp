@@ -684,7 +684,8 @@ TEST(OnTerminalEnd, ReportOnRow2PromptOnRow4OnlyWhenBothHandlesAreTheTerminal) {
       EXPECT_EQ(s.row_text(2).substr(0, 45), "File not found" + expected::kReportMark) << c.what;
       // Standard error is the terminal too: the diagnostic follows the
       // whole ending, so it is never there while the key is awaited.
-      EXPECT_EQ(s.row_text(3), c.prompt ? "" : "huecoat: NONE.TXT: File not found") << c.what;
+      EXPECT_EQ(s.row_text(3).substr(0, 34), c.prompt ? "" : "huecoat: NONE.TXT: File not found:")
+          << c.what;
       if (c.prompt) {
         EXPECT_EQ(s.row_text(4), "Hit any key to return to system");
       }

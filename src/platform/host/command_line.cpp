@@ -2,6 +2,7 @@
 #include "platform/host/command_line.h"
 
 #include "platform/host/diagnostic.h"
+#include "platform/host/dos_view.h"
 
 namespace huecoat {
 
@@ -154,7 +155,12 @@ RunRequest read_command_line(const std::vector<std::string>& words, const std::s
     if (!valid_attributes(request.attributes))
       refuse(&request, attributes_fault(request.attributes, request.shown));
     if (operands.empty()) refuse(&request, "no FILE given");
-    if (operands.size() == 1) request.tail = operands[0] + " " + request.attributes;
+    if (operands.size() == 1) {
+      // The one file word, blanks and all.
+      request.tail = operands[0] + " " + request.attributes;
+      request.file_length = operands[0].size();
+      request.names_file = true;
+    }
     if (operands.size() > 1 && request.action == RunRequest::Action::kRun)
       request.action = RunRequest::Action::kEachFile;
   } else if (operands.empty() ||
@@ -169,6 +175,10 @@ RunRequest read_command_line(const std::vector<std::string>& words, const std::s
     // A blank at the end is none of the attributes' (cmd leaves one before
     // a redirection: huecoat NEWS.TXT 31 >LOG.TXT).
     while (!request.tail.empty() && request.tail.back() == ' ') request.tail.pop_back();
+    WordPlace place = file_word_place(request.tail);
+    request.file_at = place.start;
+    request.file_length = place.length;
+    request.names_file = place.found;
     std::string attributes = attributes_of_tail(request.tail);
     if (!valid_attributes(attributes))
       refuse(&request, attributes_fault(attributes, request.shown));
@@ -189,6 +199,8 @@ RunRequest file_request(const RunRequest& each, const std::string& file) {
   RunRequest request;
   request.shown = each.shown;
   request.tail = file + " " + each.attributes;
+  request.file_length = file.size();
+  request.names_file = true;
   request.options = each.options;
   request.quiet = each.quiet;
   return request;

@@ -22,6 +22,11 @@ struct RunRequest {
   // The command tail of a run, as DOS holds it but without its CR: what
   // follows the program name.
   std::string tail;
+  // Where the file word lies in `tail`: where the run's split finds it, or,
+  // in one file's run of several, that file whole, blanks and all.
+  size_t file_at = 0;
+  size_t file_length = 0;
+  bool names_file = false;
   std::vector<std::string> files;
   std::string attributes;
   bool attributes_first = false;  // given by -a, ahead of the files

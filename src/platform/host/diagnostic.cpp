@@ -7,14 +7,10 @@ namespace huecoat {
 
 namespace {
 
-std::string in_directory(const std::string& directory, const char* name) {
-  if (directory.empty()) return name;
-  return directory + (directory.back() == '/' ? "" : "/") + name;
-}
-
 // What to do, or where things are, beyond the message itself.
-std::string advice(const RunOutcome& outcome, const std::string& command_line,
-                   const std::string& directory, GlyphEncoding encoding) {
+std::string advice(const RunOutcome& outcome, const RunFacts& facts, GlyphEncoding encoding) {
+  const std::string& directory = facts.directory;
+  if (!facts.name_reason.empty()) return shown_name(facts.name_reason, encoding);
   switch (outcome.cause) {
     case FailureCause::kLineTooWide:
       return "the line is longer than 80 characters, the most that padding to 80 columns "
@@ -22,20 +18,18 @@ std::string advice(const RunOutcome& outcome, const std::string& command_line,
     case FailureCause::kLineTooLong:
       return "the line, with its colour sequences, is longer than 32767 bytes";
     case FailureCause::kNoFileName:
-      return command_line.find_first_not_of(' ') == std::string::npos
-                 ? "no FILE and ATTRIBUTES given"
-                 : "FILE and ATTRIBUTES are both needed, with a blank between them";
+      return facts.no_words ? "no FILE and ATTRIBUTES given"
+                            : "FILE and ATTRIBUTES are both needed, with a blank between them";
     case FailureCause::kScratchExists:
-      return "a scratch file named temp (in any case) exists already in " +
+      return "no name of its own could be had for the scratch file in " +
              (directory.empty() ? std::string("the current directory")
                                 : shown_name(directory, encoding)) +
-             "; move it away and run again";
+             "; run again";
     case FailureCause::kTargetIsScratch:
-      return "the file is the scratch file temp itself";
+      return "the file is the scratch file itself";
     case FailureCause::kOtherFileSystem:
-      return "the file is on another file system than " +
-             shown_name(in_directory(directory, "temp"), encoding) +
-             ", which cannot take its place: run huecoat in the file's own directory";
+      return "the file is mounted from another file system than its directory, where its "
+             "scratch file lies, so it cannot be replaced";
     case FailureCause::kTargetInUse:
       return "another program wrote to the file (or holds it) while it was coloured; nothing "
              "was replaced: run again when that program is done";
@@ -108,11 +102,8 @@ std::string shown_name(const std::string& name, GlyphEncoding encoding) {
   return shown;
 }
 
-std::string diagnostic(const RunOutcome& outcome, const std::string& command_line,
-                       const std::string& directory, GlyphEncoding encoding) {
-  std::string file;
-  if (outcome.target.length > 0 && outcome.target.start < command_line.size())
-    file = shown_name(command_line.substr(outcome.target.start, outcome.target.length), encoding);
+std::string diagnostic(const RunOutcome& outcome, const RunFacts& facts, GlyphEncoding encoding) {
+  std::string file = shown_name(facts.file, encoding);
   std::string named = "huecoat: " + (file.empty() ? "" : file + ": ");
   if (outcome.error == 0) {
     std::string notes;
@@ -128,7 +119,7 @@ std::string diagnostic(const RunOutcome& outcome, const std::string& command_lin
   if (!file.empty()) line += file + ": ";
   if (outcome.line != 0) line += "line " + std::to_string(outcome.line) + ": ";
   line.append(reinterpret_cast<const char*>(outcome.message), outcome.message_length);
-  std::string more = advice(outcome, command_line, directory, encoding);
+  std::string more = advice(outcome, facts, encoding);
   if (!more.empty()) line += ": " + more;
   if (outcome.already_coloured)
     line +=

@@ -12,13 +12,18 @@
 
 namespace huecoat {
 
-// The diagnostic for `outcome` of the run whose command tail, as the
-// platform gave it (without its CR), is `command_line`: the outcome's
-// target place counts in it. After a normal end, the notes of what the run
-// did beyond the DOS rules, if any. `directory` is the current directory,
-// where "temp" lies. Names in it are shown for a terminal of `encoding`.
-std::string diagnostic(const RunOutcome& outcome, const std::string& command_line,
-                       const std::string& directory, GlyphEncoding encoding);
+// What the host knows of a run beyond its outcome.
+struct RunFacts {
+  std::string file;         // the file word as the user typed it; "" when none
+  bool no_words = false;    // nothing but blanks on the command line
+  std::string directory;    // where the scratch file is made
+  std::string name_reason;  // why the host refused the file word, when it did
+};
+
+// The diagnostic for `outcome`. After a normal end, the notes of what the
+// run did beyond the DOS rules, if any. Names in it are shown for a
+// terminal of `encoding`.
+std::string diagnostic(const RunOutcome& outcome, const RunFacts& facts, GlyphEncoding encoding);
 
 // `name` as it may go to a terminal of `encoding`: a name is anyone's
 // choice (a file in an upload directory), so every byte that a terminal

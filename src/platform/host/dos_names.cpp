@@ -47,14 +47,21 @@ std::string dos_component(const std::string& component) {
   return extension.empty() ? base : base + "." + extension;
 }
 
+std::string dos_typed_component(const std::string& component) {
+  std::string c = without_trailing_blanks(component);
+  if (c.find('.') == std::string::npos && c.size() > 8) c.insert(8, ".");
+  return dos_component(c);
+}
+
 bool is_reserved_device_name(const std::string& component) {
-  std::string base = dos_upper(without_trailing_blanks(component));
-  base = base.substr(0, base.find('.'));
-  static const char* const kNames[] = {"CON",  "NUL",  "AUX",  "PRN",  "COM1", "COM2",
-                                       "COM3", "COM4", "LPT1", "LPT2", "LPT3"};
+  std::string base = dos_upper(component.substr(0, component.find('.')));
+  if (!base.empty() && base.back() == ':') base.pop_back();
+  base = without_trailing_blanks(base);
+  static const char* const kNames[] = {"CON", "NUL", "AUX", "PRN"};
   for (const char* n : kNames)
     if (base == n) return true;
-  return false;
+  return base.size() == 4 && (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0) &&
+         base[3] >= '1' && base[3] <= '9';
 }
 
 bool dos_pattern_matches(const std::string& pattern, const std::string& entry) {

@@ -14,11 +14,17 @@ std::string without_trailing_blanks(std::string s);
 // The DOS form of a component: trailing blanks dropped, base name and
 // extension cut to 8 and 3 characters.
 std::string dos_component(const std::string& component);
+// The same for a component as typed, before DOS made it a name: without a
+// dot, its ninth character begins the extension (LONGFILENAME is
+// LONGFILE.NAM).
+std::string dos_typed_component(const std::string& component);
 
 // Whether a host entry name is one that a DOS pattern (with * and ?) matches.
 bool dos_pattern_matches(const std::string& pattern, const std::string& entry);
 
-// DOS's own device names (CON, NUL, PRN, ...), which are not present here.
+// The device names of DOS and Windows (CON, NUL, AUX, PRN, COM1 to COM9,
+// LPT1 to LPT9), with any extension and with or without a colon: there a
+// name of a device, never of a file.
 bool is_reserved_device_name(const std::string& component);
 
 }  // namespace huecoat

@@ -1,106 +1,212 @@
 #include "platform/posix/host_names.h"
 
 #include <dirent.h>
+#include <errno.h>
+#include <limits.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <deque>
 #include <vector>
 
-#include "platform/dos_characters.h"
+#include "platform/host/dos_names.h"
 
 namespace huecoat {
 
 namespace {
 
-bool exists(const std::string& path) {
+bool equal_ignoring_case(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && dos_upper(a) == dos_upper(b);
+}
+
+std::string quoted(const std::string& name) {
+  return "'" + name + "'";
+}
+
+std::string where(const std::string& directory) {
+  if (directory.empty()) return "the current directory";
+  if (directory.size() > 1 && directory.back() == '/')
+    return quoted(directory.substr(0, directory.size() - 1));
+  return quoted(directory);
+}
+
+// The entries of `directory` that are `name` but for case, in byte order.
+std::vector<std::string> case_variants(const std::string& directory, const std::string& name) {
+  std::vector<std::string> found;
+  DIR* d = opendir(directory.empty() ? "." : directory.c_str());
+  if (d == nullptr) return found;
+  while (dirent* e = readdir(d))
+    if (equal_ignoring_case(e->d_name, name)) found.push_back(e->d_name);
+  closedir(d);
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+bool is_run_time_device(const std::string& word) {
+  if (word.size() < 5 || word[4] != ':') return false;
+  static const char* const kDevices[] = {"KYBD", "SCRN", "CONS", "COM1", "COM2",
+                                         "LPT1", "LPT2", "LPT3", "PIPE"};
+  std::string four = dos_upper(word.substr(0, 4));
+  for (const char* d : kDevices)
+    if (four == d) return true;
+  return false;
+}
+
+bool is_letter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+HostName refused(NameVerdict verdict, std::string reason) {
+  HostName name;
+  name.verdict = verdict;
+  name.reason = std::move(reason);
+  return name;
+}
+
+// Looks up one component in `directory` ("" for the current one): the
+// entry chosen is put in `entry`; a refusal is returned.
+enum class Lookup { kFound, kMissing, kRefused, kAsIs };
+
+Lookup look_up(const std::string& directory, const std::string& component, std::string* entry,
+               HostName* refusal) {
   struct stat st;
-  return lstat(path.c_str(), &st) == 0;
-}
-
-// Whether an entry name is `wanted` (in capitals) without regard to case.
-bool equal_ignoring_case(const char* name, const std::string& wanted) {
-  size_t i = 0;
-  for (; name[i] != 0 && i < wanted.size(); ++i) {
-    char c = name[i] >= 'a' && name[i] <= 'z' ? char(name[i] - 0x20) : name[i];
-    if (c != wanted[i]) return false;
-  }
-  return name[i] == 0 && i == wanted.size();
-}
-
-// The entry of `directory` that a DOS component designates: the same
-// spelling first, then the same letters in any case, then the same for the
-// component cut to 8.3; the first in byte order among equals. The
-// directory is read once, holding only the best entry so far.
-bool find_entry(const std::string& directory, const std::string& component, std::string* entry) {
-  if (component.empty()) return false;
-  if (exists(directory + component)) {
+  std::string exact = directory + component;
+  if (lstat(exact.c_str(), &st) == 0) {
     *entry = component;
-    return true;
+    return Lookup::kFound;
   }
-  DIR* d = opendir(directory.c_str());
-  if (d == nullptr) return false;
-  const std::string wanted[2] = {dos_upper(component), dos_upper(dos_component(component))};
-  int best = 2;  // which of `wanted` the entry kept matches; 2: none yet
-  while (dirent* e = readdir(d)) {
-    if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0) continue;
-    for (int w = 0; w < 2 && w <= best; ++w) {
-      if (!equal_ignoring_case(e->d_name, wanted[w])) continue;
-      if (w < best || strcmp(e->d_name, entry->c_str()) < 0) {
-        *entry = e->d_name;
-        best = w;
-      }
-      break;
+  if (errno == ENAMETOOLONG) {
+    long most = pathconf(directory.empty() ? "." : directory.c_str(), _PC_NAME_MAX);
+    if (most > 0 && component.size() > size_t(most)) {
+      *refusal = refused(NameVerdict::kBadName,
+                         "the name " + quoted(component.substr(0, 40) + "...") + " is " +
+                             std::to_string(component.size()) + " bytes long; a name in " +
+                             where(directory) + " may have " + std::to_string(most) + " at most");
+    } else {
+      *refusal = refused(NameVerdict::kBadName, "the path is longer than the " +
+                                                    std::to_string(PATH_MAX - 1) +
+                                                    " bytes that a path may have on this system");
+    }
+    return Lookup::kRefused;
+  }
+  // A directory that cannot be searched, say: the open tells what it is.
+  if (errno != ENOENT) return Lookup::kAsIs;
+  for (const std::string& wanted : {component, dos_typed_component(component)}) {
+    if (wanted.empty()) continue;
+    std::vector<std::string> variants = case_variants(directory, wanted);
+    if (variants.size() == 1) {
+      *entry = variants[0];
+      return Lookup::kFound;
+    }
+    if (variants.size() > 1) {
+      std::string list;
+      for (size_t i = 0; i < variants.size(); ++i)
+        list += (i == 0 ? "" : i + 1 == variants.size() ? " and " : ", ") + quoted(variants[i]);
+      *refusal = refused(NameVerdict::kBadName,
+                         quoted(component) + " could be any of " + list + " in " +
+                             where(directory) + ", which differ only in case; name one exactly");
+      return Lookup::kRefused;
     }
   }
-  closedir(d);
-  return best < 2;
+  return Lookup::kMissing;
 }
 
 }  // namespace
 
-HostPath host_path(const char* full_name) {
-  HostPath result{DosError::kNone, "/", true, ""};
-  std::string full = full_name;
-  if (full.size() < 3 || full[0] != 'C' || full[1] != ':' || !is_separator(full[2])) {
-    result.error = DosError::kPathNotFound;
-    return result;
+HostName resolve_file_word(const std::string& word) {
+  HostName name;
+  if (word.empty() || is_run_time_device(word)) return name;
+  std::string rest = word;
+  std::string directory;  // the path so far, ending with "/" unless empty
+  struct stat st;
+  if (word.size() >= 2 && word[1] == ':' && is_letter(word[0]) &&
+      lstat(word.substr(0, word.find('/')).c_str(), &st) != 0) {
+    // Only C: is here, and its current directory is the working directory;
+    // the run says what another drive is.
+    if (word[0] != 'c' && word[0] != 'C') return name;
+    rest = word.substr(2);
   }
-  std::vector<std::string> components;
-  std::string current;
-  for (size_t i = 3; i < full.size(); ++i) {
-    if (is_separator(full[i])) {
-      if (!current.empty()) components.push_back(current);
-      current.clear();
-    } else {
-      current += full[i];
+  if (!rest.empty() && rest[0] == '/') directory = "/";
+  std::deque<std::string> components;
+  for (size_t i = 0; i <= rest.size();) {
+    size_t slash = rest.find('/', i);
+    if (slash == std::string::npos) slash = rest.size();
+    components.push_back(rest.substr(i, slash - i));
+    i = slash + 1;
+  }
+  // A word that ends with "/" names a directory: its last component is empty.
+  bool directory_named = components.size() > 1 && components.back().empty();
+  if (directory_named) components.pop_back();
+  std::string last = components.back();
+  size_t cut = last.find_last_of('\\');
+  if (is_reserved_device_name(cut == std::string::npos ? last : last.substr(cut + 1)))
+    return refused(NameVerdict::kNotFound,
+                   quoted(last.substr(cut == std::string::npos ? 0 : cut + 1)) +
+                       " is a DOS device name, which names a device on DOS and Windows, "
+                       "never a file");
+  if (directory.empty() && !rest.empty() && rest[0] != '\\') {
+    char here[PATH_MAX];
+    if (getcwd(here, sizeof here) == nullptr && errno == ENOENT)
+      return refused(NameVerdict::kNoPath, "the current directory has been removed");
+  }
+  bool first = true;
+  while (!components.empty()) {
+    std::string c = components.front();
+    components.pop_front();
+    bool is_last = components.empty();
+    if (c.empty() || c == "." || c == "..") {
+      if (!c.empty()) directory += c + "/";
+      first = false;
+      continue;
     }
-  }
-  for (const std::string& c : components) {
     std::string entry;
-    struct stat st;
-    if (!find_entry(result.path, without_trailing_blanks(c), &entry) ||
-        stat((result.path + entry).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-      result.error = DosError::kPathNotFound;
-      return result;
+    HostName refusal;
+    Lookup found = look_up(directory, c, &entry, &refusal);
+    if (found == Lookup::kRefused) return refusal;
+    if (found == Lookup::kMissing && c.find('\\') != std::string::npos) {
+      // No entry is spelt with the "\": it separates, as on DOS.
+      std::deque<std::string> parts;
+      for (size_t i = 0; i <= c.size();) {
+        size_t b = c.find('\\', i);
+        if (b == std::string::npos) b = c.size();
+        if (b > i || (i == 0 && first && directory.empty())) parts.push_back(c.substr(i, b - i));
+        i = b + 1;
+      }
+      if (!parts.empty() && parts.front().empty()) {
+        directory = "/";  // "\ETC\MOTD": from the root
+        parts.pop_front();
+      }
+      components.insert(components.begin(), parts.begin(), parts.end());
+      first = false;
+      continue;
     }
-    result.path += entry + "/";
+    first = false;
+    if (found == Lookup::kMissing) {
+      if (!is_last)
+        return refused(NameVerdict::kNoPath,
+                       "there is no directory " + quoted(c) + " in " + where(directory));
+      if (c.find_first_of("*?") != std::string::npos)
+        return refused(NameVerdict::kBadName,
+                       "no file matches " + quoted(c) + " in " + where(directory) +
+                           " (its * and ? are no wildcards here: the shell expands them)");
+      return refused(NameVerdict::kNotFound, "there is no file " + quoted(c) + " in " +
+                                                 where(directory) +
+                                                 ", in any case or as a DOS name");
+    }
+    if (found == Lookup::kAsIs) entry = c;
+    directory += entry;
+    if (!is_last) {
+      if (found == Lookup::kFound && (stat(directory.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)))
+        return refused(NameVerdict::kNoPath, quoted(directory) + " is not a directory");
+      directory += "/";
+    }
   }
-  std::string last = without_trailing_blanks(current);
-  if (last.empty()) return result;  // the directory itself
-  if (is_reserved_device_name(last)) {
-    result.error = DosError::kFileNotFound;
-    return result;
-  }
-  std::string entry;
-  if (find_entry(result.path, last, &entry)) {
-    result.path += entry;
-    result.found = entry;
-  } else {
-    result.path += dos_lower(dos_component(last));
-    result.exists = false;
-  }
-  return result;
+  name.verdict = NameVerdict::kFound;
+  name.path = directory.empty() ? "." : directory;
+  if (directory_named && name.path.back() != '/') name.path += "/";
+  return name;
 }
 
 }  // namespace huecoat

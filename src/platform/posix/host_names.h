@@ -1,20 +1,24 @@
-// How a DOS full name reaches a host path, component by component.
+// How the file word the user typed reaches a host file: by the host's own
+// rules first, then by DOS's.
 #pragma once
 #include <string>
 
-#include "platform/dos_error.h"
-#include "platform/host/dos_names.h"
+#include "platform/host/dos_view.h"
 
 namespace huecoat {
 
-struct HostPath {
-  DosError error;     // kPathNotFound when a directory on the way is missing
-  std::string path;   // the host path; its last entry need not exist
-  bool exists;        // the last entry was found
-  std::string found;  // the last entry's host name, when it exists
+struct HostName {
+  NameVerdict verdict = NameVerdict::kAsTyped;
+  std::string path;    // kFound: the host path, every component as found
+  std::string reason;  // a refusal: why, for standard error
 };
 
-// A last entry that does not exist is spelt in lower case.
-HostPath host_path(const char* full_name);
+// Each component is the entry spelt so where there is one; else the one
+// entry that differs from it only in case (several refuse the name); else
+// the same for its DOS form (trailing blanks and dot dropped, cut to 8.3).
+// "/" separates; "\" too where no entry is spelt with it; a leading "C:"
+// is the root's drive. Names of the run's devices ("KYBD:") and of other
+// drives are the run's own; DOS's device names (CON, NUL, ...) are refused.
+HostName resolve_file_word(const std::string& word);
 
 }  // namespace huecoat

@@ -1,5 +1,6 @@
-// The DOS services on a POSIX system: drive C: is the host's root, its
-// current directory the working directory, handles are file descriptors.
+// The DOS services on a POSIX system: handles are file descriptors, and
+// the files are those of the DOS view (dos_view.h) of the file named on
+// the command line.
 #pragma once
 #include <dirent.h>
 #include <signal.h>
@@ -12,6 +13,8 @@
 
 #include "platform/dos_services.h"
 #include "platform/host/command_line.h"
+#include "platform/host/diagnostic.h"
+#include "platform/posix/host_names.h"
 #include "platform/terminal/host_screen.h"
 
 namespace huecoat {
@@ -120,17 +123,26 @@ class PosixDos : public ProcessServices, public FileServices, public ConsoleServ
   // A DOS error for a failed step of the replacement.
   DosError replace_failure(int error_number);
 
+  // Opens the target of the view: the file that the file word found, in
+  // the directory that holds it (a link's own file, in its own directory).
+  DosError open_target(bool writing, int* fd);
+  // The view's root: the target's directory, or the current one.
+  int view_directory();
+  // The view's entry for a full name, with its name in the view's root.
+  const char* entry_of(ViewEntry entry) const;
+
   std::vector<uint8_t> tail_;
-  // The current search: one directory read as find next goes on.
-  DIR* search_ = nullptr;
-  std::string search_directory_, search_pattern_;
-  uint8_t search_attribute_ = 0;
+  RunFacts facts_;
+  HostName name_;
+  int view_directory_ = -1;
+  // The target as the file word found it: the path it is opened by (a
+  // link's own file), the directory that holds it, its entry there, and
+  // the identity of what the open found.
+  std::string target_path_, target_directory_, target_entry_;
+  dev_t target_device_ = 0;
+  ino_t target_inode_ = 0;
+  char scratch_entry_[64] = {};
   Bound target_, scratch_;
-  // The host path each open file was opened by, for a system without /proc.
-  std::vector<std::pair<int, std::string>> opened_paths_;
-  // The scratch file's second name in the target's directory, while it has one.
-  char staged_[64] = {};
-  volatile sig_atomic_t staging_ = 0;
   // The handle create_new gave the scratch file, while it is open.
   volatile sig_atomic_t scratch_handle_ = -1;
   volatile sig_atomic_t scratch_made_ = 0;  // create_new made it: the run's to remove

@@ -8,6 +8,7 @@
 #include <string.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "platform/host/critical_errors.h"
@@ -32,20 +33,9 @@ bool is_read_only(const struct stat& st) {
   return (st.st_mode & S_IWUSR) == 0;
 }
 
-std::string directory_of(const std::string& path) {
-  size_t slash = path.find_last_of('/');
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string upper(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = char(c - 0x20);
-  return s;
-}
-
-void fill_found(FoundFile* found, const std::string& name, uint8_t attribute) {
-  std::string dos_name = upper(name).substr(0, sizeof found->name - 1);
-  memcpy(found->name, dos_name.c_str(), dos_name.size() + 1);
+void fill_found(FoundFile* found, const char* name, uint8_t attribute) {
+  strncpy(found->name, name, sizeof found->name - 1);
+  found->name[sizeof found->name - 1] = 0;
   found->attribute = attribute;
 }
 
@@ -63,16 +53,18 @@ bool searchable(const struct stat& st, uint8_t wanted, uint8_t* attribute) {
   return (*attribute & (kAttrDirectory | kAttrSystem)) == 0 || (*attribute & wanted) != 0;
 }
 
-// Whether a search with `wanted` finds the entry at `path`, and its attribute.
-bool entry_found(const std::string& path, uint8_t wanted, uint8_t* attribute) {
-  struct stat st;
-  if (lstat(path.c_str(), &st) != 0) return false;
-  if (S_ISLNK(st.st_mode) && stat(path.c_str(), &st) != 0) {
-    // A link that leads nowhere is still an entry of that name.
-    *attribute = kAttrSystem;
-    return (wanted & kAttrSystem) != 0;
+// Random bits for the scratch file's name, so that nobody can take its
+// names in advance; uniqueness itself comes from the exclusive create.
+uint32_t random_bits() {
+  uint32_t bits = 0;
+  int fd = ::open("/dev/urandom", O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    if (::read(fd, &bits, sizeof bits) != ssize_t(sizeof bits)) bits = 0;
+    ::close(fd);
   }
-  return searchable(st, wanted, attribute);
+  struct timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  return bits ^ uint32_t(now.tv_nsec) ^ (uint32_t(now.tv_sec) << 7);
 }
 
 }  // namespace
@@ -142,120 +134,192 @@ uint8_t PosixDos::current_drive() {
   return kDriveC;
 }
 
+// The view's drive C: has the target's directory for its root, and that is
+// its current directory.
 DosError PosixDos::current_directory(uint8_t drive, char* text, size_t capacity) {
   if (drive != kDriveC + 1) return DosError::kInvalidDrive;
-  char cwd[PATH_MAX];
-  if (getcwd(cwd, sizeof cwd) == nullptr) {
-    if (errno == ENOENT) return DosError::kPathNotFound;
-    if (errno != ERANGE && errno != ENAMETOOLONG) return fail(errno);
-    // Longer than even the host's paths: a directory whose name could never
-    // be a DOS one, as the name rules find when they add it. Its bytes are
-    // never used.
-    memset(text, 'X', capacity - 1);
-    text[capacity - 1] = 0;
-    return DosError::kNone;
-  }
-  const char* p = cwd + 1;  // DOS gives the path without its root
-  size_t n = 0;
-  for (; *p != 0 && n + 1 < capacity; ++p) text[n++] = *p == '/' ? '\\' : *p;
-  // A directory too long for a DOS name comes out too long to be used.
-  text[n] = 0;
+  if (capacity > 0) text[0] = 0;
   return DosError::kNone;
 }
 
-DosError PosixDos::open(const char* name, uint8_t access, uint16_t* handle) {
-  HostPath host = host_path(name);
-  if (host.error != DosError::kNone) return host.error;
-  if (!host.exists) return DosError::kFileNotFound;
-  bool writing = (access & 3) != 0;
+int PosixDos::view_directory() {
+  if (view_directory_ >= 0) return view_directory_;
+  if (target_entry_.empty()) {
+    // With no file of the target's (the run's own devices), the current one.
+    view_directory_ = open_directory(".");
+    return view_directory_;
+  }
+  // The directory that holds the target, opened once a file is to be made
+  // there: its entry must be the very file the run opened.
+  int d = open_directory(target_directory_.c_str());
+  if (d < 0) return -1;
   struct stat st;
-  if (stat(host.path.c_str(), &st) != 0) return fail(errno);
+  if (fstatat(d, target_entry_.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+      st.st_dev != target_device_ || st.st_ino != target_inode_) {
+    ::close(d);
+    errno = EACCES;
+    return -1;
+  }
+  view_directory_ = d;
+  return view_directory_;
+}
+
+const char* PosixDos::entry_of(ViewEntry entry) const {
+  if (entry == ViewEntry::kTarget && !target_entry_.empty()) return target_entry_.c_str();
+  if (entry == ViewEntry::kScratch && scratch_entry_[0] != 0) return scratch_entry_;
+  return nullptr;
+}
+
+namespace {
+
+// What a name that is no entry of the view finds: nothing on C:, and no
+// path on a drive that is not there.
+DosError outside_view(const char* name) {
+  return name[0] == 'C' && name[1] == ':' ? DosError::kFileNotFound : DosError::kPathNotFound;
+}
+
+}  // namespace
+
+DosError PosixDos::open_target(bool writing, int* fd) {
+  switch (name_.verdict) {
+    case NameVerdict::kNotFound:
+    case NameVerdict::kBadName:
+      return DosError::kFileNotFound;
+    case NameVerdict::kNoPath:
+      return DosError::kPathNotFound;
+    default:
+      break;
+  }
+  if (target_entry_.empty()) {
+    // A link is followed to its file once, here; the directory that holds
+    // that file is where its scratch file goes.
+    std::string path = name_.path;
+    struct stat st;
+    if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+      char real[PATH_MAX];
+      if (realpath(path.c_str(), real) == nullptr) return fail(errno);
+      path = real;
+    }
+    size_t cut = path.find_last_of('/');
+    std::string entry = cut == std::string::npos ? path : path.substr(cut + 1);
+    // "DIR/": a directory, or something that is not one.
+    if (entry.empty()) return fail(stat(path.c_str(), &st) == 0 ? EISDIR : errno);
+    target_path_ = path;
+    target_directory_ = cut == std::string::npos ? "." : cut == 0 ? "/" : path.substr(0, cut);
+    target_entry_ = entry;
+    if (target_directory_ != ".") facts_.directory = target_directory_;
+  }
+  struct stat st;
+  if (lstat(target_path_.c_str(), &st) != 0) return fail(errno);
   if (writing && S_ISREG(st.st_mode) && is_read_only(st)) return fail(EACCES);
   // A socket is no file either, though it cannot even be opened.
   if (S_ISSOCK(st.st_mode)) return fail(EACCES);
   // Never block on a FIFO or a device while it is looked at.
-  int flags = (writing ? O_WRONLY : O_RDONLY) | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
-  int fd;
-  do fd = ::open(host.path.c_str(), flags);
-  while (fd < 0 && errno == EINTR);
-  if (fd < 0) return fail(errno);
+  int flags = (writing ? O_WRONLY : O_RDONLY) | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC;
+  do *fd = ::open(target_path_.c_str(), flags);
+  while (*fd < 0 && errno == EINTR);
+  if (*fd < 0) return fail(errno);
+  if (fstat(*fd, &st) == 0) {
+    target_device_ = st.st_dev;
+    target_inode_ = st.st_ino;
+  }
+  return DosError::kNone;
+}
+
+DosError PosixDos::open(const char* name, uint8_t access, uint16_t* handle) {
+  bool writing = (access & 3) != 0;
+  int fd = -1;
+  ViewEntry entry = view_entry(name);
+  if (entry == ViewEntry::kTarget) {
+    DosError error = open_target(writing, &fd);
+    if (error != DosError::kNone) return error;
+  } else if (const char* scratch = entry_of(entry)) {
+    fd = ::openat(view_directory(), scratch,
+                  (writing ? O_WRONLY : O_RDONLY) | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return fail(errno);
+  } else {
+    return outside_view(name);
+  }
   // Only regular files are opened as files: a directory is refused as DOS
   // refuses it, and so is anything that could hang the run or never end.
+  struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || fd > 0xFFFF) {
     ::close(fd);
     return fail(EACCES);
   }
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  opened_paths_.emplace_back(fd, host.path);
   *handle = uint16_t(fd);
   return DosError::kNone;
 }
 
-DosError PosixDos::create(const char* name, uint8_t, uint16_t* handle) {
-  HostPath host = host_path(name);
-  if (host.error != DosError::kNone) return host.error;
+DosError PosixDos::create(const char* name, uint8_t attribute, uint16_t* handle) {
+  ViewEntry entry = view_entry(name);
+  if (entry == ViewEntry::kScratch && entry_of(entry) == nullptr)
+    return create_new(name, attribute, handle);
+  const char* existing = entry_of(entry);
+  if (existing == nullptr) return outside_view(name);
   struct stat st;
-  if (host.exists && stat(host.path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && is_read_only(st))
+  if (fstatat(view_directory(), existing, &st, 0) == 0 && S_ISREG(st.st_mode) && is_read_only(st))
     return fail(EACCES);
-  int fd = ::open(host.path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC, 0666);
+  int fd = ::openat(view_directory(), existing,
+                    O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) return fail(errno);
   *handle = uint16_t(fd);
   return DosError::kNone;
 }
 
 DosError PosixDos::create_new(const char* name, uint8_t, uint16_t* handle) {
-  HostPath host = host_path(name);
-  if (host.error != DosError::kNone) return host.error;
-  if (host.exists) return fail(EEXIST);
-  size_t slash = host.path.find_last_of('/');
-  std::string entry = host.path.substr(slash + 1);
-  if (entry.empty() || entry.size() >= sizeof scratch_.entry) return DosError::kPathNotFound;
+  ViewEntry entry = view_entry(name);
+  if (entry == ViewEntry::kTarget) return entry_of(entry) ? fail(EEXIST) : outside_view(name);
+  if (entry != ViewEntry::kScratch) return outside_view(name);
+  if (scratch_made_) return fail(EEXIST);
   // The directory first: without a descriptor for it nothing is created.
-  std::string where = directory_of(host.path);
-  int directory = open_directory(where.c_str());
+  int directory = view_directory();
   if (directory < 0) return fail(errno);
-  // The new file is this run's from the moment it exists: no signal comes
-  // between its creation and the record that lets the run remove it.
-  sigset_t ending, before;
-  sigfillset(&ending);
-  sigprocmask(SIG_BLOCK, &ending, &before);
-  // Exclusive: nothing that appears under this name meanwhile is followed.
-  int fd = openat(directory, entry.c_str(),
-                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
-  int error = fd < 0 ? errno : 0;
-  struct stat st;
-  if (fd >= 0 && fstat(fd, &st) != 0) {
-    // Made a moment ago and not yet known by identity: it goes at once.
-    error = errno;
-    unlinkat(directory, entry.c_str(), 0);
-    ::close(fd);
-    fd = -1;
+  // A name of its own, made exclusively and for its owner alone; nothing
+  // that appears under it meanwhile is followed. The new file is this
+  // run's from the moment it exists: no signal comes between its creation
+  // and the record that lets the run remove it.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string made_name = scratch_entry_name(static_cast<unsigned long>(getpid()), random_bits());
+    sigset_t ending, before;
+    sigfillset(&ending);
+    sigprocmask(SIG_BLOCK, &ending, &before);
+    int fd = openat(directory, made_name.c_str(),
+                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
+    int error = fd < 0 ? errno : 0;
+    struct stat st;
+    if (fd >= 0 && fstat(fd, &st) != 0) {
+      // Made a moment ago and not yet known by identity: it goes at once.
+      error = errno;
+      unlinkat(directory, made_name.c_str(), 0);
+      ::close(fd);
+      fd = -1;
+    }
+    if (fd >= 0) {
+      Bound made;
+      made.directory = directory;
+      snprintf(made.entry, sizeof made.entry, "%s", made_name.c_str());
+      snprintf(scratch_entry_, sizeof scratch_entry_, "%s", made_name.c_str());
+      made.device = st.st_dev;
+      made.inode = st.st_ino;
+      scratch_ = made;
+      scratch_handle_ = fd;
+      scratch_done_ = 0;
+      scratch_made_ = 1;
+    }
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    if (fd < 0 && error == EEXIST) continue;
+    if (fd < 0) return fail(error);
+    *handle = uint16_t(fd);
+    return DosError::kNone;
   }
-  if (fd >= 0) {
-    Bound made;
-    made.directory = directory;
-    strcpy(made.entry, entry.c_str());
-    made.device = st.st_dev;
-    made.inode = st.st_ino;
-    scratch_ = made;
-    scratch_handle_ = fd;
-    scratch_done_ = 0;
-    scratch_made_ = 1;
-  }
-  sigprocmask(SIG_SETMASK, &before, nullptr);
-  if (fd < 0) {
-    ::close(directory);
-    return fail(error);
-  }
-  *handle = uint16_t(fd);
-  return DosError::kNone;
+  return fail(EEXIST);
 }
 
 DosError PosixDos::close(uint16_t handle) {
   if (handle == kStandardOutput) flush_output();
   if (handle == scratch_handle_) scratch_handle_ = -1;
-  for (size_t i = 0; i < opened_paths_.size(); ++i)
-    if (opened_paths_[i].first == handle) opened_paths_.erase(opened_paths_.begin() + long(i--));
   if (::close(handle) == 0 || errno == EINTR) return DosError::kNone;
   // Data the kernel held may meet a full disk only now.
   if (errno == ENOSPC || errno == EDQUOT) return DosError::kDiskFull;
@@ -346,68 +410,42 @@ uint16_t PosixDos::extended_error() {
   return extended_;
 }
 
+// The view holds two entries; a search finds the one it names.
 DosError PosixDos::find_first(const char* pattern, uint8_t attribute, FoundFile* found) {
-  std::string full = pattern;
-  size_t cut = full.find_last_of("\\/");
-  std::string last = cut == std::string::npos ? full : full.substr(cut + 1);
-  HostPath directory = host_path((full.substr(0, cut + 1)).c_str());
-  if (search_ != nullptr) closedir(search_);
-  search_ = nullptr;
-  if (directory.error != DosError::kNone) return DosError::kNoMoreFiles;
-  search_attribute_ = attribute;
-  search_directory_ = directory.path;
-  if (last.find_first_of("*?") == std::string::npos) {
-    // One name: the entry that the name rules find, if any.
-    HostPath one = host_path(pattern);
-    if (one.error != DosError::kNone || !one.exists) return DosError::kNoMoreFiles;
-    uint8_t attr;
-    if (!entry_found(search_directory_ + one.found, attribute, &attr))
-      return DosError::kNoMoreFiles;
-    fill_found(found, one.found, attr);
-    return DosError::kNone;
-  }
-  // A pattern: the directory is read entry by entry as the search goes on,
-  // so a search holds one entry at a time, however large the directory.
-  search_pattern_ = last;
-  search_ = opendir(search_directory_.c_str());
-  return find_next(found);
+  ViewEntry entry = view_entry(pattern);
+  const char* name = entry_of(entry);
+  struct stat st;
+  if (name == nullptr || fstatat(view_directory(), name, &st, 0) != 0)
+    return DosError::kNoMoreFiles;
+  uint8_t attr;
+  if (!searchable(st, attribute, &attr)) return DosError::kNoMoreFiles;
+  fill_found(found, entry == ViewEntry::kTarget ? "FILE" : "TEMP", attr);
+  return DosError::kNone;
 }
 
-DosError PosixDos::find_next(FoundFile* found) {
-  if (search_ == nullptr) return DosError::kNoMoreFiles;
-  while (dirent* e = readdir(search_)) {
-    if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0 ||
-        !dos_pattern_matches(search_pattern_, e->d_name))
-      continue;
-    uint8_t attr;
-    if (!entry_found(search_directory_ + e->d_name, search_attribute_, &attr)) continue;
-    fill_found(found, e->d_name, attr);
-    return DosError::kNone;
-  }
-  closedir(search_);
-  search_ = nullptr;
+DosError PosixDos::find_next(FoundFile*) {
   return DosError::kNoMoreFiles;
 }
 
 DosError PosixDos::remove(const char* name) {
-  HostPath host = host_path(name);
-  if (host.error != DosError::kNone) return host.error;
-  if (!host.exists) return DosError::kFileNotFound;
+  const char* entry = entry_of(view_entry(name));
+  if (entry == nullptr) return outside_view(name);
   struct stat st;
-  if (stat(host.path.c_str(), &st) == 0 && (S_ISDIR(st.st_mode) || is_read_only(st)))
+  if (fstatat(view_directory(), entry, &st, 0) == 0 && (S_ISDIR(st.st_mode) || is_read_only(st)))
     return fail(EACCES);
-  if (unlink(host.path.c_str()) != 0) return fail(errno);
+  if (unlinkat(view_directory(), entry, 0) != 0) return fail(errno);
   return DosError::kNone;
 }
 
 DosError PosixDos::rename(const char* from, const char* to) {
-  HostPath source = host_path(from);
-  HostPath target = host_path(to);
-  if (source.error != DosError::kNone) return source.error;
-  if (!source.exists) return DosError::kFileNotFound;
-  if (target.error != DosError::kNone) return DosError::kPathNotFound;
-  if (target.exists) return DosError::kAccessDenied;  // DOS never renames over a file
-  if (::rename(source.path.c_str(), target.path.c_str()) != 0) return fail(errno);
+  const char* source = entry_of(view_entry(from));
+  const char* target = entry_of(view_entry(to));
+  if (source == nullptr) return outside_view(from);
+  if (target == nullptr) return DosError::kPathNotFound;
+  struct stat st;
+  if (fstatat(view_directory(), target, &st, AT_SYMLINK_NOFOLLOW) == 0)
+    return DosError::kAccessDenied;  // DOS never renames over a file
+  if (renameat(view_directory(), source, view_directory(), target) != 0) return fail(errno);
   return DosError::kNone;
 }
 
@@ -416,45 +454,23 @@ DosError PosixDos::rename(const char* from, const char* to) {
 void PosixDos::disk_reset() {}
 
 bool PosixDos::same_file(uint16_t handle, const char* name) {
-  HostPath host = host_path(name);
+  const char* entry = entry_of(view_entry(name));
   struct stat a, b;
-  return host.error == DosError::kNone && host.exists && fstat(handle, &a) == 0 &&
-         stat(host.path.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+  return entry != nullptr && fstat(handle, &a) == 0 &&
+         fstatat(view_directory(), entry, &b, 0) == 0 && a.st_dev == b.st_dev &&
+         a.st_ino == b.st_ino;
 }
 
-namespace {
-
-// The file that a replacement rewrites: a link's target, so that the link
-// stays a link.
-bool real_target(const char* name, std::string* path, DosError* error) {
-  HostPath host = host_path(name);
-  if (host.error != DosError::kNone || !host.exists) {
-    *error = host.error != DosError::kNone ? host.error : DosError::kFileNotFound;
-    return false;
-  }
-  char resolved[PATH_MAX];
-  if (realpath(host.path.c_str(), resolved) == nullptr) {
-    *error = DosError::kFileNotFound;
-    return false;
-  }
-  *path = resolved;
-  return true;
-}
-
-}  // namespace
-
+// The scratch file lies beside the target: one directory, one file system.
 DosError PosixDos::check_replace(const char* from, const char* to) {
-  HostPath source = host_path(from);
-  if (source.error != DosError::kNone) return source.error;
-  if (!source.exists) return DosError::kFileNotFound;
-  std::string target;
-  DosError error;
-  if (!real_target(to, &target, &error)) return error;
-  struct stat s, d;
-  if (lstat(source.path.c_str(), &s) != 0) return fail(errno);
-  if (stat(directory_of(target).c_str(), &d) != 0) return DosError::kPathNotFound;
-  // Another file system is another drive: a rename cannot reach it.
-  if (s.st_dev != d.st_dev) return DosError::kNotSameDevice;
+  const char* source = entry_of(view_entry(from));
+  const char* target = entry_of(view_entry(to));
+  if (source == nullptr) return outside_view(from);
+  if (target == nullptr) return outside_view(to);
+  struct stat st;
+  if (fstatat(view_directory(), source, &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+      fstatat(view_directory(), target, &st, 0) != 0)
+    return fail(errno);
   return DosError::kNone;
 }
 
@@ -485,45 +501,25 @@ DosError bind_failure(int error_number) {
                                                           : DosError::kAccessDenied;
 }
 
-// Binds the file open under `fd`: the kernel tells where the file that was
-// opened lies (every link on the way followed), its directory is opened,
-// and the entry there must be that very file. Without /proc (a chroot,
-// say) the host path it was opened by is resolved instead; the entry is
-// checked all the same.
-DosError bind_file(int fd, const std::string& opened_by, PosixDos::Bound* b) {
+// Binds the file open under `fd` as the entry `entry` of `directory`,
+// which must be that very file.
+DosError bind_file(int fd, int directory, const char* entry, PosixDos::Bound* b) {
   struct stat st;
+  if (fd < 0 || directory < 0 || entry == nullptr || strlen(entry) >= sizeof b->entry)
+    return DosError::kAccessDenied;
   if (fstat(fd, &st) != 0) return bind_failure(errno);
   if (!S_ISREG(st.st_mode)) return DosError::kAccessDenied;
-  b->size = st.st_size;
-  b->modified = st.st_mtim;
-  b->changed = st.st_ctim;
-  char path[PATH_MAX];
-  ssize_t n = descriptor_path(fd, path, sizeof path - 1);
-  if (n < 0 && !opened_by.empty() && realpath(opened_by.c_str(), path) != nullptr)
-    n = ssize_t(strlen(path));
-  if (n <= 1 || size_t(n) >= sizeof path - 1 || path[0] != '/') return DosError::kAccessDenied;
-  path[n] = 0;
-  char* slash = strrchr(path, '/');
-  if (strlen(slash + 1) >= sizeof b->entry) return DosError::kAccessDenied;
   PosixDos::Bound found = *b;
+  found.size = st.st_size;
+  found.modified = st.st_mtim;
+  found.changed = st.st_ctim;
   found.device = st.st_dev;
   found.inode = st.st_ino;
-  strcpy(found.entry, slash + 1);
-  *slash = 0;
-  const char* directory = slash == path ? "/" : path;
-  // Read access lets the directory be flushed; a search-only one is enough
-  // for everything else.
-  found.directory = open_directory(directory);
-  if (found.directory < 0) return bind_failure(errno);
+  found.directory = directory;
+  strcpy(found.entry, entry);
+  if (!designates(directory, entry, found)) return DosError::kAccessDenied;
   found.file = fcntl(fd, F_DUPFD_CLOEXEC, 3);
-  DosError error = found.file < 0 ? bind_failure(errno) : DosError::kNone;
-  if (error == DosError::kNone && !designates(found.directory, found.entry, found))
-    error = DosError::kAccessDenied;
-  if (error != DosError::kNone) {
-    if (found.file >= 0) ::close(found.file);
-    ::close(found.directory);
-    return error;
-  }
+  if (found.file < 0) return bind_failure(errno);
   *b = found;
   return DosError::kNone;
 }
@@ -539,11 +535,6 @@ bool changed_since_bound(const struct stat& now, const PosixDos::Bound& b) {
          !same_time(now.st_ctim, b.changed);
 }
 
-bool same_directory(int a, int b) {
-  struct stat x, y;
-  return fstat(a, &x) == 0 && fstat(b, &y) == 0 && x.st_dev == y.st_dev && x.st_ino == y.st_ino;
-}
-
 }  // namespace
 
 DosError PosixDos::bind_target(uint16_t handle) {
@@ -555,10 +546,7 @@ DosError PosixDos::bind_target(uint16_t handle) {
     extended_ = uint16_t(DosError::kLockViolation);
     return DosError::kAccessDenied;
   }
-  std::string opened_by;
-  for (const auto& opened : opened_paths_)
-    if (opened.first == handle) opened_by = opened.second;
-  DosError error = bind_file(handle, opened_by, &target_);
+  DosError error = bind_file(handle, view_directory(), entry_of(ViewEntry::kTarget), &target_);
   if (error != DosError::kNone) {
     extended_ = uint16_t(error);
     return error;
@@ -633,53 +621,6 @@ DosError PosixDos::replace_bound() {
   if (!designates(target_.directory, target_.entry, target_) ||
       !designates(scratch_.directory, scratch_.entry, scratch_))
     return DosError::kAccessDenied;
-  int from_directory = scratch_.directory;
-  const char* from = scratch_.entry;
-  if (!same_directory(scratch_.directory, target_.directory)) {
-    // The scratch file is linked into the target's directory from its own
-    // descriptor (never by its name), and leaves the current directory
-    // before it takes the target's rights.
-    staging_ = 1;
-    int made = -1;
-    bool moved = false;
-    for (int i = 0; i < 100 && made != 0; ++i) {
-      snprintf(staged_, sizeof staged_, ".huecoat-%d-%d", int(getpid()), i);
-      made = link_descriptor(scratch_.file, target_.directory, staged_);
-      // A file system without hard links (FAT): the scratch file's entry
-      // itself moves, and must then name the scratch file.
-      if (made != 0 && (errno == EPERM || errno == ENOSYS || errno == EOPNOTSUPP) &&
-          (made = rename_new(scratch_.directory, scratch_.entry, target_.directory, staged_)) ==
-              0) {
-        moved = true;
-        if (!designates(target_.directory, staged_, scratch_)) {
-          rename_new(target_.directory, staged_, scratch_.directory, scratch_.entry);
-          staging_ = 0;
-          return DosError::kAccessDenied;
-        }
-        break;
-      }
-      // Where that cannot be: by its entry, and the new name must then be it.
-      if (made != 0 && errno == ENOENT &&
-          (made = linkat(scratch_.directory, scratch_.entry, target_.directory, staged_, 0)) == 0 &&
-          !designates(target_.directory, staged_, scratch_)) {
-        unlinkat(target_.directory, staged_, 0);
-        staging_ = 0;
-        return DosError::kAccessDenied;
-      }
-      if (made != 0 && errno != EEXIST) {
-        int error = errno;
-        staging_ = 0;
-        return replace_failure(error);
-      }
-    }
-    if (made != 0) {
-      staging_ = 0;
-      return DosError::kAccessDenied;
-    }
-    if (!moved) remove_if_designates(scratch_.directory, scratch_.entry, scratch_);
-    from_directory = target_.directory;
-    from = staged_;
-  }
   // The scratch file is about to take the target's rights: by then it must
   // have no name but the one that takes the target's place, or a link made
   // to it elsewhere during the run would read it outside the target's
@@ -697,10 +638,9 @@ DosError PosixDos::replace_bound() {
     extended_ = uint16_t(DosError::kSharingViolation);
     return DosError::kAccessDenied;
   }
-  if (renameat(from_directory, from, target_.directory, target_.entry) != 0)
+  if (renameat(scratch_.directory, scratch_.entry, target_.directory, target_.entry) != 0)
     return replace_failure(errno);
   scratch_done_ = 1;
-  staging_ = 0;
   // The new entry must last as well as the data did. A directory opened
   // for search only cannot be flushed, and some file systems flush none;
   // any other failure is told (the target may already be the new file).
@@ -720,7 +660,6 @@ void PosixDos::remove_bound_scratch() {
   scratch_.file = -1;
   if (scratch_handle_ >= 0) ::close(scratch_handle_);
   scratch_handle_ = -1;
-  if (staging_) remove_if_designates(target_.directory, staged_, scratch_);
   remove_if_designates(scratch_.directory, scratch_.entry, scratch_);
 }
 

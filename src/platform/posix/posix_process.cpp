@@ -162,8 +162,18 @@ void report_memory_failures() {
 
 PosixDos::PosixDos(const RunRequest& request) {
   fill_standard_handles();
-  // The request's tail as DOS holds it: ended by a carriage return.
-  tail_.assign(request.tail.begin(), request.tail.end());
+  facts_.no_words = request.tail.find_first_not_of(' ') == std::string::npos;
+  std::string tail = request.tail;
+  if (request.names_file) {
+    // The host finds the file; the run is given its name in the DOS view.
+    facts_.file = tail.substr(request.file_at, request.file_length);
+    name_ = resolve_file_word(facts_.file);
+    facts_.name_reason = name_.reason;
+    if (name_.verdict != NameVerdict::kAsTyped)
+      tail.replace(request.file_at, request.file_length, alias_for(name_.verdict));
+  }
+  // The tail as DOS holds it: ended by a carriage return.
+  tail_.assign(tail.begin(), tail.end());
   tail_.push_back(0x0D);
   running = this;
   glyphs_ = terminal_glyph_encoding();
@@ -229,10 +239,11 @@ void PosixDos::end_process(uint8_t exit_code, const RunOutcome& outcome) {
   // After the whole ending: what failed, where, and what to do, on
   // standard error, which the run itself never writes.
   if (outcome.error != 0 || outcome.converted_line_ends || outcome.already_coloured) {
-    std::string command_line(tail_.begin(), tail_.end() - 1);  // without its CR
-    char directory[4096];
-    std::string text = diagnostic(outcome, command_line,
-                                  getcwd(directory, sizeof directory) ? directory : "", glyphs_);
+    RunFacts facts = facts_;
+    if (outcome.error != refusal_error(name_.verdict)) facts.name_reason.clear();
+    char here[4096];
+    if (facts.directory.empty() && getcwd(here, sizeof here) != nullptr) facts.directory = here;
+    std::string text = diagnostic(outcome, facts, glyphs_);
     write_all(STDERR_FILENO, text.data(), text.size());
   }
   _exit(exit_code);

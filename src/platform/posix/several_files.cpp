@@ -125,16 +125,10 @@ void tell_repeat(dev_t device, ino_t inode) {
 }
 
 bool names_regular_file(const std::string& word) {
+  // Found as a run finds its file.
+  HostName found = resolve_file_word(word);
   struct stat st;
-  if (stat(word.c_str(), &st) == 0) return S_ISREG(st.st_mode);
-  std::string full = word;
-  if (full.empty() || full[0] != '/') {
-    char directory[4096];
-    if (getcwd(directory, sizeof directory) == nullptr) return false;
-    full = std::string(directory) + "/" + full;
-  }
-  HostPath found = host_path(dos_upper("C:" + full).c_str());
-  return found.error == DosError::kNone && found.exists && stat(found.path.c_str(), &st) == 0 &&
+  return found.verdict == NameVerdict::kFound && stat(found.path.c_str(), &st) == 0 &&
          S_ISREG(st.st_mode);
 }
 
@@ -168,30 +162,21 @@ int colour_each_file(const RunRequest& each, WholeRun run) {
   for (size_t i = 0; i < each.files.size(); ++i) {
     const std::string& file = each.files[i];
     std::string said;
-    int status;
-    if (file.find(' ') != std::string::npos) {
-      // A blank ends a DOS name: its run would colour another file (MY for
-      // "MY FILE.TXT") with the rest as attributes, so it gets none.
-      write_error("huecoat: " + shown_name(file, glyphs) +
-                  ": Bad file name: a DOS file name holds no blank\n");
-      status = 64;
-    } else {
-      status = run_in_child(file_request(each, file), run, &said);
-      bool repeat = false;
-      BoundRecord record;
-      while (told_read >= 0 && read(told_read, &record, sizeof record) == ssize_t(sizeof record)) {
-        const Known* earlier = known_as(record.device, record.inode);
-        if (record.kind == 'R' && earlier != nullptr) {
-          write_error("huecoat: " + shown_name(file, glyphs) + ": the same file as " +
-                      shown_name(each.files[earlier->file], glyphs) +
-                      ", which is coloured once only\n");
-          repeat = true;
-        } else if (record.kind == 'B' && earlier == nullptr) {
-          known.push_back(Known{record.device, record.inode, i});
-        }
+    int status = run_in_child(file_request(each, file), run, &said);
+    bool repeat = false;
+    BoundRecord record;
+    while (told_read >= 0 && read(told_read, &record, sizeof record) == ssize_t(sizeof record)) {
+      const Known* earlier = known_as(record.device, record.inode);
+      if (record.kind == 'R' && earlier != nullptr) {
+        write_error("huecoat: " + shown_name(file, glyphs) + ": the same file as " +
+                    shown_name(each.files[earlier->file], glyphs) +
+                    ", which is coloured once only\n");
+        repeat = true;
+      } else if (record.kind == 'B' && earlier == nullptr) {
+        known.push_back(Known{record.device, record.inode, i});
       }
-      if (repeat) continue;
     }
+    if (repeat) continue;
     if (status < 0) {
       write_error("huecoat: " + shown_name(file, glyphs) + ": cannot start its run\n");
       status = 71;  // a system error, as sysexits counts it
