@@ -81,7 +81,7 @@ TEST(HostNames, EachNameReachesItsFileOrSaysWhyNot) {
       {"", "one/none.txt", 53, "", "there is no file 'none.txt' in 'one'"},
       {"", "*.none", 64, "", "no file matches '*.none'"},
       {"", kLongName, 64, "", "is 300 bytes long; a name in the current directory may have 255"},
-      {"", "My File.txt", 53, "", "there is no file 'My'"},  // the blank ends the name
+      {"", "My File.txt", 2, "", "'File.txt 31' is no attribute text"},  // the blank ends it
       {"", "CON", 53, "", "'CON' is a DOS device name"},
       {"", "con.txt", 53, "", "'con.txt' is a DOS device name"},
       {"", "sub/nul", 53, "", "'nul' is a DOS device name"},

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -27,11 +28,26 @@ struct Cleanup {
     }
   }
 } cleanup;
+// The program where another user may run it: the build tree need not be
+// open to her.
+const std::string& binary_for_others() {
+  static const std::string path = [] {
+    std::string d = temp_directory();
+    chmod(d.c_str(), 0755);
+    std::string copy = d + "/huecoat";
+    std::filesystem::copy_file(HUECOAT_BINARY, copy);
+    chmod(copy.c_str(), 0755);
+    return copy;
+  }();
+  return path;
+}
+
 }  // namespace
 
 Result run(const std::string& directory, const std::vector<std::string>& args,
            const std::vector<std::string>& environment, const std::string& input, uid_t user) {
   std::string out_path = temp_directory() + "/out", err_path = out_path + ".err";
+  const std::string binary = user != 0 ? binary_for_others() : std::string(HUECOAT_BINARY);
   pid_t pid = fork();
   if (pid == 0) {
     if (chdir(directory.c_str()) != 0) _exit(120);
@@ -45,7 +61,7 @@ Result run(const std::string& directory, const std::vector<std::string>& args,
                       setresuid(user, user, user) != 0))
       _exit(122);
     setsid();  // no controlling terminal: no display
-    std::vector<char*> argv{const_cast<char*>(HUECOAT_BINARY)};
+    std::vector<char*> argv{const_cast<char*>(binary.c_str())};
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     // The caller's own NO87, and whatever the run sets itself (its
@@ -64,7 +80,7 @@ Result run(const std::string& directory, const std::vector<std::string>& args,
     std::vector<char*> envp;
     for (auto& e : env_strings) envp.push_back(e.data());
     envp.push_back(nullptr);
-    execve(HUECOAT_BINARY, argv.data(), envp.data());
+    execve(binary.c_str(), argv.data(), envp.data());
     _exit(127);
   }
   int status = 0;

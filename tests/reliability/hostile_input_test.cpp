@@ -156,7 +156,7 @@ TEST(HostileTemp, ScratchNameTakenAtTheCreate) {
 
 // A current directory too long for a DOS name, even too long for the
 // host's own paths (4,096 bytes), is a bad name, and the run says why.
-TEST(HostileTarget, CurrentDirectoryTooLongForADosName) {
+TEST(HostileTarget, CurrentDirectoryDeeperThanADosNameOrAPathReachesItsFiles) {
   std::string top = temp_directory();
   for (size_t depth : {1u, 40u}) {
     pid_t pid = fork();
@@ -184,10 +184,15 @@ TEST(HostileTarget, CurrentDirectoryTooLongForADosName) {
       waitpid(run, &status, 0);
       char text[512] = {};
       ssize_t n = pread(2, text, sizeof text - 1, 0);
-      bool told = n > 0 && strstr(text, "NEWS.TXT: Bad file name: the full name") != nullptr &&
-                  strstr(text, "longer than 129 characters") != nullptr;
-      bool left = access("NEWS.TXT", F_OK) == 0 && access("temp", F_OK) != 0;
-      _exit(WIFEXITED(status) && WEXITSTATUS(status) == 64 && told && left ? 0 : 1);
+      bool quiet = n == 0;
+      char coloured[64] = {};
+      int done = open("NEWS.TXT", O_RDONLY);
+      bool whole = done >= 0 && read(done, coloured, sizeof coloured - 1) > 0 &&
+                   strcmp(coloured, "\x1b[1;31ma\x1b[0m\r\n") == 0;
+      if (done >= 0) close(done);
+      bool nothing_left = !scratch_left(".");
+      _exit(WIFEXITED(status) && WEXITSTATUS(status) == 0 && quiet && whole && nothing_left ? 0
+                                                                                            : 1);
     }
     int status = 0;
     waitpid(pid, &status, 0);

@@ -506,7 +506,11 @@ TEST(Identity, MemoryThatRunsOutAtStartIsReportedByItsStatus) {
     (run_direct(dir, {}, mid << 10 << 6).status == 0 ? high : low) = mid;
   }
   write_file(dir + "/news.txt", kTargetText);
-  Direct d = run_direct(dir, {}, high << 10 << 6, std::string(128 * 1024 - 1, '1'));
+  // The long command line itself takes room before the program runs: the
+  // least memory in which the loader still starts it.
+  Direct d;
+  for (rlim_t at = high; at < high + 32 && (d.status < 0 || d.status == 127); ++at)
+    d = run_direct(dir, {}, at << 10 << 6, std::string(128 * 1024 - 1, '1'));
   EXPECT_EQ(d.status, 7) << d.out.substr(0, 200);
   EXPECT_EQ(read_file(dir + "/news.txt"), kTargetText);
   EXPECT_EQ(entries_of(dir), (std::vector<std::string>{"keep.dat", "news.txt"}));

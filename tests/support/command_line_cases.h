@@ -162,7 +162,8 @@ inline const std::vector<CommandLineCase> kCommandLineCases = {
      53,
      {},
      CommandLineCase::Out::kEmpty,
-     "huecoat: NONE.TXT: File not found\n"},
+     "huecoat: NONE.TXT: File not found: there is no file 'NONE.TXT' in the current directory, "
+     "in any case or as a DOS name\n"},
     {"--recolour",
      {"--recolour", "PADDED.TXT", "32"},
      0,

@@ -6,6 +6,7 @@
 // the OEM code page, as DOS would hold it) are written in hexadecimal, so
 // that no quoting on the way here can change a byte. MODE is
 //   w  run the program and wait for its end
+//   u  the same, LINE in UTF-8 (characters outside the OEM code page)
 //   n  the same, standard input from NUL
 //   b  start the program and go on; it is waited for at the end
 // Every program gets the launcher's standard handles (standard input
@@ -52,13 +53,13 @@ struct Step {
 bool parse(const wchar_t* arg, Step* step) {
   const wchar_t* colon1 = wcschr(arg, L':');
   const wchar_t* colon2 = colon1 ? wcschr(colon1 + 1, L':') : nullptr;
-  if (colon1 != arg + 1 || colon2 == nullptr || wcschr(L"wnb", arg[0]) == nullptr) return false;
+  if (colon1 != arg + 1 || colon2 == nullptr || wcschr(L"wnbu", arg[0]) == nullptr) return false;
   std::string program, line;
   if (!unhex(colon1 + 1, colon2, &program) || !unhex(colon2 + 1, colon2 + wcslen(colon2), &line))
     return false;
   step->mode = arg[0];
   step->program = wide(program, CP_UTF8);
-  step->line = wide(line, CP_OEMCP);
+  step->line = wide(line, arg[0] == L'u' ? CP_UTF8 : CP_OEMCP);
   return true;
 }
 

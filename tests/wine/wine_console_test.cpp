@@ -172,9 +172,13 @@ TEST(WineConsole, ErrorStopPromptsOnTheConsoleOnly) {
     const Console shown = c.prompt ? parse(read_file(d + "/prompt.txt")) : end;
     EXPECT_EQ(shown.row(1), "") << c.what;
     EXPECT_EQ(shown.row(2).substr(0, 45), "File not found" + expected::kReportMark) << c.what;
-    // The diagnostic on standard error comes after the whole ending.
-    EXPECT_EQ(shown.row(3), c.prompt ? "" : "huecoat: none.txt: File not found") << c.what;
-    EXPECT_EQ(shown.row(4), c.prompt ? "Hit any key to return to system" : "") << c.what;
+    // Standard error is the console too: why the name was refused follows
+    // the whole ending, so it is never there while the key is awaited.
+    EXPECT_EQ(shown.row(3).substr(0, 35), c.prompt ? "" : "huecoat: none.txt: File not found: ")
+        << c.what;
+    if (c.prompt) {
+      EXPECT_EQ(shown.row(4), "Hit any key to return to system") << c.what;
+    }
     EXPECT_TRUE(end.cursor_visible) << c.what;
   }
 }

@@ -7,6 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <map>
+
 #include "e2e/program.h"
 #include "wine/wine_run.h"
 
@@ -23,46 +26,105 @@ using e2e::write_file;
 const std::string kDone = "\x1b[1;31mx\x1b[0m\r\n";
 
 bool has_scratch(const std::string& d) {
-  return exists(d + "/TEMP") || exists(d + "/temp");
+  return !wine::scratch_entry(d).empty();
 }
 
-TEST(WineNames, RefusedNamesAndDevicesChangeNothing) {
+// Every entry below `root` with what it holds ("/" for a directory).
+std::map<std::string, std::string> tree(const std::string& root) {
+  std::map<std::string, std::string> entries;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
+    std::string path = e.path().string().substr(root.size() + 1);
+    entries[path] = e.is_directory() ? "/" : read_file(e.path().string());
+  }
+  return entries;
+}
+
+// Thirty directories of eight letters: deeper than Windows's MAX_PATH.
+const std::string kDeep = [] {
+  std::string p = "deep";
+  for (int i = 0; i < 30; ++i) p += "/abcdefg" + std::string(1, char('a' + i % 26));
+  return p;
+}();
+
+std::string backslashed(std::string path) {
+  for (char& c : path)
+    if (c == '/') c = '\\';
+  return path;
+}
+
+// The names of the Linux table, through huecoat.exe: the file each one
+// reaches, or its status and why on standard error.
+TEST(WineNames, EachNameReachesItsFileOrSaysWhyNot) {
   SKIP_WITHOUT_WINE();
   struct Case {
-    std::string name;
+    std::string in;    // the directory the run starts in, below the tree
+    std::string word;  // the file word; @ for the tree's Windows path
     int status;
+    std::string coloured;  // the one file that changes, below the tree
+    std::string err;       // a piece of standard error ("" for none at all)
   } cases[] = {
-      {"A.B.C", 64},
-      {"A,B", 64},
-      {"A;B", 64},
-      {"C:A:B", 64},
-      {"Q:NEWS.TXT", 68},
-      {"Q:\\NEWS.TXT", 76},
-      {"nodir\\x", 76},
-      {"dir", 75},
-      {"KYBD:", 5},
-      {"LPT1:", 54},
-      {"SCRN:", 54},
-      {"PIPE:", 68},
-      {"COM1:", 68},
-      // Windows's own devices, in any directory and with any extension.
-      {"CON", 53},
-      {"nul.txt", 53},
-      {"AUX", 53},
-      {"PRN.DAT", 53},
-      {"COM3", 53},
-      {"LPT9.X", 53},
-      {"dir\\NUL", 53},
-      {"CONOUT$", 53},
+      {"", "welcome-bulletin.txt", 0, "welcome-bulletin.txt", ""},
+      {"", "\xc3\x9cml\xc3\xa4ut.txt", 0, "\xc3\x9cml\xc3\xa4ut.txt", ""},
+      {"", "\xce\xb1\xce\xb2.txt", 0, "\xce\xb1\xce\xb2.txt", ""},  // outside the OEM code page
+      {"", "a+b,c;d=e[f]g.txt", 0, "a+b,c;d=e[f]g.txt", ""},
+      {"", "A.B.C", 0, "a.b.c", ""},
+      {"", "temp", 0, "temp", ""},
+      {"", backslashed(kDeep) + "\\NEWS.TXT", 0, kDeep + "/NEWS.TXT", ""},
+      {"sub", "..\\welcome-bulletin.txt", 0, "welcome-bulletin.txt", ""},
+      {"sub", "@\\one\\news.txt", 0, "one/News.Txt", ""},
+      {"", "LONGFILENAME", 0, "longfile.nam", ""},
+      {"", "none\\NEWS.TXT", 76, "", "there is no directory 'none' in"},
+      {"", "*\\NEWS.TXT", 76, "", "there is no directory '*': Windows allows the '*' in no name"},
+      {"", "N<\\NEWS.TXT", 76, "", "there is no directory 'N<'"},
+      {"", "CON\\NEWS.TXT", 76, "", "'CON' is a device name, not a directory"},
+      {"", "one\\News.Txt\\x", 76, "", "is not a directory"},
+      {"", "one\\none.txt", 53, "", "there is no file 'none.txt' in"},
+      {"", "*.none", 2, "", "huecoat: *.none matches no file"},  // the program's own wildcards
+      {"", "a|b", 64, "", "'a|b' holds the '|', which Windows allows in no file name"},
+      {"", "C:A:B", 64, "", "'A:B' holds the ':'"},
+      {"", "CON", 53, "", "'CON' is a device name"},
+      {"", "nul.txt", 53, "", "'nul.txt' is a device name"},
+      {"", "sub\\NUL", 53, "", "device name"},
+      {"", "AUX", 53, "", "device name"},
+      {"", "PRN.DAT", 53, "", "device name"},
+      {"", "COM3", 53, "", "device name"},
+      {"", "LPT9.X", 53, "", "device name"},
+      {"", "CONOUT$", 53, "", "device name"},
+      {"", "Q:NEWS.TXT", 68, "", ""},
+      {"", "Q:\\NEWS.TXT", 76, "", ""},
+      {"", "KYBD:", 5, "", ""},
+      {"", "LPT1:", 54, "", ""},
+      {"", "SCRN:", 54, "", ""},
+      {"", "PIPE:", 68, "", ""},
+      {"", "COM1:", 68, "", ""},
+      {"", "sub", 75, "", ""},
   };
   for (const Case& c : cases) {
     std::string d = temp_directory();
-    write_file(d + "/news.txt", "x\r\n");
-    mkdir((d + "/dir").c_str(), 0755);
-    wine::Result r = wine::run(d, {c.name, "31"});
-    EXPECT_EQ(r.status, c.status) << c.name << ": " << r.out;
-    EXPECT_EQ(read_file(d + "/news.txt"), "x\r\n") << c.name;
-    EXPECT_FALSE(has_scratch(d)) << c.name;
+    for (const char* dir : {"sub", "one"}) mkdir((d + "/" + dir).c_str(), 0755);
+    std::filesystem::create_directories(d + "/" + kDeep);
+    for (const std::string& f :
+         {std::string("welcome-bulletin.txt"), std::string("\xc3\x9cml\xc3\xa4ut.txt"),
+          std::string("\xce\xb1\xce\xb2.txt"), std::string("a+b,c;d=e[f]g.txt"),
+          std::string("a.b.c"), std::string("temp"), std::string("one/News.Txt"),
+          std::string("longfile.nam"), kDeep + "/NEWS.TXT"})
+      write_file(d + "/" + f, "x\r\n");
+    std::map<std::string, std::string> before = tree(d);
+    std::string word = c.word;
+    if (word[0] == '@') word = wine::windows_name(d) + word.substr(1);
+    wine::Result r = wine::run_utf8(d + "/" + c.in, {word, "31"});
+    EXPECT_EQ(r.status, c.status) << c.word << ": " << r.out.substr(0, 300) << r.err;
+    std::map<std::string, std::string> after = tree(d);
+    if (!c.coloured.empty()) {
+      EXPECT_EQ(after[c.coloured], kDone) << c.word;
+      after[c.coloured] = "x\r\n";
+    }
+    // Nothing else changed, and no scratch file is left anywhere.
+    EXPECT_EQ(after, before) << c.word;
+    if (c.status == 0)
+      EXPECT_EQ(r.err, "") << c.word;
+    else
+      EXPECT_NE(r.err.find(c.err), std::string::npos) << c.word << ": " << r.err;
   }
 }
 
@@ -102,36 +164,38 @@ struct Mount {
 TEST(WineNames, DrivesAndTheVolumesBehindThem) {
   SKIP_WITHOUT_WINE();
   std::string d = temp_directory(), other = temp_directory();
-  // D: on the same file system as the current directory: Windows would
-  // rename between the two, DOS would not.
+  // D: on the same file system as the current directory: the scratch file
+  // is made beside the target, on the target's own drive.
   wine::map_drive('d', other);
-  write_file(other + "/news.txt", "x\r\n");
   for (const char* name : {"D:\\NEWS.TXT", "D:NEWS.TXT"}) {
+    write_file(other + "/news.txt", "x\r\n");
     wine::Result r = wine::run(d, {name, "31"});
-    EXPECT_EQ(r.status, 74) << name << ": " << r.out;
-    EXPECT_EQ(read_file(other + "/news.txt"), "x\r\n") << name;
+    EXPECT_EQ(r.status, 0) << name << ": " << r.out;
+    EXPECT_EQ(read_file(other + "/news.txt"), kDone) << name;
     EXPECT_FALSE(has_scratch(d)) << name;
+    EXPECT_FALSE(has_scratch(other)) << name;
   }
   wine::unmap_drive('d');
 
-  // A small disk: the scratch file fills it (61); a target on it is on
-  // another file system than the current directory (74).
+  // A small disk: a target on it is coloured from anywhere, and one too
+  // big for its scratch file to fit beside it fills the disk (61).
   Mount small{temp_directory()};
   small.mounted = mount("tmpfs", small.dir.c_str(), "tmpfs", 0, "size=64k") == 0;
   if (small.mounted) {
-    std::string big;
-    while (big.size() < 100 * 1024) big += std::string(70, 'b') + "\r\n";
-    write_file(d + "/big.txt", big);
-    wine::Result full = wine::run(small.dir, {wine::windows_name(d + "/big.txt"), "31"});
-    EXPECT_EQ(full.status, 61) << full.out;
-    EXPECT_EQ(read_file(d + "/big.txt"), big);
-    EXPECT_FALSE(has_scratch(small.dir));
-
     write_file(small.dir + "/news.txt", "x\r\n");
     std::string e = temp_directory();
     wine::Result across = wine::run(e, {wine::windows_name(small.dir + "/news.txt"), "31"});
-    EXPECT_EQ(across.status, 74) << across.out;
-    EXPECT_EQ(read_file(small.dir + "/news.txt"), "x\r\n");
+    EXPECT_EQ(across.status, 0) << across.out;
+    EXPECT_EQ(read_file(small.dir + "/news.txt"), kDone);
+    unlink((small.dir + "/news.txt").c_str());
+
+    std::string big;
+    while (big.size() < 40 * 1024) big += std::string(70, 'b') + "\r\n";
+    write_file(small.dir + "/big.txt", big);
+    wine::Result full = wine::run(d, {wine::windows_name(small.dir + "/big.txt"), "31"});
+    EXPECT_EQ(full.status, 61) << full.out.substr(0, 300);
+    EXPECT_EQ(read_file(small.dir + "/big.txt"), big);
+    EXPECT_FALSE(has_scratch(small.dir));
   }
 
   // A read-only disk: the target is read, nothing on it can change.
@@ -149,6 +213,11 @@ TEST(WineNames, DrivesAndTheVolumesBehindThem) {
     EXPECT_NE(r.out.find("Path/File access error"), std::string::npos);
     EXPECT_EQ(read_file(read_only.dir + "/news.txt"), "x\r\n");
     EXPECT_FALSE(has_scratch(read_only.dir));
+    // The current directory on it, the target elsewhere: nothing is made here.
+    write_file(d + "/news.txt", "x\r\n");
+    r = wine::run(read_only.dir, {wine::windows_name(d + "/news.txt"), "31"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(read_file(d + "/news.txt"), kDone);
   }
   if (!small.mounted || !read_only.mounted) GTEST_SKIP() << "no mounts here";
 }

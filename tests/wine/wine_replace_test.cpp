@@ -33,7 +33,7 @@ struct Attack {
 // Windows programs: the held scratch file can be neither deleted nor
 // renamed, and no file of its name can be made meanwhile.
 void windows_program_attacks(const std::string& d) {
-  wine::Result r = wine::run_program(d, PROBE_EXE, " --meddle TEMP");
+  wine::Result r = wine::run_program(d, PROBE_EXE, " --meddle " + wine::scratch_entry(d));
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out,
             "delete refused\r\nrename refused\r\nwrite capitals refused\r\n"
@@ -43,8 +43,9 @@ void windows_program_attacks(const std::string& d) {
 // A program that passes by Windows (wine's own host) renames the scratch
 // file away and puts a file of its own in its place.
 void host_swaps_the_scratch_file(const std::string& d) {
-  rename((d + "/TEMP").c_str(), (d + "/moved").c_str());
-  write_file(d + "/TEMP", kForeign);
+  std::string scratch = d + "/" + wine::scratch_entry(d);
+  rename(scratch.c_str(), (d + "/moved").c_str());
+  write_file(scratch, kForeign);
 }
 
 // The same, and it puts another file at the target's name.
@@ -70,10 +71,14 @@ TEST(WineReplace, NothingButTheRunsOwnScratchFileTakesTheTargetsPlace) {
     EXPECT_EQ(r.status, a.status) << a.what << ": " << r.out;
     EXPECT_EQ(read_file(d + "/news.txt"), a.target) << a.what;
     // A foreign file is left where it was put, never moved.
-    if (exists(d + "/TEMP") && a.status != 0) {
+    std::string left = wine::scratch_entry(d);
+    if (!left.empty()) {
+      EXPECT_NE(a.status, 0) << a.what;
+      EXPECT_EQ(read_file(d + "/" + left), kForeign) << a.what;
+    }
+    if (exists(d + "/TEMP")) {
       EXPECT_EQ(read_file(d + "/TEMP"), kForeign) << a.what;
     }
-    EXPECT_FALSE(exists(d + "/temp")) << a.what;
   }
 }
 
@@ -112,7 +117,7 @@ TEST(WineReplace, TargetHeldOpenByAnotherProgramIsReportedAndKept) {
   EXPECT_NE(r.out.find(r.status == 70 ? "Permission denied" : "Path/File access error"),
             std::string::npos);
   EXPECT_EQ(read_file(d + "/news.txt"), kOld);
-  EXPECT_FALSE(exists(d + "/TEMP"));
+  EXPECT_EQ(wine::scratch_entry(d), "");
 }
 
 }  // namespace

@@ -22,9 +22,8 @@ using expected::kCredit;
 #define SKIP_WITHOUT_WINE() \
   if (wine::prefix().empty()) GTEST_SKIP() << "no wine prefix"
 
-// Windows spells the scratch file as the program names it, in capitals.
 bool has_scratch(const std::string& d) {
-  return exists(d + "/TEMP") || exists(d + "/temp");
+  return !wine::scratch_entry(d).empty();
 }
 
 TEST(WineRewrite, LineRulesAsOnTheHost) {

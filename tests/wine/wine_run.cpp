@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "wine/wine_run.h"
 
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -153,6 +154,10 @@ Result run(const std::string& directory, const std::vector<std::string>& words,
   return run_steps(directory, {{Step::kWait, HUECOAT_EXE, tail_of(words)}}, environment, input);
 }
 
+Result run_utf8(const std::string& directory, const std::vector<std::string>& words) {
+  return run_steps(directory, {{Step::kWaitUtf8, HUECOAT_EXE, tail_of(words)}}, {}, "/dev/null");
+}
+
 Result run_tail(const std::string& directory, const std::string& tail) {
   return run_steps(directory, {{Step::kWait, HUECOAT_EXE, tail}}, {}, "/dev/null");
 }
@@ -248,6 +253,16 @@ void map_drive(char letter, const std::string& host_directory) {
 void unmap_drive(char letter) {
   std::string link = prefix() + "/dosdevices/" + std::string(1, letter) + ":";
   unlink(link.c_str());
+}
+
+std::string scratch_entry(const std::string& directory) {
+  std::string found;
+  if (DIR* d = opendir(directory.c_str())) {
+    while (dirent* e = readdir(d))
+      if (std::string(e->d_name).rfind(".huecoat-", 0) == 0) found = e->d_name;
+    closedir(d);
+  }
+  return found;
 }
 
 std::string short_name(const std::string& host_path) {

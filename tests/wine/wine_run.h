@@ -28,6 +28,10 @@ Result run(const std::string& directory, const std::vector<std::string>& words,
 // Runs huecoat.exe with exactly this command tail, byte for byte.
 Result run_tail(const std::string& directory, const std::string& tail);
 
+// Runs huecoat.exe with these words, in UTF-8: a command line that holds
+// characters outside the OEM code page.
+Result run_utf8(const std::string& directory, const std::vector<std::string>& words);
+
 // Runs a Windows program (a host path) with this command tail.
 Result run_program(const std::string& directory, const std::string& program,
                    const std::string& tail);
@@ -38,6 +42,7 @@ struct Step {
     kWait = 'w',        // waited for
     kFromNul = 'n',     // waited for, standard input from NUL
     kBackground = 'b',  // started; waited for once the other steps are done
+    kWaitUtf8 = 'u',    // waited for, its tail in UTF-8 rather than the OEM code page
   };
   Mode mode;
   std::string program;  // host path
@@ -75,6 +80,9 @@ std::string windows_name(const std::string& host_path);
 // Maps drive `letter` (a to y) to a host directory, or removes it.
 void map_drive(char letter, const std::string& host_directory);
 void unmap_drive(char letter);
+
+// The name of the run's scratch file in `directory` ("" when there is none).
+std::string scratch_entry(const std::string& directory);
 
 // The short name that Windows gives a host file, as GetShortPathNameW says.
 std::string short_name(const std::string& host_path);

@@ -68,4 +68,20 @@ RunRequest windows_request() {
   return read_command_line(words, &typed);
 }
 
+std::wstring windows_file_word(const RunRequest& request) {
+  if (!request.names_file) return L"";
+  std::string oem = request.tail.substr(request.file_at, request.file_length);
+  // The file word in UTF-16: the first word of the tail as typed, or one
+  // of the words, whichever the request's word is in the code page.
+  std::wstring arguments = after_program_name(GetCommandLineW());
+  std::vector<std::wstring> candidates = words_of(arguments.c_str());
+  size_t start = arguments.find_first_not_of(L' ');
+  if (start != std::wstring::npos)
+    candidates.insert(candidates.begin(),
+                      arguments.substr(start, arguments.find(L' ', start) - start));
+  for (const std::wstring& word : candidates)
+    if (to_oem(word.c_str()) == oem) return word;
+  return from_oem(oem.c_str());
+}
+
 }  // namespace huecoat

@@ -9,8 +9,10 @@
 
 #include "platform/dos_services.h"
 #include "platform/host/command_line.h"
+#include "platform/host/diagnostic.h"
 #include "platform/host/standard_output.h"
 #include "platform/win32/win32_console_screen.h"
+#include "platform/win32/win32_names.h"
 
 namespace huecoat {
 
@@ -108,12 +110,20 @@ class Win32Dos : public ProcessServices, public FileServices, public ConsoleServ
   // Standard output on the console is drawn; anywhere else it is gathered
   // and goes out before the display draws and at the end.
   void write_standard_output(const uint8_t* bytes, size_t count);
+  // The view's path for a full name: the target's, the scratch file's (once
+  // made), or none.
+  const std::wstring* path_of(ViewEntry entry) const;
+  // The directory that holds the target, or the current one without one.
+  std::wstring view_directory() const;
   // The held scratch file takes the place of `target` in one step.
   DosError rename_held_scratch(const std::wstring& target);
   DosError copy_access_list();
   DosError discard_held_scratch();
 
   std::vector<uint8_t> tail_;
+  RunFacts facts_;
+  WindowsName name_;
+  std::wstring scratch_path_;
   std::vector<std::string> environment_;
   HANDLE handles_[kHandles] = {};
   uint16_t extended_ = 0;

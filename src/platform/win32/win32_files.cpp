@@ -26,23 +26,6 @@ HANDLE open_to_ask(const std::wstring& path) {
 
 namespace {
 
-// The directory that holds `path`.
-std::wstring directory_of(const std::wstring& path) {
-  size_t slash = path.find_last_of(L"\\/");
-  if (slash == std::wstring::npos) return path;
-  return slash <= 2 ? path.substr(0, 3) : path.substr(0, slash);
-}
-
-// The volume of a directory, by its serial number; 0 when it cannot be asked.
-bool volume_of(const std::wstring& path, DWORD* serial) {
-  HANDLE h = open_to_ask(path);
-  if (h == INVALID_HANDLE_VALUE) return false;
-  FileIdentity id = identity_of(h);
-  CloseHandle(h);
-  *serial = id.volume;
-  return id.known;
-}
-
 // What a search found, as DOS names it: the short name where the long one
 // is not one, in capitals.
 void fill_found(FoundFile* found, const WIN32_FIND_DATAW& data) {
@@ -176,43 +159,52 @@ DosError Win32Dos::new_handle(HANDLE h, uint16_t* handle) {
   return DosError::kTooManyOpenFiles;
 }
 
+// The run's view: drive C:, whose root is the target's directory and its
+// current directory too.
 uint8_t Win32Dos::current_drive() {
-  wchar_t cwd[MAX_PATH];
-  DWORD n = GetCurrentDirectoryW(MAX_PATH, cwd);
-  if (n < 2 || cwd[1] != L':') return 2;
-  wchar_t letter = cwd[0] >= L'a' && cwd[0] <= L'z' ? wchar_t(cwd[0] - 0x20) : cwd[0];
-  return uint8_t(letter - L'A');
+  return 2;
 }
 
 DosError Win32Dos::current_directory(uint8_t drive, char* text, size_t capacity) {
-  if (drive < 1 || drive > 26) return DosError::kInvalidDrive;
-  wchar_t root[4] = {wchar_t(L'A' + drive - 1), L':', L'\\', 0};
-  // A drive that is not there: asking for its directory would only say
-  // "file not found".
-  if (GetDriveTypeW(root) == DRIVE_NO_ROOT_DIR) return DosError::kInvalidDrive;
-  root[2] = 0;
-  wchar_t full[MAX_PATH], short_form[MAX_PATH];
-  DWORD n = GetFullPathNameW(root, MAX_PATH, full, nullptr);
-  if (n == 0 || n >= MAX_PATH) return fail_last();
-  // DOS knows the directory by its short name.
-  DWORD s = GetShortPathNameW(full, short_form, MAX_PATH);
-  const wchar_t* path = s > 0 && s < MAX_PATH ? short_form : full;
-  std::string dos = dos_upper(to_oem(path));
-  size_t start = dos.size() >= 3 ? 3 : dos.size();  // without "X:\"
-  size_t i = 0;
-  for (size_t p = start; p < dos.size() && i + 1 < capacity; ++p) {
-    char c = dos[p] == '/' ? '\\' : dos[p];
-    if (c == '\\' && p + 1 == dos.size()) break;
-    text[i++] = c;
-  }
-  // A directory too long for a DOS name comes out too long to be used.
-  text[i] = 0;
+  if (drive != 3) return DosError::kInvalidDrive;
+  if (capacity > 0) text[0] = 0;
   return DosError::kNone;
 }
 
+const std::wstring* Win32Dos::path_of(ViewEntry entry) const {
+  if (entry == ViewEntry::kTarget && name_.verdict == NameVerdict::kFound) return &name_.path;
+  if (entry == ViewEntry::kScratch && !scratch_path_.empty()) return &scratch_path_;
+  return nullptr;
+}
+
+std::wstring Win32Dos::view_directory() const {
+  if (name_.verdict == NameVerdict::kFound) return directory_of(name_.path);
+  std::vector<wchar_t> here(MAX_PATH);
+  DWORD n = GetCurrentDirectoryW(DWORD(here.size()), here.data());
+  if (n >= here.size()) {
+    here.resize(n + 1);
+    n = GetCurrentDirectoryW(DWORD(here.size()), here.data());
+  }
+  return long_form(std::wstring(here.data(), n));
+}
+
+namespace {
+
+// What a name that is no entry of the view finds: nothing on C:, and no
+// path on a drive that is not there.
+DosError outside_view(const char* name) {
+  return name[0] == 'C' && name[1] == ':' ? DosError::kFileNotFound : DosError::kPathNotFound;
+}
+
+}  // namespace
+
 DosError Win32Dos::open(const char* name, uint8_t access, uint16_t* handle) {
-  WindowsPath p = windows_path(name);
-  if (p.error != DosError::kNone) return p.error;
+  ViewEntry entry = view_entry(name);
+  if (entry == ViewEntry::kTarget && name_.verdict != NameVerdict::kFound)
+    return name_.verdict == NameVerdict::kNoPath ? DosError::kPathNotFound
+                                                 : DosError::kFileNotFound;
+  const std::wstring* path = path_of(entry);
+  if (path == nullptr) return outside_view(name);
   bool writing = (access & 3) != 0;
   // Reading keeps the rights to ask for the file's access list, which the
   // scratch file takes over.
@@ -222,7 +214,7 @@ DosError Win32Dos::open(const char* name, uint8_t access, uint16_t* handle) {
   // meanwhile, so nothing it writes can be lost when the coloured copy
   // takes its place. One that writes it already keeps the run out.
   DWORD share = writing ? FILE_SHARE_READ | FILE_SHARE_WRITE : FILE_SHARE_READ | FILE_SHARE_DELETE;
-  HANDLE h = CreateFileW(p.path.c_str(), want, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+  HANDLE h = CreateFileW(path->c_str(), want, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
                          nullptr);
   if (h == INVALID_HANDLE_VALUE) return fail_last();
   // Only files on a disk are files here: anything else could hang the run
@@ -235,35 +227,61 @@ DosError Win32Dos::open(const char* name, uint8_t access, uint16_t* handle) {
     return fail(ERROR_ACCESS_DENIED);
   }
   DosError error = new_handle(h, handle);
-  if (error == DosError::kNone) paths_[*handle] = p.path;
+  if (error == DosError::kNone) paths_[*handle] = *path;
   return error;
 }
 
-DosError Win32Dos::create(const char* name, uint8_t, uint16_t* handle) {
-  WindowsPath p = windows_path(name);
-  if (p.error != DosError::kNone) return p.error;
-  DWORD attributes = GetFileAttributesW(p.path.c_str());
+DosError Win32Dos::create(const char* name, uint8_t attribute, uint16_t* handle) {
+  ViewEntry entry = view_entry(name);
+  if (entry == ViewEntry::kScratch && path_of(entry) == nullptr)
+    return create_new(name, attribute, handle);
+  const std::wstring* path = path_of(entry);
+  if (path == nullptr) return outside_view(name);
+  DWORD attributes = GetFileAttributesW(path->c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES &&
       (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)))
     return fail(ERROR_ACCESS_DENIED);
-  HANDLE h = CreateFileW(p.path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+  HANDLE h = CreateFileW(path->c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                          CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return fail_last();
   return new_handle(h, handle);
 }
 
 DosError Win32Dos::create_new(const char* name, uint8_t, uint16_t* handle) {
-  WindowsPath p = windows_path(name);
-  if (p.error != DosError::kNone) return p.error;
-  // Exclusive: nothing that appears under this name meanwhile is opened,
-  // and no one else opens, renames or deletes the file while it is open.
+  ViewEntry entry = view_entry(name);
+  if (entry == ViewEntry::kTarget)
+    return path_of(entry) ? fail(ERROR_FILE_EXISTS) : outside_view(name);
+  if (entry != ViewEntry::kScratch) return outside_view(name);
+  if (!scratch_path_.empty()) return fail(ERROR_FILE_EXISTS);
+  // A name of its own beside the target, made exclusively: nothing that
+  // appears under it meanwhile is opened, and no one else opens, renames
+  // or deletes the file while it is open.
+  std::wstring directory = view_directory();
+  if (!directory.empty() && directory.back() != L'\\') directory += L'\\';
   OwnerOnly owner_only;
-  HANDLE h = CreateFileW(p.path.c_str(), GENERIC_WRITE | DELETE | READ_CONTROL | WRITE_DAC, 0,
-                         owner_only.attributes(), CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return fail_last();
-  DosError error = new_handle(h, handle);
-  if (error == DosError::kNone) paths_[*handle] = p.path;
-  return error;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    uint32_t random = GetTickCount() ^ (uint32_t(GetCurrentProcessId()) << 16);
+    LARGE_INTEGER counter;
+    if (QueryPerformanceCounter(&counter)) random ^= uint32_t(counter.QuadPart * 2654435761u);
+    std::string made = scratch_entry_name(GetCurrentProcessId(), random + uint32_t(attempt));
+    std::wstring path = directory + std::wstring(made.begin(), made.end());
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE | DELETE | READ_CONTROL | WRITE_DAC, 0,
+                           owner_only.attributes(), CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+      DWORD error = GetLastError();
+      if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) continue;
+      return fail(error);
+    }
+    DosError result = new_handle(h, handle);
+    if (result != DosError::kNone) {
+      DeleteFileW(path.c_str());
+      return result;
+    }
+    paths_[*handle] = path;
+    scratch_path_ = path;
+    return DosError::kNone;
+  }
+  return fail(ERROR_FILE_EXISTS);
 }
 
 DosError Win32Dos::close(uint16_t handle) {
@@ -368,20 +386,22 @@ uint16_t Win32Dos::extended_error() {
   return extended_;
 }
 
+// The view holds two entries; a search finds the one it names.
 DosError Win32Dos::find_first(const char* pattern, uint8_t attribute, FoundFile* found) {
   if (search_ != INVALID_HANDLE_VALUE) FindClose(search_);
   search_ = INVALID_HANDLE_VALUE;
-  WindowsPath p = windows_path(pattern);
-  if (p.error != DosError::kNone) return DosError::kNoMoreFiles;
+  ViewEntry entry = view_entry(pattern);
+  const std::wstring* path = path_of(entry);
+  if (path == nullptr) return DosError::kNoMoreFiles;
   WIN32_FIND_DATAW data;
-  search_ = FindFirstFileW(p.path.c_str(), &data);
-  if (search_ == INVALID_HANDLE_VALUE) return DosError::kNoMoreFiles;
-  search_attribute_ = attribute;
-  if (searchable(data, attribute)) {
-    fill_found(found, data);
-    return DosError::kNone;
-  }
-  return find_next(found);
+  HANDLE one = FindFirstFileW(path->c_str(), &data);
+  if (one == INVALID_HANDLE_VALUE) return DosError::kNoMoreFiles;
+  FindClose(one);
+  if (!searchable(data, attribute)) return DosError::kNoMoreFiles;
+  fill_found(found, data);
+  const char* alias = entry == ViewEntry::kTarget ? "FILE" : "TEMP";
+  memcpy(found->name, alias, strlen(alias) + 1);
+  return DosError::kNone;
 }
 
 DosError Win32Dos::find_next(FoundFile* found) {
@@ -399,38 +419,33 @@ DosError Win32Dos::find_next(FoundFile* found) {
 }
 
 DosError Win32Dos::remove(const char* name) {
-  WindowsPath p = windows_path(name);
-  if (p.error != DosError::kNone) return p.error;
-  DWORD attributes = GetFileAttributesW(p.path.c_str());
+  const std::wstring* path = path_of(view_entry(name));
+  if (path == nullptr) return outside_view(name);
+  DWORD attributes = GetFileAttributesW(path->c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return fail_last();
   if (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY))
     return fail(ERROR_ACCESS_DENIED);
-  if (!DeleteFileW(p.path.c_str())) return fail_last();
+  if (!DeleteFileW(path->c_str())) return fail_last();
   return DosError::kNone;
 }
 
+// The scratch file lies beside the target: one directory, one volume.
 DosError Win32Dos::rename(const char* from, const char* to) {
-  WindowsPath source = windows_path(from);
-  WindowsPath target = windows_path(to);
-  if (source.error != DosError::kNone) return source.error;
-  if (target.error != DosError::kNone) return DosError::kPathNotFound;
-  // Two drive letters may lie on one file system, where Windows would
-  // rename from one to the other: the volumes must be the same.
-  DWORD from_volume, to_volume;
-  if (!volume_of(source.path, &from_volume)) return fail_last();
-  if (!volume_of(directory_of(target.path), &to_volume)) return DosError::kPathNotFound;
-  if (from_volume != to_volume) return DosError::kNotSameDevice;
-  // No copying between volumes and never over an existing file, as DOS.
-  if (!MoveFileExW(source.path.c_str(), target.path.c_str(), 0)) return fail_last();
+  const std::wstring* source = path_of(view_entry(from));
+  const std::wstring* target = path_of(view_entry(to));
+  if (source == nullptr) return outside_view(from);
+  if (target == nullptr) return DosError::kPathNotFound;
+  // Never over an existing file, as DOS.
+  if (!MoveFileExW(source->c_str(), target->c_str(), 0)) return fail_last();
   return DosError::kNone;
 }
 
 void Win32Dos::disk_reset() {}
 
 bool Win32Dos::same_file(uint16_t handle, const char* name) {
-  WindowsPath p = windows_path(name);
-  if (p.error != DosError::kNone) return false;
-  HANDLE h = open_to_ask(p.path);
+  const std::wstring* path = path_of(view_entry(name));
+  if (path == nullptr) return false;
+  HANDLE h = open_to_ask(*path);
   if (h == INVALID_HANDLE_VALUE) return false;
   bool same = identity_of(h) == identity_of(handle_of(handle));
   CloseHandle(h);

@@ -3,68 +3,231 @@
 
 #include <windows.h>
 
-#include "platform/dos_characters.h"
+#include <vector>
+
 #include "platform/host/dos_names.h"
-#include "platform/win32/win32_text.h"
 
 namespace huecoat {
 
 namespace {
 
-// The entry that a component designates in `directory`: the same spelling
-// where there is one, else the name that DOS would make of it (trailing
-// blanks dropped, the extension cut to 3 characters).
-std::string entry_for(const std::string& directory, const std::string& component) {
-  std::string c = without_trailing_blanks(component);
-  size_t dot = c.find('.');
-  if (dot == std::string::npos || c.size() - dot - 1 <= 3) return c;
-  std::wstring spelt = from_oem((directory + c).c_str());
-  if (GetFileAttributesW(spelt.c_str()) != INVALID_FILE_ATTRIBUTES) return c;
-  return c.substr(0, dot + 4);
+const wchar_t kLongPrefix[] = L"\\\\?\\";
+
+bool is_separator(wchar_t c) {
+  return c == L'\\' || c == L'/';
+}
+
+bool is_run_time_device(const std::wstring& word) {
+  if (word.size() < 5 || word[4] != L':') return false;
+  static const char* const kDevices[] = {"KYBD", "SCRN", "CONS", "COM1", "COM2",
+                                         "LPT1", "LPT2", "LPT3", "PIPE"};
+  std::string four = dos_upper(to_utf8(word.substr(0, 4)));
+  for (const char* d : kDevices)
+    if (four == d) return true;
+  return false;
+}
+
+std::string quoted(const std::wstring& name) {
+  return "'" + to_utf8(name) + "'";
+}
+
+WindowsName refused(NameVerdict verdict, std::string reason) {
+  WindowsName name;
+  name.verdict = verdict;
+  name.reason = std::move(reason);
+  return name;
+}
+
+// The first character of a component that Windows allows in no name, or 0.
+wchar_t forbidden_in(const std::wstring& component) {
+  for (wchar_t c : component)
+    if (c < 32 || wcschr(L"<>:\"|?*", c) != nullptr) return c;
+  return 0;
+}
+
+std::string character_name(wchar_t c) {
+  if (c < 32) return "control character " + std::to_string(unsigned(c));
+  return "'" + std::string(1, char(c)) + "'";
+}
+
+// A directory as the reasons name it: the current one by that name.
+std::string where(const std::wstring& directory) {
+  std::vector<wchar_t> here(MAX_PATH);
+  DWORD n = GetCurrentDirectoryW(DWORD(here.size()), here.data());
+  if (n >= here.size()) {
+    here.resize(n + 1);
+    n = GetCurrentDirectoryW(DWORD(here.size()), here.data());
+  }
+  std::wstring current(here.data(), n), plain = without_long_prefix(directory);
+  while (current.size() > 3 && (current.back() == L'\\' || current.back() == L'/'))
+    current.pop_back();
+  while (plain.size() > 3 && (plain.back() == L'\\' || plain.back() == L'/')) plain.pop_back();
+  if (lstrcmpiW(current.c_str(), plain.c_str()) == 0) return "the current directory";
+  return quoted(plain);
+}
+
+bool exists(const std::wstring& path, DWORD* attributes) {
+  *attributes = GetFileAttributesW(path.c_str());
+  return *attributes != INVALID_FILE_ATTRIBUTES;
+}
+
+std::wstring full_path_of(const std::wstring& word) {
+  std::vector<wchar_t> buffer(MAX_PATH);
+  for (;;) {
+    DWORD n = GetFullPathNameW(word.c_str(), DWORD(buffer.size()), buffer.data(), nullptr);
+    if (n == 0) return L"";
+    if (n < buffer.size()) return std::wstring(buffer.data(), n);
+    buffer.resize(n + 1);
+  }
+}
+
+// Where the path's own components begin: after "X:\", "\\server\share\"
+// or their \\?\ forms.
+size_t root_length(const std::wstring& path) {
+  size_t at = 0;
+  if (path.compare(0, 4, kLongPrefix) == 0) {
+    at = 4;
+    if (path.compare(at, 4, L"UNC\\") == 0) {
+      at += 4;
+      for (int parts = 0; parts < 2 && at < path.size(); ++parts) {
+        while (at < path.size() && !is_separator(path[at])) ++at;
+        if (at < path.size()) ++at;
+      }
+      return at;
+    }
+  } else if (path.size() >= 2 && is_separator(path[0]) && is_separator(path[1])) {
+    at = 2;
+    for (int parts = 0; parts < 2 && at < path.size(); ++parts) {
+      while (at < path.size() && !is_separator(path[at])) ++at;
+      if (at < path.size()) ++at;
+    }
+    return at;
+  }
+  if (path.size() >= at + 2 && path[at + 1] == L':') at += 2;
+  if (at < path.size() && is_separator(path[at])) ++at;
+  return at;
 }
 
 }  // namespace
 
-bool is_windows_device_name(const std::string& component) {
-  std::string base = dos_upper(component.substr(0, component.find('.')));
-  base = without_trailing_blanks(base);
-  static const char* const kNames[] = {"CON", "NUL", "AUX", "PRN", "CONIN$", "CONOUT$", "CONERR$"};
-  for (const char* n : kNames)
-    if (base == n) return true;
-  return base.size() == 4 && (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0) &&
-         base[3] >= '1' && base[3] <= '9';
+std::string to_utf8(const std::wstring& text) {
+  if (text.empty()) return std::string();
+  int n =
+      WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0, nullptr, nullptr);
+  std::string out(size_t(n > 0 ? n : 0), '\0');
+  if (n > 0)
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), &out[0], n, nullptr, nullptr);
+  return out;
 }
 
-WindowsPath windows_path(const char* full_name) {
-  std::string full = full_name;
-  WindowsPath result{DosError::kNone, L""};
-  if (full.size() < 3 || full[1] != ':' || !is_separator(full[2])) {
-    result.error = DosError::kPathNotFound;
-    return result;
+bool is_windows_device_name(const std::string& component) {
+  if (is_reserved_device_name(component)) return true;
+  std::string base = dos_upper(component.substr(0, component.find('.')));
+  if (!base.empty() && base.back() == ':') base.pop_back();
+  base = without_trailing_blanks(base);
+  return base == "CONIN$" || base == "CONOUT$" || base == "CONERR$";
+}
+
+std::wstring directory_of(const std::wstring& path) {
+  size_t slash = path.find_last_of(L"\\/");
+  if (slash == std::wstring::npos) return path;
+  if (slash + 1 <= root_length(path)) return path.substr(0, slash + 1);
+  return path.substr(0, slash);
+}
+
+std::wstring without_long_prefix(const std::wstring& path) {
+  if (path.compare(0, 8, L"\\\\?\\UNC\\") == 0) return L"\\\\" + path.substr(8);
+  if (path.compare(0, 4, kLongPrefix) == 0) return path.substr(4);
+  return path;
+}
+
+std::wstring long_form(const std::wstring& path) {
+  if (path.compare(0, 4, kLongPrefix) == 0) return path;
+  if (path.size() >= 2 && is_separator(path[0]) && is_separator(path[1]))
+    return L"\\\\?\\UNC\\" + path.substr(2);
+  return kLongPrefix + path;
+}
+
+WindowsName resolve_windows_word(const std::wstring& word) {
+  WindowsName name;
+  if (word.empty() || is_run_time_device(word)) return name;
+  if (word.size() >= 2 && word[1] == L':' && iswalpha(word[0])) {
+    wchar_t root[4] = {word[0], L':', L'\\', 0};
+    if (GetDriveTypeW(root) == DRIVE_NO_ROOT_DIR) return name;  // the run says what it is
   }
-  std::string path = full.substr(0, 2) + "\\";
-  // A drive that is not there: Windows would say "file not found".
-  if (GetDriveTypeW(from_oem(path.c_str()).c_str()) == DRIVE_NO_ROOT_DIR) {
-    result.error = DosError::kPathNotFound;
-    return result;
-  }
-  std::string component;
-  for (size_t i = 3; i <= full.size(); ++i) {
-    if (i < full.size() && !is_separator(full[i])) {
-      component += full[i];
+  bool already_long = word.compare(0, 4, kLongPrefix) == 0;
+  // The components as typed, each by Windows's rules for a name.
+  std::vector<std::wstring> components;
+  std::wstring c;
+  for (size_t i = root_length(word); i <= word.size(); ++i) {
+    if (i < word.size() && !is_separator(word[i])) {
+      c += word[i];
       continue;
     }
-    if (component.empty()) continue;
-    if (is_windows_device_name(component)) {
-      result.error = i == full.size() ? DosError::kFileNotFound : DosError::kPathNotFound;
-      return result;
-    }
-    if (path.back() != '\\') path += '\\';
-    path += entry_for(path, component);
-    component.clear();
+    if (!c.empty()) components.push_back(c);
+    c.clear();
   }
-  result.path = from_oem(path.c_str());
-  return result;
+  for (size_t i = 0; i < components.size(); ++i) {
+    const std::wstring& part = components[i];
+    bool last = i + 1 == components.size();
+    if (part == L"." || part == L"..") continue;
+    if (is_windows_device_name(to_utf8(part))) {
+      if (last)
+        return refused(NameVerdict::kNotFound,
+                       quoted(part) +
+                           " is a device name, which names a device on Windows and "
+                           "DOS, never a file");
+      return refused(NameVerdict::kNoPath, quoted(part) + " is a device name, not a directory");
+    }
+    if (wchar_t bad = forbidden_in(part)) {
+      if (last && (bad == L'*' || bad == L'?'))
+        return refused(NameVerdict::kBadName,
+                       "no file is named " + quoted(part) +
+                           ": Windows allows no * or ? in a name, and a wildcard names no one "
+                           "file here");
+      if (last)
+        return refused(NameVerdict::kBadName, quoted(part) + " holds the " + character_name(bad) +
+                                                  ", which Windows allows in no file name");
+      return refused(NameVerdict::kNoPath, "there is no directory " + quoted(part) +
+                                               ": Windows allows the " + character_name(bad) +
+                                               " in no name");
+    }
+  }
+  std::wstring full = already_long ? word : full_path_of(word);
+  if (full.empty()) return refused(NameVerdict::kBadName, "Windows takes it for no path");
+  full = long_form(full);
+  // Each directory on the way must be there.
+  size_t at = root_length(full);
+  DWORD attributes;
+  for (size_t next; (next = full.find_first_of(L"\\/", at)) != std::wstring::npos; at = next + 1) {
+    std::wstring so_far = full.substr(0, next);
+    if (next == at) continue;
+    if (!exists(so_far, &attributes))
+      return refused(NameVerdict::kNoPath, "there is no directory " +
+                                               quoted(full.substr(at, next - at)) + " in " +
+                                               quoted(without_long_prefix(directory_of(so_far))));
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY))
+      return refused(NameVerdict::kNoPath,
+                     quoted(without_long_prefix(so_far)) + " is not a directory");
+  }
+  std::wstring last = full.substr(at);
+  if (!last.empty() && !exists(full, &attributes)) {
+    // Nothing of the whole spelling: the name that DOS would make of it.
+    std::string dos = dos_typed_component(to_utf8(last));
+    std::wstring form(dos.begin(), dos.end());
+    bool ascii = true;
+    for (char ch : dos) ascii = ascii && uint8_t(ch) < 0x80;
+    if (ascii && form != last && !form.empty() && exists(full.substr(0, at) + form, &attributes)) {
+      full = full.substr(0, at) + form;
+    } else {
+      return refused(NameVerdict::kNotFound, "there is no file " + quoted(last) + " in " +
+                                                 where(full.substr(0, at > 0 ? at - 1 : 0)) +
+                                                 ", in any case or as a DOS name");
+    }
+  }
+  name.verdict = NameVerdict::kFound;
+  name.path = full;
+  return name;
 }
 
 }  // namespace huecoat

@@ -1,24 +1,40 @@
 // SPDX-License-Identifier: MIT
-// How a DOS full name reaches a Windows path.
+// How the file word the user typed reaches a Windows file: by Windows's
+// own rules first (long names, any character Windows allows, deep paths),
+// then by DOS's.
 #pragma once
 #include <string>
 
-#include "platform/dos_error.h"
+#include "platform/host/dos_view.h"
 
 namespace huecoat {
 
-struct WindowsPath {
-  DosError error;  // kFileNotFound for a name that Windows takes as a device
-  std::wstring path;
+struct WindowsName {
+  NameVerdict verdict = NameVerdict::kAsTyped;
+  std::wstring path;   // kFound: the whole path, in the \\?\ form that any length takes
+  std::string reason;  // a refusal: why, in UTF-8, for standard error
 };
 
-// Every component as DOS means it: trailing blanks dropped, the extension
-// cut to 3 characters unless an entry of the whole spelling exists. Names of Windows's devices
-// (CON, NUL, AUX, PRN, COM1-9, LPT1-9, in any directory, with any extension) are refused here,
-// before Windows could open the device.
-WindowsPath windows_path(const char* full_name);
+// The word as Windows takes it (relative, absolute, drive-relative, UNC,
+// \\?\), or else with its last component in its DOS form (LONGFILENAME is
+// LONGFILE.NAM). Names of the run's devices ("KYBD:") and of drives that
+// are not there are the run's own. Refused: a component that names a
+// Windows device (CON, NUL, AUX, PRN, COM1-9, LPT1-9, CONIN$, CONOUT$,
+// with any extension), or that holds a character Windows allows in no
+// name; such a component, and a missing one, before the last is a path
+// that is not there.
+WindowsName resolve_windows_word(const std::wstring& word);
 
 // Whether a component names one of Windows's devices.
 bool is_windows_device_name(const std::string& component);
+
+// The directory that holds `path`, and the path without a \\?\ prefix.
+std::wstring directory_of(const std::wstring& path);
+std::wstring without_long_prefix(const std::wstring& path);
+// `path` in the \\?\ form.
+std::wstring long_form(const std::wstring& path);
+
+// UTF-16 and UTF-8.
+std::string to_utf8(const std::wstring& text);
 
 }  // namespace huecoat

@@ -4,6 +4,7 @@
 #include "platform/fault_reports.h"
 #include "platform/host/code_address.h"
 #include "platform/host/diagnostic.h"
+#include "platform/win32/win32_command_line.h"
 #include "platform/win32/win32_dos.h"
 #include "platform/win32/win32_several_files.h"
 #include "platform/win32/win32_text.h"
@@ -36,7 +37,19 @@ LONG CALLBACK on_arithmetic_fault(EXCEPTION_POINTERS* info) {
 }  // namespace
 
 Win32Dos::Win32Dos(const RunRequest& request) {
-  tail_.assign(request.tail.begin(), request.tail.end());
+  facts_.no_words = request.tail.find_first_not_of(' ') == std::string::npos;
+  std::string tail = request.tail;
+  if (request.names_file) {
+    // Windows finds the file, by its name in UTF-16 (any character, not only
+    // the console's code page); the run is given its name in the DOS view.
+    std::wstring word = windows_file_word(request);
+    facts_.file = to_utf8(word);
+    name_ = resolve_windows_word(word);
+    facts_.name_reason = name_.reason;
+    if (name_.verdict != NameVerdict::kAsTyped)
+      tail.replace(request.file_at, request.file_length, alias_for(name_.verdict));
+  }
+  tail_.assign(tail.begin(), tail.end());
   tail_.push_back(0x0D);
 
   if (wchar_t* block = GetEnvironmentStringsW()) {
@@ -103,18 +116,37 @@ void Win32Dos::restore_handlers() {
   SetErrorMode(error_mode_);
 }
 
-// The report on standard output is all a failed run says here.
 void Win32Dos::end_process(uint8_t exit_code, const RunOutcome& outcome) {
   flush_output();
   screen_.leave();
   // After the whole ending: what failed, where, and what to do, on
   // standard error, which the run itself never writes.
-  std::string command_line(tail_.begin(), tail_.end() - 1);  // without its CR
-  wchar_t directory[32768];
-  DWORD length = GetCurrentDirectoryW(32768, directory);
-  write_error(diagnostic(outcome, command_line,
-                         length > 0 && length < 32768 ? to_oem(directory) : std::string(),
-                         GlyphEncoding::kRaw));
+  RunFacts facts = facts_;
+  if (outcome.error != refusal_error(name_.verdict)) facts.name_reason.clear();
+  if (facts.directory.empty()) {
+    wchar_t here[32768];
+    DWORD length = GetCurrentDirectoryW(32768, here);
+    if (length > 0 && length < 32768) facts.directory = to_utf8(std::wstring(here, length));
+  }
+  std::string text = diagnostic(outcome, facts, GlyphEncoding::kUtf8);
+  if (!text.empty()) {
+    std::string lines;
+    for (char c : text) {
+      if (c == '\n') lines += '\r';
+      lines += c;
+    }
+    int n = MultiByteToWideChar(CP_UTF8, 0, lines.data(), int(lines.size()), nullptr, 0);
+    std::wstring wide(size_t(n > 0 ? n : 0), L'\0');
+    if (n > 0) MultiByteToWideChar(CP_UTF8, 0, lines.data(), int(lines.size()), &wide[0], n);
+    HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+    DWORD done;
+    // A console shows every character (elsewhere the write fails); a file or
+    // pipe gets the console's code page.
+    if (!WriteConsoleW(error, wide.data(), DWORD(wide.size()), &done, nullptr)) {
+      std::string bytes = to_oem(wide.c_str());
+      WriteFile(error, bytes.data(), DWORD(bytes.size()), &done, nullptr);
+    }
+  }
   ExitProcess(exit_code);
 }
 

@@ -75,16 +75,17 @@ DosError Win32Dos::bind_target(uint16_t handle) {
 }
 
 DosError Win32Dos::bind_scratch(uint16_t handle, const char* name) {
-  WindowsPath p = windows_path(name);
-  if (p.error != DosError::kNone || p.path != paths_[handle]) return fail(ERROR_ACCESS_DENIED);
+  const std::wstring* path = path_of(view_entry(name));
+  if (view_entry(name) != ViewEntry::kScratch || path == nullptr || *path != paths_[handle])
+    return fail(ERROR_ACCESS_DENIED);
   return bind(handle, &scratch_);
 }
 
 DosError Win32Dos::check_replace(const char* from, const char* to) {
-  WindowsPath source = windows_path(from), target = windows_path(to);
-  if (source.error != DosError::kNone) return source.error;
-  if (target.error != DosError::kNone) return target.error;
-  HANDLE a = open_to_ask(source.path), b = open_to_ask(target.path);
+  const std::wstring* source = path_of(view_entry(from));
+  const std::wstring* target = path_of(view_entry(to));
+  if (source == nullptr || target == nullptr) return DosError::kFileNotFound;
+  HANDLE a = open_to_ask(*source), b = open_to_ask(*target);
   FileIdentity s = identity_of(a), t = identity_of(b);
   if (a != INVALID_HANDLE_VALUE) CloseHandle(a);
   if (b != INVALID_HANDLE_VALUE) CloseHandle(b);
@@ -173,7 +174,10 @@ DosError Win32Dos::copy_access_list() {
 }
 
 DosError Win32Dos::rename_held_scratch(const std::wstring& target) {
-  std::wstring nt_name = L"\\??\\" + target;
+  // The NT form of the path: \??\C:\..., or \??\UNC\server\share\...
+  std::wstring plain = without_long_prefix(target);
+  std::wstring nt_name =
+      plain.compare(0, 2, L"\\\\") == 0 ? L"\\??\\UNC\\" + plain.substr(2) : L"\\??\\" + plain;
   size_t bytes = sizeof(RenameInformation) + nt_name.size() * sizeof(WCHAR);
   std::vector<uint8_t> buffer(bytes, 0);
   RenameInformation* info = reinterpret_cast<RenameInformation*>(buffer.data());

@@ -15,8 +15,11 @@ namespace huecoat {
 
 namespace {
 
+// A pattern in the last component; one in a directory names no directory
+// (Windows allows no * or ? in a name), which the run says.
 bool has_wildcard(const std::string& word) {
-  return word.find_first_of("*?") != std::string::npos;
+  size_t cut = word.find_last_of("\\/");
+  return word.find_first_of("*?", cut == std::string::npos ? 0 : cut + 1) != std::string::npos;
 }
 
 // The files that a pattern matches, spelt with the pattern's directory.
