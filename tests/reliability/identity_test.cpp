@@ -203,7 +203,7 @@ TEST(Identity, ScratchFileIsClosedBeforeItIsRemoved) {
   for (const Syscall& c : o.trace) {
     const std::string& t = c.text;
     std::string result = t.substr(t.rfind("= ") + 2);
-    if (c.name == "openat" && t.find("temp\"") != std::string::npos &&
+    if (c.name == "openat" && t.find("\".huecoat-") != std::string::npos &&
         t.find("O_EXCL") != std::string::npos)
       open_scratch.insert(result);
     for (const std::string& fd : std::set<std::string>(open_scratch)) {
@@ -211,7 +211,7 @@ TEST(Identity, ScratchFileIsClosedBeforeItIsRemoved) {
         open_scratch.insert(result);
       if (c.name == "close" && t.rfind("close(" + fd + ")", 0) == 0) open_scratch.erase(fd);
     }
-    if (c.name == "unlinkat" && t.find("\"temp\"") != std::string::npos) {
+    if (c.name == "unlinkat" && t.find("\".huecoat-") != std::string::npos) {
       removed = true;
       EXPECT_TRUE(open_scratch.empty()) << "removed while open: " << t;
     }
