@@ -9,6 +9,10 @@
 //   u  the same, LINE in UTF-8 (characters outside the OEM code page)
 //   n  the same, standard input from NUL
 //   b  start the program and go on; it is waited for at the end
+//   c  start the program, wait until the file PAUSED appears in the
+//      current directory (a test build's pause point), send Ctrl-C to
+//      every program of the console (the launcher lets it pass), and wait
+//      for the program's end
 // Every program gets the launcher's standard handles (standard input
 // NUL for n). The launcher's exit status is the first waited program's;
 // 254 with a line on standard error when a step cannot be started.
@@ -53,7 +57,7 @@ struct Step {
 bool parse(const wchar_t* arg, Step* step) {
   const wchar_t* colon1 = wcschr(arg, L':');
   const wchar_t* colon2 = colon1 ? wcschr(colon1 + 1, L':') : nullptr;
-  if (colon1 != arg + 1 || colon2 == nullptr || wcschr(L"wnbu", arg[0]) == nullptr) return false;
+  if (colon1 != arg + 1 || colon2 == nullptr || wcschr(L"wnbuc", arg[0]) == nullptr) return false;
   std::string program, line;
   if (!unhex(colon1 + 1, colon2, &program) || !unhex(colon2 + 1, colon2 + wcslen(colon2), &line))
     return false;
@@ -80,6 +84,33 @@ HANDLE inheritable(HANDLE handle) {
                        DUPLICATE_SAME_ACCESS))
     return handle;
   return copy;
+}
+
+// The launcher outlives a Ctrl-C that it sends to its whole console.
+BOOL WINAPI let_pass(DWORD event) {
+  return event == CTRL_C_EVENT;
+}
+
+// Waits until the file PAUSED exists in the current directory, told by the
+// directory's change notifications; false when the program ended first or
+// a minute passed.
+bool paused(HANDLE program) {
+  HANDLE change = FindFirstChangeNotificationW(L".", FALSE, FILE_NOTIFY_CHANGE_FILE_NAME);
+  bool found = false;
+  for (int i = 0; i < 600 && !found; ++i) {
+    found = GetFileAttributesW(L"PAUSED") != INVALID_FILE_ATTRIBUTES;
+    if (found || WaitForSingleObject(program, 0) == WAIT_OBJECT_0) break;
+    // Without notifications, the file is looked for again a little later.
+    if (change == INVALID_HANDLE_VALUE) {
+      WaitForSingleObject(program, 100);
+    } else {
+      HANDLE either[2] = {change, program};
+      WaitForMultipleObjects(2, either, FALSE, 100);
+      FindNextChangeNotification(change);
+    }
+  }
+  if (change != INVALID_HANDLE_VALUE) FindCloseChangeNotification(change);
+  return found;
 }
 
 }  // namespace
@@ -109,10 +140,30 @@ int wmain(int argc, wchar_t** argv) {
     PROCESS_INFORMATION process{};
     std::vector<wchar_t> line(step.line.begin(), step.line.end());
     line.push_back(0);
+    bool interrupted = step.mode == L'c';
+    // The event goes to the programs of a console: one is made where the
+    // launcher has none (it fails harmlessly where it has).
+    if (interrupted) AllocConsole();
+    if (interrupted) SetConsoleCtrlHandler(let_pass, TRUE);
     if (!CreateProcessW(step.program.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr,
                         nullptr, &start, &process))
       return fail("the program could not be started", GetLastError());
     CloseHandle(process.hThread);
+    if (interrupted) {
+      const char* failed = nullptr;
+      DWORD error = 0;
+      if (!paused(process.hProcess)) {
+        failed = "the program never paused";
+      } else if (!GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0)) {
+        failed = "the console event could not be sent";
+        error = GetLastError();
+      }
+      // A program that the event never reached is not left waiting.
+      if (failed != nullptr) {
+        TerminateProcess(process.hProcess, 254);
+        return fail(failed, error);
+      }
+    }
     if (step.mode == L'b') {
       background.push_back(process.hProcess);
       continue;
@@ -121,7 +172,9 @@ int wmain(int argc, wchar_t** argv) {
     DWORD code = 0;
     GetExitCodeProcess(process.hProcess, &code);
     CloseHandle(process.hProcess);
-    if (status < 0) status = int(code);
+    // The host sees a status's low byte: an NTSTATUS (Ctrl-C's C000013Ah)
+    // would come out of wine as 0 when returned whole.
+    if (status < 0) status = int(code & 0xFF);
   }
   for (HANDLE h : background) {
     WaitForSingleObject(h, INFINITE);

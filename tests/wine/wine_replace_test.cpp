@@ -3,9 +3,15 @@
 // the scratch file takes the target's place while another program changes
 // the files: the target ends as the old file or the whole new one, and no
 // file but the run's own scratch file is ever moved onto it.
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <stdio.h>
+#include <string.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
 
 #include "e2e/program.h"
 #include "support/expected_output.h"
@@ -121,3 +127,33 @@ TEST(WineReplace, TargetHeldOpenByAnotherProgramIsReportedAndKept) {
 }
 
 }  // namespace
+
+namespace {
+
+// The entries of a directory, sorted.
+std::vector<std::string> entries(const std::string& d) {
+  std::vector<std::string> names;
+  if (DIR* dir = opendir(d.c_str())) {
+    while (dirent* e = readdir(dir))
+      if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
+    closedir(dir);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+}  // namespace
+
+// Ctrl-C ends a run that stands just before its replacement: the target
+// as it was, no scratch file left, and the status Windows gives a program
+// ended by Ctrl-C (its low byte, as the host sees a Windows status).
+TEST(WineReplace, CtrlCEndsTheRunWithoutItsScratchFile) {
+  if (wine::prefix().empty()) GTEST_SKIP() << "no wine prefix";
+  std::string d = temp_directory();
+  write_file(d + "/news.txt", kOld);
+  wine::Result r = wine::run_interrupted(d, {"news.txt", "31"}, "replace");
+  EXPECT_EQ(r.status, 0x3A);  // STATUS_CONTROL_C_EXIT, C000013Ah
+  EXPECT_EQ(read_file(d + "/news.txt"), kOld);
+  // The pause point's marker stays, as the run never got past it.
+  EXPECT_EQ(entries(d), (std::vector<std::string>{"PAUSED", "news.txt"}));
+}

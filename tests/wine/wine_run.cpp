@@ -168,8 +168,8 @@ Result run_program(const std::string& directory, const std::string& program,
 }
 
 int run_in_console(const std::string& directory, const std::vector<Step>& steps, int rows,
-                   int columns) {
-  std::vector<std::string> args = launch(steps), env = wine_environment({});
+                   int columns, const std::vector<std::string>& environment) {
+  std::vector<std::string> args = launch(steps), env = wine_environment(environment);
   struct winsize size = {};
   size.ws_row = static_cast<unsigned short>(rows);
   size.ws_col = static_cast<unsigned short>(columns);
@@ -206,6 +206,14 @@ Started start_paused(const std::string& directory, const std::vector<std::string
   s.pid = start(directory, launch({{Step::kWait, PAUSED_EXE, tail_of(words)}}),
                 {"HUECOAT_PAUSE_AT=" + pause_at}, "/dev/null", s.out, "/dev/null");
   return s;
+}
+
+Result run_interrupted(const std::string& directory, const std::vector<std::string>& words,
+                       const std::string& pause_at) {
+  Result r;
+  r.status = run_in_console(directory, {{Step::kCtrlCPaused, PAUSED_EXE, tail_of(words)}}, 25, 80,
+                            {"HUECOAT_PAUSE_AT=" + pause_at});
+  return r;
 }
 
 Started start_program(const std::string& directory, const std::string& program,

@@ -39,10 +39,11 @@ Result run_program(const std::string& directory, const std::string& program,
 // One program that the launcher starts in a console.
 struct Step {
   enum Mode : char {
-    kWait = 'w',        // waited for
-    kFromNul = 'n',     // waited for, standard input from NUL
-    kBackground = 'b',  // started; waited for once the other steps are done
-    kWaitUtf8 = 'u',    // waited for, its tail in UTF-8 rather than the OEM code page
+    kWait = 'w',         // waited for
+    kFromNul = 'n',      // waited for, standard input from NUL
+    kBackground = 'b',   // started; waited for once the other steps are done
+    kWaitUtf8 = 'u',     // waited for, its tail in UTF-8 rather than the OEM code page
+    kCtrlCPaused = 'c',  // Ctrl-C to the whole console at its pause point
   };
   Mode mode;
   std::string program;  // host path
@@ -52,7 +53,7 @@ struct Step {
 // The steps one after the other in one console of `rows` by `columns`, on
 // a pseudo-terminal of its own; the exit status of the first waited step.
 int run_in_console(const std::string& directory, const std::vector<Step>& steps, int rows,
-                   int columns);
+                   int columns, const std::vector<std::string>& environment = {});
 
 // A run of the test build that waits at a pause point (HUECOAT_PAUSE_AT),
 // started in the background.
@@ -67,6 +68,12 @@ Started start_paused(const std::string& directory, const std::vector<std::string
 bool wait_for_pause(const std::string& directory);
 // Lets the paused run go on, and waits for its end.
 Result resume(const std::string& directory, const Started& run);
+
+// A run of the test build that is sent Ctrl-C once it stands at the pause
+// point `pause_at`, in a console as run_in_console makes it; the
+// launcher's status is the run's.
+Result run_interrupted(const std::string& directory, const std::vector<std::string>& words,
+                       const std::string& pause_at);
 
 // Starts a Windows program (a host path) in the background, with this tail.
 Started start_program(const std::string& directory, const std::string& program,
