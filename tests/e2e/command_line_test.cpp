@@ -336,6 +336,30 @@ TEST(Diagnostic, NoneAfterANormalRun) {
 
 namespace {
 
+// -o: a read-only source is only read; the output that exists keeps its
+// rights, and a link to it stays a link to the coloured file.
+TEST(CommandLine, OutputIsReplacedAsATargetIs) {
+  std::string d = e2e::temp_directory();
+  e2e::write_file(d + "/NEWS.TXT", expected::kPlainText);
+  e2e::write_file(d + "/OUT.ANS", "old\r\n");
+  chmod((d + "/NEWS.TXT").c_str(), 0444);
+  chmod((d + "/OUT.ANS").c_str(), 0640);
+  ASSERT_EQ(symlink("OUT.ANS", (d + "/LINK.ANS").c_str()), 0);
+  e2e::Result r = e2e::run(d, {"-q", "-o", "LINK.ANS", "NEWS.TXT", "31"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(e2e::read_file(d + "/NEWS.TXT"), expected::kPlainText);
+  EXPECT_EQ(e2e::read_file(d + "/OUT.ANS"), expected::coloured_text("31"));
+  struct stat st;
+  ASSERT_EQ(lstat((d + "/OUT.ANS").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  ASSERT_EQ(lstat((d + "/LINK.ANS").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+}
+
+}  // namespace
+
+namespace {
+
 // The command lines of the shared table, through the Linux program.
 TEST(CommandLine, TableOfCases) {
   for (const expected::CommandLineCase& c : expected::kCommandLineCases) {
@@ -351,6 +375,14 @@ TEST(CommandLine, TableOfCases) {
         if (changed.name == f.name) want = changed.bytes;
       EXPECT_EQ(e2e::read_file(d + "/" + f.name), want) << c.what << ": " << f.name;
     }
+    for (const expected::StartFile& made : c.changed) {
+      bool started = false;
+      for (const expected::StartFile& f : expected::kStartFiles) started |= f.name == made.name;
+      if (!started) {
+        EXPECT_EQ(e2e::read_file(d + "/" + made.name), made.bytes) << c.what;
+      }
+    }
+    for (const std::string& name : c.absent) EXPECT_FALSE(e2e::exists(d + "/" + name)) << c.what;
     EXPECT_EQ(r.err, c.err) << c.what;
     using Out = expected::CommandLineCase::Out;
     switch (c.out) {
@@ -365,6 +397,9 @@ TEST(CommandLine, TableOfCases) {
         break;
       case Out::kVersion:
         EXPECT_EQ(r.out, "huecoat " HUECOAT_VERSION "\n") << c.what;
+        break;
+      case Out::kColoured:
+        EXPECT_EQ(r.out, expected::coloured_text("31")) << c.what;
         break;
     }
     EXPECT_FALSE(e2e::exists(d + "/temp")) << c.what;

@@ -34,12 +34,15 @@ struct CommandLineCase {
   const char* what;
   std::vector<std::string> words;
   int status;
-  // The files that the case changes, with their bytes afterwards; every
-  // other one is as it started.
+  // The files that the case changes or makes, with their bytes afterwards;
+  // every other one is as it started.
   std::vector<StartFile> changed;
-  enum class Out { kEmpty, kCreditFirst, kUsage, kVersion } out;
+  // kColoured: exactly coloured_text("31").
+  enum class Out { kEmpty, kCreditFirst, kUsage, kVersion, kColoured } out;
   // Standard error, lines ended by "\n".
   std::string err;
+  // Files that must not be there afterwards.
+  std::vector<std::string> absent = {};
 };
 
 inline const std::string kTryHelp = "Try 'huecoat --help'.\n";
@@ -170,6 +173,54 @@ inline const std::vector<CommandLineCase> kCommandLineCases = {
      {{"PADDED.TXT", coloured_text("32")}},
      CommandLineCase::Out::kCreditFirst,
      ""},
+    // The coloured text elsewhere, the file only read.
+    {"-o to a new file",
+     {"-q", "-o", "OUT.ANS", "NEWS.TXT", "31"},
+     0,
+     {{"OUT.ANS", coloured_text("31")}},
+     CommandLineCase::Out::kEmpty,
+     ""},
+    {"--output= over another file",
+     {"NEWS.TXT", "--output=A.TXT", "31"},
+     0,
+     {{"A.TXT", coloured_text("31")}},
+     CommandLineCase::Out::kCreditFirst,
+     ""},
+    {"-o - to standard output",
+     {"-o", "-", "NEWS.TXT", "31"},
+     0,
+     {},
+     CommandLineCase::Out::kColoured,
+     ""},
+    {"-o naming the file itself",
+     {"-q", "-oNEWS.TXT", "NEWS.TXT", "31"},
+     0,
+     {{"NEWS.TXT", coloured_text("31")}},
+     CommandLineCase::Out::kEmpty,
+     ""},
+    {"-o and a failed run",
+     {"-q", "-o", "OUT.ANS", "PADDED.TXT", "33;44"},
+     5,
+     {},
+     CommandLineCase::Out::kEmpty,
+     "huecoat: PADDED.TXT: line 1: Illegal function call: the line is longer than 80 "
+     "characters, the most that padding to 80 columns allows (ATTRIBUTES of 3 or more "
+     "characters); every line so far already carries huecoat's colour: --recolour colours "
+     "such lines anew from their text\n",
+     {"OUT.ANS"}},
+    {"-o with several files",
+     {"-o", "OUT.ANS", "A.TXT", "B.TXT", "31"},
+     2,
+     {},
+     CommandLineCase::Out::kEmpty,
+     "huecoat: -o takes the coloured text of one FILE only\n" + kTryHelp,
+     {"OUT.ANS"}},
+    {"-o without its FILE",
+     {"NEWS.TXT", "31", "-o"},
+     2,
+     {},
+     CommandLineCase::Out::kEmpty,
+     "huecoat: option '-o' needs FILE\n" + kTryHelp},
     {"-h", {"-h"}, 0, {}, CommandLineCase::Out::kUsage, ""},
     {"--help among other words",
      {"NEWS.TXT", "--help", "31"},

@@ -210,6 +210,14 @@ TEST(WineCommandLine, TableOfCases) {
         if (changed.name == f.name) want = changed.bytes;
       EXPECT_EQ(read_file(d + "/" + f.name), want) << c.what << ": " << f.name;
     }
+    for (const expected::StartFile& made : c.changed) {
+      bool started = false;
+      for (const expected::StartFile& f : expected::kStartFiles) started |= f.name == made.name;
+      if (!started) {
+        EXPECT_EQ(read_file(d + "/" + made.name), made.bytes) << c.what;
+      }
+    }
+    for (const std::string& name : c.absent) EXPECT_FALSE(exists(d + "/" + name)) << c.what;
     EXPECT_EQ(lf_lines(r.err), c.err) << c.what;
     using Out = expected::CommandLineCase::Out;
     switch (c.out) {
@@ -224,6 +232,9 @@ TEST(WineCommandLine, TableOfCases) {
         break;
       case Out::kVersion:
         EXPECT_EQ(r.out, "huecoat " HUECOAT_VERSION "\r\n") << c.what;
+        break;
+      case Out::kColoured:
+        EXPECT_EQ(r.out, expected::coloured_text("31")) << c.what;
         break;
     }
     EXPECT_FALSE(has_scratch(d)) << c.what;

@@ -86,6 +86,19 @@ RunRequest read_command_line(const std::vector<std::string>& words, const std::s
       size_t equals = word.find('=');
       std::string name = word.substr(2, equals == std::string::npos ? equals : equals - 2);
       bool has_value = equals != std::string::npos;
+      if (name == "output") {
+        if (has_value) {
+          request.output = word.substr(equals + 1);
+        } else if (!take_value(words, &i, "", &request.output)) {
+          refuse(&request, "option '--output' needs FILE");
+          break;
+        }
+        if (request.output.empty()) {
+          refuse(&request, "option '--output' needs FILE");
+          break;
+        }
+        continue;
+      }
       if (name == "attributes") {
         std::string rest = has_value ? word.substr(equals + 1) : "";
         if (has_value) {
@@ -129,6 +142,12 @@ RunRequest read_command_line(const std::vector<std::string>& words, const std::s
         return request;
       } else if (c == 'q') {
         request.quiet = true;
+      } else if (c == 'o') {
+        if (!take_value(words, &i, word.substr(j + 1), &request.output) || request.output.empty()) {
+          refuse(&request, "option '-o' needs FILE");
+          stop = true;
+        }
+        break;
       } else if (c == 'a') {
         if (!take_value(words, &i, word.substr(j + 1), &request.attributes)) {
           refuse(&request, "option '-a' needs ATTRIBUTES");
@@ -191,6 +210,10 @@ RunRequest read_command_line(const std::vector<std::string>& words, const std::s
     request.files.assign(operands.begin(), operands.end() - 1);
     request.attributes = operands.back();
   }
+  if (!request.output.empty() && request.action == RunRequest::Action::kEachFile)
+    refuse(&request, "-o takes the coloured text of one FILE only");
+  // Standard output holds the coloured text alone: no screen, no echo.
+  if (request.output == "-") request.quiet = true;
   if (request.action == RunRequest::Action::kRefused) request.refusal += kTryHelp;
   return request;
 }
@@ -274,6 +297,11 @@ const char kUsageText[] =
     "                               (find . -name '*.TXT' -exec huecoat -a 31 {} +)\n"
     "  -q, --quiet       no screen, no echo, no key prompt: the file and standard\n"
     "                    error only (huecoat -q NEWS.TXT 31, for scripts and cron)\n"
+    "  -o, --output=OUT  the coloured text goes to the file OUT, replaced as FILE\n"
+    "                    would be; FILE is only read; '-' is standard output,\n"
+    "                    with no screen (huecoat -o NEWS.ANS NEWS.TXT 31,\n"
+    "                    huecoat -o - NEWS.TXT 31 | less -R). OUT that is FILE\n"
+    "                    itself colours FILE in place\n"
     "      --recolour    a line that already carries huecoat's colour is coloured\n"
     "                    anew from its text (huecoat --recolour NEWS.TXT 32)\n"
     "  -h, --help        show this text\n"

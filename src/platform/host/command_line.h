@@ -33,6 +33,9 @@ struct RunRequest {
   RunOptions options;
   // -q: no screen, no echo, no key prompt; the file and standard error only.
   bool quiet = false;
+  // -o: the coloured text goes to this file instead of FILE, which is only
+  // read; "-" is standard output (and then the run is quiet). Empty: in place.
+  std::string output;
   // What is wrong with the command line, lines ended by "\n"; the words in
   // it shown for a terminal of `shown`.
   std::string refusal;

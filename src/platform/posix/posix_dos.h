@@ -122,6 +122,12 @@ class PosixDos : public ProcessServices, public FileServices, public ConsoleServ
   DosError take_target_rights();
   // A DOS error for a failed step of the replacement.
   DosError replace_failure(int error_number);
+  // With -o: the output file (made empty when there is none yet) becomes
+  // the file that the scratch file replaces; the target is only read. The
+  // output that is the target itself leaves the run in place.
+  DosError bind_output();
+  // With -o -: the scratch file's text to standard output.
+  DosError copy_to_output();
 
   // Opens the target of the view: the file that the file word found, in
   // the directory that holds it (a link's own file, in its own directory).
@@ -143,6 +149,9 @@ class PosixDos : public ProcessServices, public FileServices, public ConsoleServ
   ino_t target_inode_ = 0;
   char scratch_entry_[64] = {};
   Bound target_, scratch_;
+  std::string output_;                     // -o's file, as the host names it; empty in place
+  int output_stream_ = -1;                 // -o -: the standard output the run began with
+  volatile sig_atomic_t output_made_ = 0;  // the empty output is the run's to remove
   // The handle create_new gave the scratch file, while it is open.
   volatile sig_atomic_t scratch_handle_ = -1;
   volatile sig_atomic_t scratch_made_ = 0;  // create_new made it: the run's to remove

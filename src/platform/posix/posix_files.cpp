@@ -16,6 +16,7 @@
 #include "platform/posix/posix_dos.h"
 #include "platform/posix/several_files.h"
 #include "platform/posix/system_specific.h"
+#include "platform/posix/write_all.h"
 
 namespace huecoat {
 
@@ -279,14 +280,15 @@ DosError PosixDos::create_new(const char* name, uint8_t, uint16_t* handle) {
   // A name of its own, made exclusively and for its owner alone; nothing
   // that appears under it meanwhile is followed. The new file is this
   // run's from the moment it exists: no signal comes between its creation
-  // and the record that lets the run remove it.
+  // and the record that lets the run remove it. Readable, for -o -, whose
+  // text is read back from it.
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string made_name = scratch_entry_name(static_cast<unsigned long>(getpid()), random_bits());
     sigset_t ending, before;
     sigfillset(&ending);
     sigprocmask(SIG_BLOCK, &ending, &before);
     int fd = openat(directory, made_name.c_str(),
-                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
+                    O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
     int error = fd < 0 ? errno : 0;
     struct stat st;
     if (fd >= 0 && fstat(fd, &st) != 0) {
@@ -560,6 +562,64 @@ DosError PosixDos::bind_target(uint16_t handle) {
     _exit(0);
   }
   tell_bound_files(target_.device, target_.inode, scratch_.device, scratch_.inode);
+  if (!output_.empty() && output_ != "-") return bind_output();
+  return DosError::kNone;
+}
+
+DosError PosixDos::bind_output() {
+  int flags = O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
+  int fd = ::open(output_.c_str(), flags);
+  bool made = false;
+  if (fd < 0 && errno == ENOENT) {
+    // A new file gets the rights that any new file would get here.
+    fd = ::open(output_.c_str(), flags | O_CREAT | O_EXCL, 0666);
+    made = fd >= 0;
+  }
+  if (fd < 0) return fail(errno);
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return DosError::kAccessDenied;
+  }
+  if (same_identity(st, target_)) {
+    ::close(fd);
+    return DosError::kNone;
+  }
+  // The file a link leads to, in its own directory: the link stays a link.
+  char path[PATH_MAX];
+  int directory = -1;
+  char* slash = realpath(output_.c_str(), path) != nullptr ? strrchr(path, '/') : nullptr;
+  if (slash != nullptr) {
+    *slash = 0;
+    directory = open_directory(slash == path ? "/" : path);
+  }
+  Bound output;
+  DosError error = directory < 0 ? fail(errno) : bind_file(fd, directory, slash + 1, &output);
+  ::close(fd);
+  if (error != DosError::kNone) {
+    if (made) unlink(output_.c_str());
+    if (directory >= 0) ::close(directory);
+    return error;
+  }
+  // The target's directory is the view's, which the scratch file shares.
+  ::close(target_.file);
+  target_ = output;
+  output_made_ = made;
+  return DosError::kNone;
+}
+
+DosError PosixDos::copy_to_output() {
+  if (output_stream_ < 0) return DosError::kInvalidHandle;
+  static char buffer[1 << 16];
+  for (off_t at = 0;;) {
+    ssize_t n = pread(scratch_.file, buffer, sizeof buffer, at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return fail(errno);
+    if (n == 0) break;
+    if (!write_all(output_stream_, buffer, size_t(n))) return fail(errno);
+    at += n;
+  }
+  remove_bound_scratch();
   return DosError::kNone;
 }
 
@@ -614,6 +674,7 @@ DosError PosixDos::take_target_rights() {
 DosError PosixDos::replace_bound() {
   extended_ = uint16_t(DosError::kAccessDenied);
   if (target_.file < 0 || scratch_.file < 0 || scratch_done_) return DosError::kAccessDenied;
+  if (output_ == "-") return copy_to_output();
   struct stat target;
   if (fstat(target_.file, &target) != 0) return fail(errno);
   if (is_read_only(target)) return DosError::kAccessDenied;
@@ -661,6 +722,8 @@ void PosixDos::remove_bound_scratch() {
   if (scratch_handle_ >= 0) ::close(scratch_handle_);
   scratch_handle_ = -1;
   remove_if_designates(scratch_.directory, scratch_.entry, scratch_);
+  // An output file that only this run made, and still empty as it made it.
+  if (output_made_) remove_if_designates(target_.directory, target_.entry, target_);
 }
 
 DosError PosixDos::discard_scratch() {

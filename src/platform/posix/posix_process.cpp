@@ -177,6 +177,8 @@ PosixDos::PosixDos(const RunRequest& request) {
   tail_.push_back(0x0D);
   running = this;
   glyphs_ = terminal_glyph_encoding();
+  output_ = request.output;
+  if (output_ == "-") output_stream_ = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
   if (!request.quiet) {
     screen_.open(glyphs_, terminal_addresses_cursor());
     return;

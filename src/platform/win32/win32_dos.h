@@ -142,7 +142,18 @@ class Win32Dos : public ProcessServices, public FileServices, public ConsoleServ
   };
   DosError bind(uint16_t handle, Bound* bound);
   static void release(Bound* bound);
+  // With -o: the output file (made empty when there is none yet) becomes
+  // the file that the scratch file replaces; the target is only read. The
+  // output that is the target itself leaves the run in place.
+  DosError bind_output();
+  // With -o -: the scratch file's text to standard output.
+  DosError copy_to_output();
+  // An output file that only this run made goes with the run's handle of it.
+  void discard_made_output();
   Bound target_;
+  std::string output_file_;                      // -o's file, in the OEM code page; empty in place
+  HANDLE output_stream_ = INVALID_HANDLE_VALUE;  // -o -: standard output as the run began
+  bool output_made_ = false;                     // the empty output is the run's to remove
   // The scratch file, held without delete sharing from its creation to its
   // replacement or removal, so that no other program can take its name.
   Bound scratch_;

@@ -265,8 +265,10 @@ DosError Win32Dos::create_new(const char* name, uint8_t, uint16_t* handle) {
     if (QueryPerformanceCounter(&counter)) random ^= uint32_t(counter.QuadPart * 2654435761u);
     std::string made = scratch_entry_name(GetCurrentProcessId(), random + uint32_t(attempt));
     std::wstring path = directory + std::wstring(made.begin(), made.end());
-    HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE | DELETE | READ_CONTROL | WRITE_DAC, 0,
-                           owner_only.attributes(), CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // Read access for -o -, whose text is read back from it.
+    HANDLE h =
+        CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE | READ_CONTROL | WRITE_DAC,
+                    0, owner_only.attributes(), CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
       DWORD error = GetLastError();
       if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) continue;

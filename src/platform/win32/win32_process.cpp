@@ -62,6 +62,8 @@ Win32Dos::Win32Dos(const RunRequest& request) {
   }
   InitializeCriticalSection(&binding_lock_);
   running = this;
+  output_file_ = request.output;
+  if (output_file_ == "-") output_stream_ = handles_[kStandardOutput];
   if (request.quiet) {
     // Quiet: no screen (the console is never opened), and standard output,
     // which would get the credit, the echo and the report, goes nowhere;

@@ -13,6 +13,7 @@
 #include "platform/win32/pause_point.h"
 #include "platform/win32/win32_dos.h"
 #include "platform/win32/win32_names.h"
+#include "platform/win32/win32_text.h"
 
 namespace huecoat {
 
@@ -71,7 +72,68 @@ void Win32Dos::release(Bound* bound) {
 }
 
 DosError Win32Dos::bind_target(uint16_t handle) {
-  return bind(handle, &target_);
+  DosError error = bind(handle, &target_);
+  if (error != DosError::kNone || output_file_.empty() || output_file_ == "-") return error;
+  return bind_output();
+}
+
+DosError Win32Dos::bind_output() {
+  std::wstring name = from_oem(output_file_.c_str());
+  DWORD length = GetFullPathNameW(name.c_str(), 0, nullptr, nullptr);
+  if (length == 0) return fail_last();
+  std::wstring path(length, L'\0');
+  length = GetFullPathNameW(name.c_str(), length, &path[0], nullptr);
+  path.resize(length);
+  // As the target is held: no other program writes it meanwhile.
+  DWORD share = FILE_SHARE_READ | FILE_SHARE_DELETE;
+  HANDLE h =
+      CreateFileW(path.c_str(), GENERIC_READ | DELETE, share, nullptr, OPEN_EXISTING, 0, nullptr);
+  bool made = false;
+  if (h == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_NOT_FOUND) {
+    h = CreateFileW(path.c_str(), GENERIC_READ | DELETE, share, nullptr, CREATE_NEW,
+                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    made = h != INVALID_HANDLE_VALUE;
+  }
+  if (h == INVALID_HANDLE_VALUE) return fail_last();
+  FileIdentity identity = identity_of(h);
+  if (identity == target_.identity) {
+    CloseHandle(h);
+    return DosError::kNone;
+  }
+  if (!identity.known || GetFileType(h) != FILE_TYPE_DISK) {
+    CloseHandle(h);
+    return fail(ERROR_ACCESS_DENIED);
+  }
+  release(&target_);
+  target_.handle = h;
+  target_.identity = identity;
+  target_.path = path;
+  output_made_ = made;
+  return DosError::kNone;
+}
+
+void Win32Dos::discard_made_output() {
+  if (!output_made_ || !target_.held()) return;
+  FILE_DISPOSITION_INFO disposition{TRUE};
+  SetFileInformationByHandle(target_.handle, kDispositionInfo, &disposition, sizeof disposition);
+}
+
+DosError Win32Dos::copy_to_output() {
+  LARGE_INTEGER start{};
+  if (!SetFilePointerEx(scratch_.handle, start, nullptr, FILE_BEGIN)) return fail_last();
+  static char buffer[1 << 16];
+  for (;;) {
+    DWORD n = 0;
+    if (!ReadFile(scratch_.handle, buffer, sizeof buffer, &n, nullptr)) return fail_last();
+    if (n == 0) break;
+    for (DWORD at = 0; at < n;) {
+      DWORD written = 0;
+      if (!WriteFile(output_stream_, buffer + at, n - at, &written, nullptr) || written == 0)
+        return fail_last();
+      at += written;
+    }
+  }
+  return discard_scratch();
 }
 
 DosError Win32Dos::bind_scratch(uint16_t handle, const char* name) {
@@ -96,6 +158,7 @@ DosError Win32Dos::check_replace(const char* from, const char* to) {
 DosError Win32Dos::replace_bound() {
   pause_point("replace");
   if (!scratch_.held() || !target_.held()) return fail(ERROR_ACCESS_DENIED);
+  if (output_file_ == "-") return copy_to_output();
   // Windows lets no other program rename or delete the held scratch file;
   // a program that passes by Windows (wine's host) could, and its file is
   // never moved. The target's path must still lead to the file read.
@@ -139,11 +202,13 @@ void Win32Dos::end_from_outside() {
     FILE_DISPOSITION_INFO disposition{TRUE};
     SetFileInformationByHandle(scratch_.handle, kDispositionInfo, &disposition, sizeof disposition);
   }
+  if (scratch_.held()) discard_made_output();
   LeaveCriticalSection(&binding_lock_);
 }
 
 DosError Win32Dos::discard_held_scratch() {
   if (!scratch_.held()) return DosError::kNone;
+  discard_made_output();
   DosError error = DosError::kNone;
   // Only the run's own file, and only while its name still leads to it:
   // deleted when its last handle closes.
