@@ -2,7 +2,6 @@
 
 #include "platform/process_services.h"
 #include "runtime/config.h"
-#include "runtime/program_end.h"
 #include "runtime/run_time_error.h"
 
 namespace huecoat {
@@ -16,7 +15,6 @@ ByteString get_command_tail() {
   const uint8_t* area = dos_process().command_tail(&available);
   size_t p = 0;
   while (p < available && area[p] == ' ') ++p;
-  target_place.start = p;  // the name comes first
   uint16_t length = 0;
   for (; p < available && area[p] != 0x0D && area[p] != 0x00; ++p) {
     // A host's tail can be longer than any DOS tail; it is never cut.
@@ -34,7 +32,6 @@ SplitTail split_tail(ByteString tail) {
       break;
     }
   }
-  if (p > 0) target_place.length = p - 1u;
   SplitTail split;
   split.target_name = ByteString{tail.data, p};
   split.attribute_text = ByteString{tail.data + p, uint16_t(tail.length - p)};

@@ -22,13 +22,6 @@ enum class FailureCause : uint8_t {
   kNameTooLong,      // the full name, current directory and all, past 129 characters
 };
 
-// A piece of the command tail that the platform gave: `length` bytes from
-// `start` (the blank after a name left out); a length of 0: none found.
-struct TailPlace {
-  size_t start = 0;
-  size_t length = 0;
-};
-
 struct RunOutcome {
   uint8_t error = 0;                 // 0: the normal end
   const uint8_t* message = nullptr;  // the error's text
@@ -38,9 +31,6 @@ struct RunOutcome {
   uint32_t line = 0;
   // That line holds LF bytes: the file has Unix line ends.
   bool line_has_lf = false;
-  // The target name as the split of the command tail found it: its place
-  // in the tail the platform gave, as typed.
-  TailPlace target;
   // What a host's run did beyond the DOS rules, worth a note after a normal
   // end: a file with Unix line ends was coloured line by line; every line
   // already carried this program's colour sequences.

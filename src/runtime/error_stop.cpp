@@ -114,7 +114,6 @@ void key_prompt() {
     outcome.line = ending.line.number;
     outcome.line_has_lf = ending.line.has_lf;
   }
-  outcome.target = target_place;
   if (kHostBuild) {
     outcome.converted_line_ends = ending.converted_line_ends;
     outcome.already_coloured = ending.already_coloured;
@@ -126,7 +125,6 @@ void key_prompt() {
 }  // namespace
 
 const void* step_call_site = nullptr;
-TailPlace target_place;
 
 void use_screen_hooks(const ScreenHooks* hooks) {
   screen_hooks = hooks;

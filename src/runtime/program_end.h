@@ -8,10 +8,6 @@ namespace huecoat {
 // consulted and put back when the run ends.
 void record_start_state(bool input_is_console, bool break_checking);
 
-// The target name's place in the platform's command tail, which the split
-// of the tail records for the platform to name the file as it was typed.
-extern TailPlace target_place;
-
 // What the run did beyond the DOS rules, for the platform's note at the end.
 enum class RunNote { kConvertedLineEnds, kAlreadyColoured };
 void note_run(RunNote note);
