@@ -166,6 +166,15 @@ TEST(Diagnostic, NamesShowOnlyTextOfTheUsersCharacterSet) {
   EXPECT_EQ(r.status, 53);
   EXPECT_EQ(r.err.find('\x9b'), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("in 'x?2J'"), std::string::npos) << r.err;
+  // A failed run's line, with standard output no terminal, still shows
+  // the name in the user's character set: U+0151 is C5 91, whose second
+  // byte is a C1 control to an 8-bit terminal.
+  ASSERT_EQ(mkdir((d + "/x\xc5\x91").c_str(), 0755), 0);
+  for (const Case& c : {Case{"C.UTF-8", "", "in 'x\xc5\x91'"}, Case{"C", "", "in 'x\xc5?'"}}) {
+    r = e2e::run(d, {"x\xc5\x91/NONE.TXT", "31"}, {std::string("LC_ALL=") + c.locale});
+    EXPECT_EQ(r.status, 53) << c.locale;
+    EXPECT_NE(r.err.find(c.shown), std::string::npos) << c.locale << ": " << r.err;
+  }
 }
 
 // Every word is checked before any file is coloured: a word that names no

@@ -65,7 +65,7 @@ bool valid_attributes(const std::string& text) {
 }
 
 RunRequest read_command_line(const std::vector<std::string>& words, const std::string* typed,
-                             GlyphEncoding shown) {
+                             GlyphsShown shown) {
   RunRequest request;
   request.shown = shown;
   request.options.host_text = true;
@@ -120,7 +120,7 @@ RunRequest read_command_line(const std::vector<std::string>& words, const std::s
       } else if (name == "recolour" || name == "recolor") {
         request.options.recolour = true;
       } else {
-        refuse(&request, "unknown option '--" + shown_name(name, shown) + "'");
+        refuse(&request, "unknown option '--" + shown_name(name, shown()) + "'");
         break;
       }
       if (has_value) {
@@ -157,7 +157,7 @@ RunRequest read_command_line(const std::vector<std::string>& words, const std::s
         attributes_given = request.attributes_first = true;
         break;
       } else {
-        refuse(&request, "unknown option '-" + shown_name(std::string(1, c), shown) + "'");
+        refuse(&request, "unknown option '-" + shown_name(std::string(1, c), shown()) + "'");
         stop = true;
       }
     }
@@ -172,7 +172,7 @@ RunRequest read_command_line(const std::vector<std::string>& words, const std::s
     // -a: every other word is a file.
     request.files = operands;
     if (!valid_attributes(request.attributes))
-      refuse(&request, attributes_fault(request.attributes, request.shown));
+      refuse(&request, attributes_fault(request.attributes, request.shown()));
     if (operands.empty()) refuse(&request, "no FILE given");
     if (operands.size() == 1) {
       // The one file word, blanks and all.
@@ -200,7 +200,7 @@ RunRequest read_command_line(const std::vector<std::string>& words, const std::s
     request.names_file = place.found;
     std::string attributes = attributes_of_tail(request.tail);
     if (!valid_attributes(attributes))
-      refuse(&request, attributes_fault(attributes, request.shown));
+      refuse(&request, attributes_fault(attributes, request.shown()));
     if (operands.size() == 2) request.files = {operands[0]};
     request.attributes = attributes;
   } else {
@@ -241,7 +241,7 @@ void check_each_file(RunRequest* request, bool (*is_file)(const std::string& wor
     --numbers;
   for (size_t i = 0; i < files.size(); ++i) {
     if (is_file(files[i])) continue;
-    std::string line = shown_name(files[i], request->shown) + " is no file";
+    std::string line = shown_name(files[i], request->shown()) + " is no file";
     if (i >= numbers) {
       std::string together;
       for (size_t n = numbers; n < files.size(); ++n) together += files[n] + ";";
@@ -251,7 +251,7 @@ void check_each_file(RunRequest* request, bool (*is_file)(const std::string& wor
     refuse(request, line);
   }
   if (!attributes_ok) {
-    std::string line = attributes_fault(request->attributes, request->shown);
+    std::string line = attributes_fault(request->attributes, request->shown());
     if (is_file(request->attributes))
       line += "; with the colour first, every word is a file: huecoat -a 31 FILE...";
     refuse(request, line);

@@ -10,6 +10,13 @@
 
 namespace huecoat {
 
+// How the user's terminal shows the words that a refusal quotes: asked
+// only when a word is quoted (on POSIX the answer reads the locale).
+using GlyphsShown = GlyphEncoding (*)();
+inline GlyphEncoding raw_glyphs() {
+  return GlyphEncoding::kRaw;
+}
+
 struct RunRequest {
   enum class Action {
     kRun,       // one run on `tail`
@@ -37,9 +44,9 @@ struct RunRequest {
   // read; "-" is standard output (and then the run is quiet). Empty: in place.
   std::string output;
   // What is wrong with the command line, lines ended by "\n"; the words in
-  // it shown for a terminal of `shown`.
+  // it shown for a terminal of `shown()`.
   std::string refusal;
-  GlyphEncoding shown = GlyphEncoding::kRaw;
+  GlyphsShown shown = raw_glyphs;
 };
 
 // The exit status of a command line that is refused before anything is
@@ -55,8 +62,7 @@ bool valid_attributes(const std::string& text);
 // line is one text (a run gets it as typed); without it a run's tail is
 // the words with one blank between each.
 RunRequest read_command_line(const std::vector<std::string>& words,
-                             const std::string* typed = nullptr,
-                             GlyphEncoding shown = GlyphEncoding::kRaw);
+                             const std::string* typed = nullptr, GlyphsShown shown = raw_glyphs);
 
 // The request of one file's run in a kEachFile request.
 RunRequest file_request(const RunRequest& each, const std::string& file);

@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> words;
   for (int i = 1; i < argc; ++i) words.push_back(argv[i]);
   huecoat::RunRequest request =
-      huecoat::read_command_line(words, nullptr, huecoat::terminal_glyph_encoding());
+      huecoat::read_command_line(words, nullptr, huecoat::terminal_glyph_encoding);
   huecoat::check_each_file(&request, huecoat::names_regular_file);
   switch (request.action) {
     case Action::kHelp:

@@ -19,9 +19,7 @@
 
 namespace huecoat {
 
-// What the terminal is: its character set by the user's locale, and
-// whether TERM lets its cursor be placed.
-GlyphEncoding terminal_glyph_encoding();
+// Whether TERM lets the terminal's cursor be placed.
 bool terminal_addresses_cursor();
 
 // Memory that runs out from here on ends the program with status 7 while
@@ -158,7 +156,6 @@ class PosixDos : public ProcessServices, public FileServices, public ConsoleServ
   volatile sig_atomic_t scratch_done_ = 0;  // placed or removed: never removed again
   uint16_t extended_ = 0;
   size_t unwritten_ = 0;  // bytes written since the last start of a write-back
-  GlyphEncoding glyphs_ = GlyphEncoding::kRaw;  // the terminal's, by the locale
   HostScreen screen_;
 };
 

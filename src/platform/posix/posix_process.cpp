@@ -176,11 +176,10 @@ PosixDos::PosixDos(const RunRequest& request) {
   tail_.assign(tail.begin(), tail.end());
   tail_.push_back(0x0D);
   running = this;
-  glyphs_ = terminal_glyph_encoding();
   output_ = request.output;
   if (output_ == "-") output_stream_ = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
   if (!request.quiet) {
-    screen_.open(glyphs_, terminal_addresses_cursor());
+    screen_.open(terminal_addresses_cursor());
     return;
   }
   // Quiet: no screen (the terminal is never opened), and standard output,
@@ -245,7 +244,7 @@ void PosixDos::end_process(uint8_t exit_code, const RunOutcome& outcome) {
     if (outcome.error != refusal_error(name_.verdict)) facts.name_reason.clear();
     char here[4096];
     if (facts.directory.empty() && getcwd(here, sizeof here) != nullptr) facts.directory = here;
-    std::string text = diagnostic(outcome, facts, glyphs_);
+    std::string text = diagnostic(outcome, facts, terminal_glyph_encoding());
     write_all(STDERR_FILENO, text.data(), text.size());
   }
   _exit(exit_code);

@@ -66,12 +66,10 @@ bool names_utf8(const char* locale) {
   return strcasecmp(codeset.c_str(), "UTF-8") == 0 || strcasecmp(codeset.c_str(), "UTF8") == 0;
 }
 
-}  // namespace
-
 // The terminal's character set is the user's locale's; the program's own
 // locale stays "C". A locale that is not installed still says by its name
 // what the terminal speaks (a LANG carried over ssh from another machine).
-GlyphEncoding terminal_glyph_encoding() {
+GlyphEncoding glyphs_of_locale() {
   bool utf8 = false;
   if (setlocale(LC_CTYPE, "") != nullptr) {
     const char* codeset = nl_langinfo(CODESET);
@@ -81,6 +79,13 @@ GlyphEncoding terminal_glyph_encoding() {
   }
   setlocale(LC_CTYPE, "C");
   return utf8 ? GlyphEncoding::kUtf8 : GlyphEncoding::kRaw;
+}
+
+}  // namespace
+
+GlyphEncoding terminal_glyph_encoding() {
+  static const GlyphEncoding kEncoding = glyphs_of_locale();
+  return kEncoding;
 }
 
 // A terminal that TERM calls dumb, or none at all, has no cursor addressing.

@@ -151,8 +151,7 @@ int colour_each_file(const RunRequest& each, WholeRun run) {
     fcntl(told_read, F_SETFL, O_NONBLOCK);
   }
 
-  // The names go to standard error as the user's terminal would show them.
-  GlyphEncoding glyphs = terminal_glyph_encoding();
+  // The names go to standard error as the user's terminal shows them.
   int first_failure = 0;
   int failed = 0;
   std::string names;
@@ -168,8 +167,8 @@ int colour_each_file(const RunRequest& each, WholeRun run) {
     while (told_read >= 0 && read(told_read, &record, sizeof record) == ssize_t(sizeof record)) {
       const Known* earlier = known_as(record.device, record.inode);
       if (record.kind == 'R' && earlier != nullptr) {
-        write_error("huecoat: " + shown_name(file, glyphs) + ": the same file as " +
-                    shown_name(each.files[earlier->file], glyphs) +
+        write_error("huecoat: " + shown_name(file, each.shown()) + ": the same file as " +
+                    shown_name(each.files[earlier->file], each.shown()) +
                     ", which is coloured once only\n");
         repeat = true;
       } else if (record.kind == 'B' && earlier == nullptr) {
@@ -178,18 +177,18 @@ int colour_each_file(const RunRequest& each, WholeRun run) {
     }
     if (repeat) continue;
     if (status < 0) {
-      write_error("huecoat: " + shown_name(file, glyphs) + ": cannot start its run\n");
+      write_error("huecoat: " + shown_name(file, each.shown()) + ": cannot start its run\n");
       status = 71;  // a system error, as sysexits counts it
     }
     if (status == 0) continue;
     again += said;
     if (first_failure == 0) first_failure = status;
     ++failed;
-    names += std::string(names.empty() ? "" : " ") + shown_name(file, glyphs);
+    names += std::string(names.empty() ? "" : " ") + shown_name(file, each.shown());
     if (status == 128 + SIGINT) {
       // The files not yet started are not coloured either.
       for (size_t rest = i + 1; rest < each.files.size(); ++rest, ++failed)
-        names += " " + shown_name(each.files[rest], glyphs);
+        names += " " + shown_name(each.files[rest], each.shown());
       break;
     }
   }

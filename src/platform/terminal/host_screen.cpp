@@ -4,18 +4,17 @@
 
 namespace huecoat {
 
-void HostScreen::open(GlyphEncoding glyphs, bool addressable) {
+void HostScreen::open(bool addressable) {
   display_.open();
   display_.set_addressable(addressable);
-  display_.set_glyph_encoding(glyphs);
   if (is_display(kStandardOutput)) {
     display_.send_through(&HostScreen::display_sink, this);
     output_.join_display();
-    echo_ = TerminalEcho(glyphs);
+    echo_ = TerminalEcho(terminal_glyph_encoding());
   } else if (native_handle_is_terminal(kStandardOutput)) {
     output_.send_through(&HostScreen::filter_sink, this);
     filtered_ = true;
-    echo_ = TerminalEcho(glyphs);
+    echo_ = TerminalEcho(terminal_glyph_encoding());
   }
 }
 

@@ -20,9 +20,11 @@ namespace huecoat {
 
 class HostScreen final : public DisplayServices {
  public:
-  // Opens the terminal, whose character set and cursor addressing the host
-  // tells; joins the two when standard output is that terminal.
-  void open(GlyphEncoding glyphs, bool addressable);
+  // Opens the terminal, whose cursor addressing the host tells; joins the
+  // two when standard output is that terminal. The terminal's character
+  // set is asked only where standard output is a terminal, or once a cell
+  // needs it.
+  void open(bool addressable);
   // Whether `handle` is the display's terminal, the console.
   bool is_display(int handle) const { return display_.is_this_terminal(handle); }
 

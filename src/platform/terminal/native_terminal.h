@@ -4,6 +4,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "platform/host/cp437.h"
+
 namespace huecoat {
 
 // The process's own terminal opened for the display; -1 without one.
@@ -18,5 +20,9 @@ void write_native_terminal(intptr_t terminal, const char* bytes, size_t count);
 bool native_terminal_is(intptr_t terminal, int handle);
 // Whether the file behind `handle` is a terminal at all.
 bool native_handle_is_terminal(int handle);
+// The character set of the user's terminals, for the PC's glyphs. Found
+// at the first call and kept: a run that shows nothing on a terminal or on
+// standard error never asks (on POSIX the answer reads the locale).
+GlyphEncoding terminal_glyph_encoding();
 
 }  // namespace huecoat

@@ -174,10 +174,15 @@ bool TerminalDisplay::start_cells(uint8_t row, uint8_t column, size_t* count) {
 }
 
 // A cell shows the PC's glyph for its byte, never a control: the terminal
-// would act on it.
+// would act on it. Printable ASCII is itself in every character set, so
+// only another byte asks which one the terminal speaks.
 void TerminalDisplay::add_glyph(uint8_t ch) {
+  if (ch >= 0x20 && ch < 0x7F) {
+    char same = char(ch);
+    return add(&same, 1);
+  }
   uint8_t glyph[kMaxGlyphUtf8];
-  add(reinterpret_cast<const char*>(glyph), terminal_glyph(ch, encoding_, glyph));
+  add(reinterpret_cast<const char*>(glyph), terminal_glyph(ch, terminal_glyph_encoding(), glyph));
 }
 
 void TerminalDisplay::add(const char* bytes, size_t count) {

@@ -17,8 +17,6 @@ class TerminalDisplay {
   // A terminal that cannot place its cursor is no display: nothing is
   // drawn on it (it is still the terminal of `is_this_terminal`).
   void set_addressable(bool addressable) { addressable_ = addressable; }
-  // How the cells' characters are sent: the PC's glyphs, in UTF-8 or raw.
-  void set_glyph_encoding(GlyphEncoding encoding) { encoding_ = encoding; }
   // The terminal's size, asked once: later operations keep to it.
   DisplayInfo info();
   void set_cursor(uint8_t row, uint8_t column);
@@ -69,7 +67,6 @@ class TerminalDisplay {
 
   intptr_t terminal_ = -1;  // the host's handle of the terminal; -1: none
   bool addressable_ = true;
-  GlyphEncoding encoding_ = GlyphEncoding::kRaw;
   uint8_t width_ = 80;
   uint8_t height_ = 25;
   bool rendition_plain_ = false;

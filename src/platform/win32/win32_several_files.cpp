@@ -138,7 +138,7 @@ void expand_wildcards(RunRequest* request) {
     std::vector<std::string> found = matches(word);
     if (found.empty()) {
       request->action = RunRequest::Action::kRefused;
-      request->refusal += "huecoat: " + shown_name(word, request->shown) + " matches no file\n";
+      request->refusal += "huecoat: " + shown_name(word, request->shown()) + " matches no file\n";
     }
     files.insert(files.end(), found.begin(), found.end());
   }
@@ -173,8 +173,8 @@ int colour_each_file(const RunRequest& each) {
         std::find_if(known.begin(), known.end(),
                      [&](const std::pair<FileIdentity, size_t>& k) { return k.first == before; });
     if (earlier != known.end()) {
-      write_error("huecoat: " + shown_name(file, each.shown) + ": the same file as " +
-                  shown_name(each.files[earlier->second], each.shown) +
+      write_error("huecoat: " + shown_name(file, each.shown()) + ": the same file as " +
+                  shown_name(each.files[earlier->second], each.shown()) +
                   ", which is coloured once only\n");
       continue;
     }
@@ -183,14 +183,14 @@ int colour_each_file(const RunRequest& each) {
     known.emplace_back(before, i);
     known.emplace_back(identity_of_word(file), i);
     if (status < 0) {
-      write_error("huecoat: " + shown_name(file, each.shown) + ": cannot start its run\n");
+      write_error("huecoat: " + shown_name(file, each.shown()) + ": cannot start its run\n");
       status = 71;
     }
     if (status == 0) continue;
     again += said;
     if (first_failure == 0) first_failure = status;
     ++failed;
-    names += std::string(names.empty() ? "" : " ") + shown_name(file, each.shown);
+    names += std::string(names.empty() ? "" : " ") + shown_name(file, each.shown());
   }
   ConsoleScreen console;
   console.open();
