@@ -14,7 +14,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <map>
 #include <set>
 
 #include "reliability/kernel_run.h"
@@ -536,6 +538,62 @@ TEST(Identity, ImmutableTargetIsRefusedAsAccessDenied) {
     EXPECT_EQ(entries_of(dir), (std::vector<std::string>{"keep.dat", "news.txt"})) << flag;
     std::filesystem::remove_all(dir);
   }
+}
+
+// The target's access ACL and user attributes, name by name, byte for byte.
+std::map<std::string, std::string> carried_attributes(const std::string& path) {
+  std::map<std::string, std::string> found;
+  ssize_t size = listxattr(path.c_str(), nullptr, 0);
+  std::string names(size > 0 ? size_t(size) : 0, '\0');
+  size = listxattr(path.c_str(), names.data(), names.size());
+  for (size_t at = 0; size > 0 && at < size_t(size); at += strlen(names.c_str() + at) + 1) {
+    std::string name = names.c_str() + at;
+    if (name.rfind("user.", 0) != 0 && name != "system.posix_acl_access") continue;
+    ssize_t length = getxattr(path.c_str(), name.c_str(), nullptr, 0);
+    std::string value(length > 0 ? size_t(length) : 0, '\0');
+    length = getxattr(path.c_str(), name.c_str(), value.data(), value.size());
+    found[name] = length >= 0 ? value.substr(0, size_t(length)) : "(unreadable)";
+  }
+  return found;
+}
+
+// Rights longer than most: an ACL of 70 named users, a list of names and
+// a value each longer than a small buffer, and an empty value; the
+// replaced target has every one of them exactly.
+TEST(Identity, LargeAclAndManyAttributesAreKeptExactly) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root";
+  if (system("setfacl --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no setfacl (acl)";
+  std::string dir = fresh_directory();
+  std::string target = dir + "/news.txt";
+  static const char* const kPermissions[] = {"r--", "rw-", "--x", "---"};
+  std::string entries;
+  for (int u = 0; u < 70; ++u)
+    entries += (u == 0 ? "u:" : ",u:") + std::to_string(5000 + u) + ":" + kPermissions[u % 4];
+  ASSERT_EQ(system(("setfacl -m '" + entries + "' '" + target + "'").c_str()), 0);
+  bool attributes = true;
+  for (int i = 0; i < 40 && attributes; ++i) {
+    std::string name = "user.bulletin-note-" + std::to_string(100 + i);
+    std::string value = "value " + std::to_string(i);
+    attributes = setxattr(target.c_str(), name.c_str(), value.data(), value.size(), 0) == 0;
+  }
+  std::string long_value(1200, 'v');
+  for (size_t i = 0; i < long_value.size(); i += 7) long_value[i] = char('a' + i % 26);
+  attributes = attributes &&
+               setxattr(target.c_str(), "user.long", long_value.data(), long_value.size(), 0) == 0;
+  attributes = attributes && setxattr(target.c_str(), "user.empty", "", 0, 0) == 0;
+  if (!attributes) {
+    std::filesystem::remove_all(dir);
+    GTEST_SKIP() << "this file system keeps no such attributes: " << strerror(errno);
+  }
+  std::map<std::string, std::string> before = carried_attributes(target);
+  ASSERT_GT(before["system.posix_acl_access"].size(), 512u);
+  ASSERT_EQ(before.size(), 43u);
+  Direct d = run_direct(dir, {}, 0);
+  EXPECT_EQ(d.status, 0) << d.out.substr(0, 300);
+  EXPECT_EQ(read_file(target), decorate_plain(kTargetText, "31"));
+  EXPECT_EQ(carried_attributes(target), before);
+  EXPECT_EQ(entries_of(dir), (std::vector<std::string>{"keep.dat", "news.txt"}));
+  std::filesystem::remove_all(dir);
 }
 
 // Another user colours a file she may write in a directory she may not

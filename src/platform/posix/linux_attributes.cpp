@@ -14,26 +14,43 @@ namespace {
 
 constexpr char kAccessAcl[] = "system.posix_acl_access";
 
-// An extended attribute's value, or its names, in a buffer of the size the
-// kernel says (grown should the attribute grow meanwhile): a file without
-// them costs no large zero-filled buffer. -1 with errno on failure.
+// An extended attribute's value, or a file's list of names: in a small
+// buffer of its own first, which holds what most files have (nothing, or
+// an ACL of a few entries) in one call; only a longer one asks the kernel
+// for its size and gets a buffer of that size, grown should it grow
+// meanwhile. Nothing is zero-filled.
+class AttributeBuffer {
+ public:
+  char* data() { return large_.empty() ? small_ : large_.data(); }
+  size_t size() const { return large_.empty() ? sizeof small_ : large_.size(); }
+  void make_room(size_t size) {
+    if (size > this->size()) large_.resize(size);
+  }
+
+ private:
+  char small_[512];
+  std::vector<char> large_;
+};
+
+// The length of what `get` put into `out`, or -1 with errno.
 template <typename Get>
-ssize_t sized_attribute(std::vector<char>* out, Get get) {
-  for (;;) {
+ssize_t sized_attribute(AttributeBuffer* out, Get get) {
+  ssize_t n = get(out->data(), out->size());
+  while (n < 0 && errno == ERANGE) {
     ssize_t size = get(nullptr, 0);
     if (size < 0) return -1;
-    out->resize(size_t(size) + 1);
-    ssize_t n = get(out->data(), out->size());
-    if (n >= 0 || errno != ERANGE) return n;
+    out->make_room(size_t(size) + 1);
+    n = get(out->data(), out->size());
   }
+  return n;
 }
 
-ssize_t attribute_value(int fd, const char* name, std::vector<char>* value) {
+ssize_t attribute_value(int fd, const char* name, AttributeBuffer* value) {
   return sized_attribute(
       value, [fd, name](char* to, size_t size) { return fgetxattr(fd, name, to, size); });
 }
 
-ssize_t attribute_names(int fd, std::vector<char>* names) {
+ssize_t attribute_names(int fd, AttributeBuffer* names) {
   return sized_attribute(names, [fd](char* to, size_t size) { return flistxattr(fd, to, size); });
 }
 
@@ -42,7 +59,7 @@ ssize_t attribute_names(int fd, std::vector<char>* names) {
 int copy_access_list_and_attributes(int from, int to) {
   // The access ACL, or none: one that `to` inherited from its directory
   // never survives.
-  std::vector<char> value;
+  AttributeBuffer value;
   ssize_t n = attribute_value(from, kAccessAcl, &value);
   if (n >= 0) {
     if (fsetxattr(to, kAccessAcl, value.data(), size_t(n), 0) != 0) return errno;
@@ -52,7 +69,7 @@ int copy_access_list_and_attributes(int from, int to) {
     return errno;
   }
   // The user's own attributes go with the text.
-  std::vector<char> names;
+  AttributeBuffer names;
   ssize_t listed = attribute_names(from, &names);
   for (ssize_t at = 0; listed > 0 && at < listed; at += ssize_t(strlen(names.data() + at)) + 1) {
     const char* name = names.data() + at;
