@@ -152,6 +152,18 @@ TEST(HostileTemp, ScratchNameTakenAtTheCreate) {
   for (const Syscall& c : o.trace)
     if (c.name == "openat" && c.text.find("O_EXCL") != std::string::npos) ++creates;
   EXPECT_EQ(creates, 2u);
+
+  // Every name taken: the run gives up, and its line names the directory
+  // where the names were tried, the current one by its path.
+  taken.strace_options = {"-e",
+                          "inject=openat:error=EEXIST:when=" + std::to_string(occurrence) + "+"};
+  o = run_traced(files, taken);
+  EXPECT_EQ(o.status, 58) << o.out;
+  EXPECT_EQ(o.target, "keep\r\n");
+  EXPECT_FALSE(o.temp_exists);
+  EXPECT_NE(o.err.find("no name of its own could be had for the scratch file in /"),
+            std::string::npos)
+      << o.err;
 }
 
 // A current directory too long for a DOS name, even too long for the

@@ -73,6 +73,7 @@ KernelOutcome collect(const std::string& dir, int status) {
   o.sentinel = read_file(dir + "/keep.dat");
   o.entries = entries_of(dir);
   o.out = read_file(dir + ".out");
+  o.err = read_file(dir + ".err");
   return o;
 }
 

@@ -40,7 +40,7 @@ struct KernelOutcome {
   bool target_exists = false, temp_exists = false;
   std::string target, temp, sentinel;
   std::vector<std::string> entries;
-  std::string out;
+  std::string out, err;  // standard output and standard error
   std::vector<Syscall> trace;
 };
 

@@ -148,7 +148,9 @@ HostName resolve_file_word(const std::string& word) {
                        "never a file");
   if (directory.empty() && !rest.empty() && rest[0] != '\\') {
     char here[PATH_MAX];
-    if (getcwd(here, sizeof here) == nullptr && errno == ENOENT)
+    if (getcwd(here, sizeof here) != nullptr)
+      name.here = here;
+    else if (errno == ENOENT)
       return refused(NameVerdict::kNoPath, "the current directory has been removed");
   }
   bool first = true;

@@ -11,6 +11,9 @@ struct HostName {
   NameVerdict verdict = NameVerdict::kAsTyped;
   std::string path;    // kFound: the host path, every component as found
   std::string reason;  // a refusal: why, for standard error
+  // kFound from a relative word: the current directory, looked up once for
+  // the run ("" where the system cannot tell it).
+  std::string here;
 };
 
 // Each component is the entry spelt so where there is one; else the one

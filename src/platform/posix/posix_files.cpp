@@ -208,7 +208,7 @@ DosError PosixDos::open_target(bool writing, int* fd) {
     target_path_ = path;
     target_directory_ = cut == std::string::npos ? "." : cut == 0 ? "/" : path.substr(0, cut);
     target_entry_ = entry;
-    if (target_directory_ != ".") facts_.directory = target_directory_;
+    facts_.directory = target_directory_ != "." ? target_directory_ : name_.here;
   }
   struct stat st;
   if (lstat(target_path_.c_str(), &st) != 0) return fail(errno);

@@ -242,8 +242,6 @@ void PosixDos::end_process(uint8_t exit_code, const RunOutcome& outcome) {
   if (outcome.error != 0 || outcome.converted_line_ends || outcome.already_coloured) {
     RunFacts facts = facts_;
     if (outcome.error != refusal_error(name_.verdict)) facts.name_reason.clear();
-    char here[4096];
-    if (facts.directory.empty() && getcwd(here, sizeof here) != nullptr) facts.directory = here;
     std::string text = diagnostic(outcome, facts, terminal_glyph_encoding());
     write_all(STDERR_FILENO, text.data(), text.size());
   }
