@@ -71,16 +71,6 @@ bool exists(const std::wstring& path, DWORD* attributes) {
   return *attributes != INVALID_FILE_ATTRIBUTES;
 }
 
-std::wstring full_path_of(const std::wstring& word) {
-  std::vector<wchar_t> buffer(MAX_PATH);
-  for (;;) {
-    DWORD n = GetFullPathNameW(word.c_str(), DWORD(buffer.size()), buffer.data(), nullptr);
-    if (n == 0) return L"";
-    if (n < buffer.size()) return std::wstring(buffer.data(), n);
-    buffer.resize(n + 1);
-  }
-}
-
 // Where the path's own components begin: after "X:\", "\\server\share\"
 // or their \\?\ forms.
 size_t root_length(const std::wstring& path) {
@@ -109,6 +99,16 @@ size_t root_length(const std::wstring& path) {
 }
 
 }  // namespace
+
+std::wstring full_path_of(const std::wstring& word) {
+  std::vector<wchar_t> buffer(MAX_PATH);
+  for (;;) {
+    DWORD n = GetFullPathNameW(word.c_str(), DWORD(buffer.size()), buffer.data(), nullptr);
+    if (n == 0) return L"";
+    if (n < buffer.size()) return std::wstring(buffer.data(), n);
+    buffer.resize(n + 1);
+  }
+}
 
 std::string to_utf8(const std::wstring& text) {
   if (text.empty()) return std::string();

@@ -33,6 +33,9 @@ std::wstring directory_of(const std::wstring& path);
 std::wstring without_long_prefix(const std::wstring& path);
 // `path` in the \\?\ form.
 std::wstring long_form(const std::wstring& path);
+// The whole path Windows makes of `word` against the current directory;
+// empty (with the error for GetLastError) when it makes none.
+std::wstring full_path_of(const std::wstring& word);
 
 // UTF-16 and UTF-8.
 std::string to_utf8(const std::wstring& text);

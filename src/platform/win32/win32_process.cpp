@@ -123,14 +123,15 @@ void Win32Dos::end_process(uint8_t exit_code, const RunOutcome& outcome) {
   screen_.leave();
   // After the whole ending: what failed, where, and what to do, on
   // standard error, which the run itself never writes.
-  RunFacts facts = facts_;
-  if (outcome.error != refusal_error(name_.verdict)) facts.name_reason.clear();
-  if (facts.directory.empty()) {
-    wchar_t here[32768];
-    DWORD length = GetCurrentDirectoryW(32768, here);
-    if (length > 0 && length < 32768) facts.directory = to_utf8(std::wstring(here, length));
+  std::string text;
+  if (outcome.error != 0 || outcome.converted_line_ends || outcome.already_coloured) {
+    RunFacts facts = facts_;
+    if (outcome.error != refusal_error(name_.verdict)) facts.name_reason.clear();
+    // Where the scratch file is made: the target's directory, else the
+    // current one.
+    facts.directory = to_utf8(without_long_prefix(view_directory()));
+    text = diagnostic(outcome, facts, GlyphEncoding::kUtf8);
   }
-  std::string text = diagnostic(outcome, facts, GlyphEncoding::kUtf8);
   if (!text.empty()) {
     std::string lines;
     for (char c : text) {

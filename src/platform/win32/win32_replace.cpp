@@ -78,12 +78,8 @@ DosError Win32Dos::bind_target(uint16_t handle) {
 }
 
 DosError Win32Dos::bind_output() {
-  std::wstring name = from_oem(output_file_.c_str());
-  DWORD length = GetFullPathNameW(name.c_str(), 0, nullptr, nullptr);
-  if (length == 0) return fail_last();
-  std::wstring path(length, L'\0');
-  length = GetFullPathNameW(name.c_str(), length, &path[0], nullptr);
-  path.resize(length);
+  std::wstring path = full_path_of(from_oem(output_file_.c_str()));
+  if (path.empty()) return fail_last();
   // As the target is held: no other program writes it meanwhile.
   DWORD share = FILE_SHARE_READ | FILE_SHARE_DELETE;
   HANDLE h =
