@@ -2,8 +2,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sched.h>
+#include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -38,8 +39,7 @@ namespace {
   // descriptor of the test's, and strace goes with the test.
   close_range(3, ~0U, 0);
   prctl(PR_SET_PDEATHSIG, SIGKILL);
-  setsid();   // no controlling terminal
-  alarm(30);  // a hung run ends here, strace and all
+  setsid();  // no controlling terminal; a process group to end if it hangs
   std::vector<std::string> args = {"strace", "-f", "-o", dir + ".trace"};
   args.insert(args.end(), run.strace_options.begin(), run.strace_options.end());
   args.push_back("--");
@@ -57,11 +57,16 @@ namespace {
   _exit(127);
 }
 
-KernelOutcome collect(const std::string& dir, int status) {
+KernelOutcome collect(const std::string& dir, const Ended& end) {
   KernelOutcome o;
-  o.finished = !(WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM);
+  o.finished = !end.hung;
   o.trace = read_trace(dir + ".trace");
   std::string trace = read_file(dir + ".trace");
+  if (end.hung) {
+    size_t from = trace.size();
+    for (int lines = 0; lines < 4 && from > 0; ++lines) from = trace.rfind('\n', from - 1);
+    ADD_FAILURE() << "its trace ends:\n" << trace.substr(from == std::string::npos ? 0 : from);
+  }
   o.killed = trace.find("+++ killed by SIGKILL") != std::string::npos;
   std::smatch m;
   static const std::regex kExited("\\+\\+\\+ exited with ([0-9]+) \\+\\+\\+");
@@ -127,7 +132,7 @@ void run_traced(const Files& files, const std::vector<KernelRun>& runs,
   run_children(
       base, runs.size(), files.target,
       [&](size_t run, const std::string& dir) { exec_traced(files, runs[run], dir); },
-      [&](size_t run, const std::string& dir, int status) { each(run, collect(dir, status)); },
+      [&](size_t run, const std::string& dir, const Ended& end) { each(run, collect(dir, end)); },
       {".out", ".err", ".trace"});
 }
 
@@ -139,62 +144,15 @@ KernelOutcome run_traced(const Files& files, const KernelRun& run) {
 
 namespace {
 
-// The process that strace started, once it is there.
-pid_t tracee_of(pid_t strace) {
-  std::string path =
-      "/proc/" + std::to_string(strace) + "/task/" + std::to_string(strace) + "/children";
-  std::ifstream f(path);
-  pid_t child = 0;
-  f >> child;
-  return child;
-}
-
-// Whether the process is stopped at the entry of an open with O_CREAT and
-// O_EXCL (the exclusive create), as /proc shows a traced process's call.
-bool at_exclusive_create(pid_t pid) {
-  std::ifstream f("/proc/" + std::to_string(pid) + "/syscall");
-  std::string number, dirfd, path, flags;
-  if (!(f >> number >> dirfd >> path >> flags) || number != "257") return false;
-  unsigned long value = std::stoul(flags, nullptr, 16);
-  return (value & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL);
-}
-
-}  // namespace
-
-Held run_held(const Files& files, const std::string& call, size_t occurrence,
-              const std::function<bool(const std::string& dir)>& act) {
-  Held held;
-  std::string dir = "/tmp/hcheld.XXXXXX";
-  if (mkdtemp(dir.data()) == nullptr) return held;
-  lay_out_run(dir, files.target);
-  KernelRun run{
-      {"-e", "inject=" + call + ":delay_enter=1000000:when=" + std::to_string(occurrence)}};
-  pid_t pid = fork();
-  if (pid == 0) exec_traced(files, run, dir);
-  int status = 0;
-  for (int tries = 0; tries < 10000 && !held.acted; ++tries) {
-    if (waitpid(pid, &status, WNOHANG) == pid) break;
-    pid_t tracee = tracee_of(pid);
-    if (tracee > 0 && at_exclusive_create(tracee)) {
-      held.acted = act(dir);
-      break;
-    }
-    usleep(1000);
-  }
-  if (waitpid(pid, &status, 0) != pid && !held.acted) status = 0;
-  held.outcome = collect(dir, status);
-  std::error_code ignored;
-  std::filesystem::remove_all(dir, ignored);
-  for (const char* ext : {".out", ".err", ".trace"}) unlink((dir + ext).c_str());
-  return held;
-}
-
-namespace {
-
-// Whether strace has seen the run enter the stop that it injected (a
-// tracee is also briefly held at every system call, which is no stop).
-bool seen_stopped(const std::string& trace) {
-  return read_file(trace).find("--- stopped by SIGSTOP ---") != std::string::npos;
+// The process that strace saw enter the stop that it injected (a tracee
+// is also briefly held at every system call, which is no stop), as the
+// trace names it; 0 while there is none.
+pid_t stopped_in(const std::string& trace) {
+  std::string text = read_file(trace);
+  size_t at = text.find("--- stopped by SIGSTOP ---");
+  if (at == std::string::npos) return 0;
+  size_t line = text.rfind('\n', at);
+  return pid_t(std::atol(text.c_str() + (line == std::string::npos ? 0 : line + 1)));
 }
 
 }  // namespace
@@ -213,25 +171,31 @@ Paused run_paused(const Files& files, const std::vector<std::string>& strace_opt
   chmod(dir.c_str(), 0755);
   lay_out_run(dir, files.target);
   if (prepare) prepare(dir);
+  // The trace is there before strace writes to it, to be watched.
+  std::string trace = dir + ".trace";
+  write_file(trace, "");
+  int changes = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+  inotify_add_watch(changes, trace.c_str(), IN_MODIFY);
   KernelRun run{strace_options};
   pid_t pid = fork();
   if (pid == 0) exec_traced(files, run, dir);
-  int status = 0;
-  if (!act) waitpid(pid, &status, 0);
-  // Waits for the state, never for a time: the run is stopped or it ended.
+  WatchedChild strace(pid, "strace of the run in " + dir);
+  // Waits for the state, never for a time: the run is stopped, or it ended.
   while (act) {
-    if (waitpid(pid, &status, WNOHANG) == pid) break;
-    pid_t tracee = tracee_of(pid);
-    if (tracee > 0 && seen_stopped(dir + ".trace")) {
+    pid_t stopped = stopped_in(trace);
+    if (stopped > 0) {
       paused.stopped = true;
-      act(dir, tracee);
-      kill(tracee, SIGCONT);
-      waitpid(pid, &status, 0);
+      act(dir, stopped);
+      kill(stopped, SIGCONT);
       break;
     }
-    sched_yield();
+    if (strace.wait(changes) != WatchedChild::Event::kReadable) break;
+    char events[4096];
+    while (read(changes, events, sizeof events) > 0) {
+    }
   }
-  paused.outcome = collect(dir, status);
+  close(changes);
+  paused.outcome = collect(dir, strace.reap());
   if (inspect) inspect(dir);
   std::error_code ignored;
   std::filesystem::remove_all(dir, ignored);

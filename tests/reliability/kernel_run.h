@@ -33,7 +33,7 @@ struct KernelRun {
 };
 
 struct KernelOutcome {
-  bool finished = false;  // ended before the time limit
+  bool finished = false;  // ended before its limit (none hangs)
   bool killed = false;    // the program ended by SIGKILL
   std::string ended_by;   // the signal that ended it, as strace names it ("SIGTERM")
   int status = -1;        // its exit code
@@ -49,16 +49,6 @@ bool strace_works();
 void run_traced(const Files& files, const std::vector<KernelRun>& runs,
                 const std::function<void(size_t run, const KernelOutcome&)>& each);
 KernelOutcome run_traced(const Files& files, const KernelRun& run);
-
-// A run held for a while at the entry of one system call (the name and
-// its occurrence); `act` is called with the run's directory while it waits
-// there, before the call is made.
-struct Held {
-  bool acted = false;
-  KernelOutcome outcome;
-};
-Held run_held(const Files& files, const std::string& call, size_t occurrence,
-              const std::function<bool(const std::string& dir)>& act);
 
 // A run in a directory that `prepare` has laid out beside the target,
 // under strace with `strace_options`. With `act`, the options stop the run

@@ -1,6 +1,7 @@
 #include "reliability/scenario_files.h"
 
 #include <dirent.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
@@ -11,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 
 namespace huecoat::reliability {
@@ -50,10 +52,10 @@ void lay_out_run(const std::string& dir, const std::string& target) {
 void run_children(
     const std::string& base, size_t count, const std::string& target,
     const std::function<void(size_t run, const std::string& dir)>& child,
-    const std::function<void(size_t run, const std::string& dir, int status)>& finished,
+    const std::function<void(size_t run, const std::string& dir, const Ended& end)>& finished,
     const std::vector<std::string>& leftovers) {
   const size_t parallel = size_t(std::max(2L, std::min(8L, sysconf(_SC_NPROCESSORS_ONLN))));
-  std::map<pid_t, size_t> running;
+  std::map<size_t, std::unique_ptr<WatchedChild>> running;
   size_t next = 0;
   while (next < count || !running.empty()) {
     while (next < count && running.size() < parallel) {
@@ -62,18 +64,33 @@ void run_children(
       lay_out_run(dir, target);
       pid_t pid = fork();
       if (pid == 0) child(next, dir);
-      running[pid] = next++;
+      running[next] = std::make_unique<WatchedChild>(pid, "the run in " + dir);
+      ++next;
     }
-    int status = 0;
-    pid_t done = waitpid(-1, &status, 0);
-    auto it = running.find(done);
-    if (it == running.end()) continue;
-    std::string dir = base + "/" + std::to_string(it->second);
-    finished(it->second, dir, status);
-    std::error_code ignored;
-    std::filesystem::remove_all(dir, ignored);
-    for (const std::string& suffix : leftovers) unlink((dir + suffix).c_str());
-    running.erase(it);
+    // Until one ends or the first limit comes.
+    std::vector<pollfd> fds;
+    auto first = std::chrono::steady_clock::time_point::max();
+    for (const auto& r : running) {
+      fds.push_back({r.second->descriptor(), POLLIN, 0});
+      first = std::min(first, r.second->deadline());
+    }
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        first - std::chrono::steady_clock::now());
+    if (poll(fds.data(), fds.size(), int(std::max<long long>(left.count(), 0))) < 0) continue;
+    size_t i = 0;
+    auto now = std::chrono::steady_clock::now();
+    for (auto it = running.begin(); it != running.end(); ++i) {
+      if (fds[i].revents == 0 && it->second->deadline() > now) {
+        ++it;
+        continue;
+      }
+      std::string dir = base + "/" + std::to_string(it->first);
+      finished(it->first, dir, it->second->reap());
+      std::error_code ignored;
+      std::filesystem::remove_all(dir, ignored);
+      for (const std::string& suffix : leftovers) unlink((dir + suffix).c_str());
+      it = running.erase(it);
+    }
   }
   std::error_code ignored;
   std::filesystem::remove_all(base, ignored);

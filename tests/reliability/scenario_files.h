@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "reliability/child_watch.h"
 #include "support/files.h"
 
 namespace huecoat::reliability {
@@ -33,13 +34,14 @@ std::string lacks_room(const std::string& dir, unsigned long long bytes,
 
 // Runs `count` children, a few at a time, each in a directory of its own
 // under `base` laid out with `target`. `child` runs in the child and never
-// returns; `finished` sees each one's directory and wait status as it ends.
+// returns; `finished` sees each one's directory and end as it ends (one
+// still going at its limit is ended with its process group).
 // Afterwards the directories, the files named by `leftovers` (suffixes of a
 // run's directory name) and `base` itself are gone.
 void run_children(
     const std::string& base, size_t count, const std::string& target,
     const std::function<void(size_t run, const std::string& dir)>& child,
-    const std::function<void(size_t run, const std::string& dir, int status)>& finished,
+    const std::function<void(size_t run, const std::string& dir, const Ended& end)>& finished,
     const std::vector<std::string>& leftovers);
 
 }  // namespace huecoat::reliability

@@ -44,8 +44,7 @@ std::string scratch_base() {
   if (in < 0 || out < 0 || record < 0) _exit(121);
   dup2(in, 0);
   dup2(out, 1);
-  setsid();   // no controlling terminal: no display
-  alarm(20);  // a run that hangs ends here
+  setsid();  // no controlling terminal: no display
   static PosixDos* real = new PosixDos(read_command_line({kTarget, s.attribute}));
   static FaultDos* faulty = new FaultDos(*real);
   faulty->fail_at = p.fail_at;
@@ -58,8 +57,10 @@ std::string scratch_base() {
   start_program(RunOptions{});
 }
 
-Outcome collect(const std::string& dir, int status) {
+Outcome collect(const std::string& dir, const Ended& end) {
   Outcome o;
+  int status = end.status;
+  o.hung = end.hung;
   o.exited = WIFEXITED(status);
   o.status = o.exited ? WEXITSTATUS(status) : WTERMSIG(status);
   o.target = read_file(dir + "/" + kTarget, &o.target_exists);
@@ -113,7 +114,7 @@ void run_plans(const Scenario& scenario, const std::vector<Plan>& plans,
   run_children(
       base, plans.size(), scenario.target(),
       [&](size_t plan, const std::string& dir) { child_run(scenario, plans[plan], dir); },
-      [&](size_t plan, const std::string& dir, int status) { each(plan, collect(dir, status)); },
+      [&](size_t plan, const std::string& dir, const Ended& end) { each(plan, collect(dir, end)); },
       {".out", ".rec"});
 }
 
@@ -163,6 +164,7 @@ std::string check_promise(const Scenario& scenario, const std::vector<CallRecord
                           const std::vector<int>& baseline_reports, const Plan& plan,
                           const Outcome& o) {
   std::ostringstream why;
+  if (o.hung) return "hung, and was killed";
   if (!o.exited) return "ended by signal " + std::to_string(o.status);
   if (!o.recorded) return "the run left no record of its calls";
   if (o.record.standard_handle_used) return "a file call on a standard handle";

@@ -33,7 +33,8 @@ struct Plan {
 
 struct Outcome {
   bool exited = false;
-  int status = -1;  // exit code, or the signal when !exited
+  int status = -1;    // exit code, or the signal when !exited
+  bool hung = false;  // still going at its limit
   bool target_exists = false, temp_exists = false, temp_is_link = false;
   std::string target, temp, sentinel;
   std::vector<std::string> entries;  // the directory, sorted
