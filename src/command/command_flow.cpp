@@ -80,21 +80,21 @@ void run_command_flow(const RunOptions& requested) {
   // The scratch file never takes the place of anything already there.
   step<open_scratch>(literal(kScratchName), kScratchChannel, kTargetChannel);
 
-  uint32_t lines = 0, coloured = 0;
+  // Every line so far coloured before (the note holds while they all are).
+  bool all_coloured = true;
   while (!step<at_end>(kTargetChannel)) {
     ByteString line = step<read_line>(kTargetChannel);
     if (options.host_text) {
       // A line coloured before: coloured anew from its text when asked to,
       // and noted otherwise (a padded one fails next, too wide).
       ByteString text;
-      ++lines;
       bool own = own_colour_text(line, &text);
-      coloured += own ? 1 : 0;
       if (own && options.recolour) line = text;
-      if (own && coloured == lines && !options.recolour)
-        note_run(RunNote::kAlreadyColoured);
-      else
+      if (own && all_coloured && !options.recolour) note_run(RunNote::kAlreadyColoured);
+      if (!own && all_coloured) {
+        all_coloured = false;
         forget_run_note(RunNote::kAlreadyColoured);
+      }
     }
     Text decorated = step<decorate_line>(line, prefix, reset);
     step<write_line>(kScratchChannel, decorated);

@@ -57,7 +57,7 @@ void echo_raw(const Text& text) {
   // holds it, or else has the echo written straight into its buffer. Any
   // other output comes after the echo left in a block.
   if (!standard_output_is_console()) {
-    if (echo_from_block(text)) return;
+    if (echo_from_block(text, total)) return;
     send_block_echo();
     if (uint8_t* room = dos_console().standard_output_room(total)) return gather_text(room, text);
   }

@@ -4,6 +4,7 @@
 #include "platform/display_services.h"
 #include "platform/file_services.h"
 #include "runtime/byte_scan.h"
+#include "runtime/config.h"
 #include "runtime/program_end.h"
 #include "runtime/run_time_error.h"
 #include "runtime/text_files.h"
@@ -146,13 +147,19 @@ void locate(int row, int column) {
   place_display_cursor();
 }
 
+namespace {
+HUECOAT_APART void print_text_line_apart(ByteString text) {
+  send_block_echo();
+  if (screen.output_is_console) return show_text_line(text);
+  write_standard_output_line(text);
+}
+}  // namespace
+
 void print_text_line(ByteString text) {
   // Redirected, the line break after an echoed line stays beside the line
   // in the scratch file's block (the same two bytes).
   if (text.length == 0 && !screen.output_is_console && line_end_from_block()) return;
-  send_block_echo();
-  if (screen.output_is_console) return show_text_line(text);
-  write_standard_output_line(text);
+  print_text_line_apart(text);
 }
 
 void advance_screen_cursor() {

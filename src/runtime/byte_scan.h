@@ -95,8 +95,10 @@ inline const uint8_t* find_byte(const uint8_t* p, const uint8_t* end, uint8_t by
   return found != nullptr ? static_cast<const uint8_t*>(found) : end;
 }
 
-// A line's pieces are mostly short: up to 64 bytes they are copied in line,
-// in pieces of 16 (of 8 or 4 below that) that may overlap.
+// A line's pieces are mostly short and of any length: from 16 to 96 bytes
+// they are copied in line, in six pieces of 16 that may overlap, three from
+// the front and three from the back, so that no branch depends on the
+// length (which a processor could not foretell from line to line).
 inline void copy_run(uint8_t* to, const uint8_t* from, size_t count) {
   struct Sixteen {
     uint64_t low, high;
@@ -106,16 +108,17 @@ inline void copy_run(uint8_t* to, const uint8_t* from, size_t count) {
     __builtin_memcpy(&v, from + at, sizeof v);
     __builtin_memcpy(to + at, &v, sizeof v);
   };
-  if (count > 64) return void(__builtin_memcpy(to, from, count));
-  if (count >= 16) {
+  if (count - 16 <= 80) {
+    size_t last = count - 16;
     copy16(0);
-    if (count > 32) {
-      copy16(16);
-      copy16(count - 32);
-    }
-    copy16(count - 16);
+    copy16(last < 16 ? last : 16);
+    copy16(last < 32 ? last : 32);
+    copy16(count > 48 ? count - 48 : 0);
+    copy16(count > 32 ? count - 32 : 0);
+    copy16(last);
     return;
   }
+  if (count > 96) return void(__builtin_memcpy(to, from, count));
   scan::copy_words(to, from, count);
 }
 #else

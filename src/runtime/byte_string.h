@@ -32,6 +32,8 @@ struct Text {
 
   Text() = default;
   Text(ByteString only) : body(only) {}  // NOLINT: a string is a one-piece text
+  Text(ByteString head_text, ByteString body_text, uint16_t blank_count, ByteString tail_text)
+      : head(head_text), body(body_text), blanks(blank_count), tail(tail_text) {}
   uint32_t length() const { return uint32_t(head.length) + body.length + blanks + tail.length; }
 };
 

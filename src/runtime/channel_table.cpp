@@ -36,6 +36,7 @@ ChannelRecord* new_channel(Channel channel) {
     r.count = 0;
     r.position = 0;
     r.rare_stop = 0;
+    r.whole_lines = 0;
     r.lent = false;
     r.lends_echo = false;
     r.byte_ready = false;

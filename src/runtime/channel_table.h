@@ -26,8 +26,13 @@ struct ChannelRecord {
   uint32_t position;  // input: the next byte
   // Input: where in the block the first 0 or end mark at or after the last
   // search's start lies (`count` when none), so that a line is sought by its
-  // CR alone; output: whether standard output holds bytes of the block.
+  // CR alone; the bytes from `position` up to it are ready to be read.
+  // Always 0 for any other channel.
   uint32_t rare_stop;
+  // Output: the block's size when a whole line may be copied into it at
+  // once (a disk file's block); 0 for any other channel.
+  uint32_t whole_lines;
+  // Output: standard output holds bytes of the block.
   bool lent;
   bool lends_echo;  // output: standard output takes lent bytes
   // Input: at_end found the next byte there to be given.

@@ -39,6 +39,15 @@
 #define HUECOAT_STEPS_IN_LINE HUECOAT_HOST
 #endif
 
+// A step compiled in line takes its common case there and the rest (marked
+// so) in a function apart, which keeps the flow short; called apart, a step
+// is one function.
+#if HUECOAT_STEPS_IN_LINE
+#define HUECOAT_APART [[gnu::noinline]]
+#else
+#define HUECOAT_APART
+#endif
+
 // A host has a C library, whose searches and copies are faster than the
 // core's own (which the DOS program, freestanding, keeps).
 #ifndef HUECOAT_C_LIBRARY_BYTES

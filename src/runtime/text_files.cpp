@@ -5,6 +5,7 @@
 #include "platform/file_services.h"
 #include "runtime/byte_scan.h"
 #include "runtime/channel_table.h"
+#include "runtime/config.h"
 #include "runtime/dos_error_mapping.h"
 #include "runtime/run_time_error.h"
 
@@ -26,17 +27,18 @@ uint8_t line_storage[kMaxStringLength];
 bool scratch_bound = false;
 
 // The last line written whole into a disk file's block, while it lies
-// there unchanged: its echo and line break can go out from there.
+// there unchanged: its echo and line break can go out from there. The text
+// it was written from is known by the place of its body and its length.
 struct WrittenLine {
-  ChannelRecord* channel = nullptr;  // null: none
-  const Text* text = nullptr;        // the text it was written from
-  const uint8_t* copy = nullptr;
-  const uint8_t* line_end = nullptr;  // its CR LF
+  ChannelRecord* channel = nullptr;
+  const uint8_t* body = nullptr;
+  const uint8_t* copy = nullptr;      // its first byte in the block
+  const uint8_t* line_end = nullptr;  // its CR LF; null: none noted
 };
 WrittenLine written;
 
 void forget_written_line() {
-  written.channel = nullptr;
+  written.line_end = nullptr;
 }
 
 // The echo of lines written whole into a disk file's block, left there
@@ -113,7 +115,10 @@ void open_device(Device device, Channel channel, ChannelMode mode) {
 void finish_open(ChannelRecord* r) {
   uint16_t info = 0;
   if (dos_files().device_info(r->handle, &info) != DosError::kNone) info = 0;
-  if ((info & kDeviceIsCharacter) == 0) return;
+  if ((info & kDeviceIsCharacter) == 0) {
+    if (r->mode == ChannelMode::kOutput) r->whole_lines = r->capacity;
+    return;
+  }
   // A name that DOS itself takes as a device (NUL, CON, a printer) is not a
   // file whose lines can be read: a device's data may never end, and CON
   // waits for keys that nothing ends. It is not found, as on a host.
@@ -406,13 +411,25 @@ void open_scratch(ByteString name, Channel channel, Channel beside) {
   }
 }
 
-bool at_end(Channel channel) {
+namespace {
+HUECOAT_APART bool at_end_checked(Channel channel) {
   ChannelRecord* r = find_channel(channel);
   if (r == nullptr) raise_error(kBadFileNameOrNumber);
   if (r->mode != ChannelMode::kInput) raise_error(kBadFileMode);
   if (r->device == Device::kKybd) raise_error(kIllegalFunctionCall);
   r->byte_ready = peek_byte(r);
   return !r->byte_ready;
+}
+}  // namespace
+
+bool at_end(Channel channel) {
+  // Bytes of a line ready before the block's first 0 or end mark: only an
+  // open input file has them.
+  if constexpr (kStepsInLine) {
+    ChannelRecord* r = find_channel(channel);
+    if (r != nullptr && r->position < r->rare_stop) return false;
+  }
+  return at_end_checked(channel);
 }
 
 #if HUECOAT_HOST
@@ -473,7 +490,8 @@ inline ByteString given_line(ChannelRecord* r, ByteString line) {
   return line;
 }
 
-ByteString read_line(Channel channel) {
+namespace {
+HUECOAT_APART ByteString read_line_checked(Channel channel) {
   ChannelRecord* r = input_channel(channel);
   if (r->device == Device::kKybd) return read_keyboard_line();
   // The line's bytes may be about to take the place of a written one's.
@@ -536,6 +554,29 @@ ByteString read_line(Channel channel) {
   }
   return given_line(r, ByteString{line_storage, length});
 }
+}  // namespace
+
+ByteString read_line(Channel channel) {
+  // Most lines lie whole in the block, before its first 0 or end mark, with
+  // the byte after their CR there too: such a line is found by its CR alone.
+  ChannelRecord* r = find_channel(channel);
+  if (kStepsInLine && r != nullptr && r->position < r->rare_stop) {
+    const uint8_t* start = r->buffer + r->position;
+    const uint8_t* cr = find_byte(start, r->buffer + r->rare_stop, kCr);
+    uint32_t length = uint32_t(cr - start);
+    // A CR right after a LF of the line is data: the rules below take it.
+    if (cr != r->buffer + r->rare_stop && cr + 1 != r->buffer + r->count &&
+        (cr == start || cr[-1] != kLf) && length <= kMaxStringLength) {
+      forget_written_line();
+      r->byte_ready = false;
+      ++r->line_number;
+      uint32_t next = r->position + length + 1;
+      r->position = next + (r->buffer[next] == kLf ? 1 : 0);
+      return given_line(r, ByteString{start, uint16_t(length)});
+    }
+  }
+  return read_line_checked(channel);
+}
 
 LineFacts input_line_facts() {
   LineFacts facts;
@@ -551,38 +592,44 @@ LineFacts input_line_facts() {
   return facts;
 }
 
-void write_line(Channel channel, const Text& text) {
+namespace {
+HUECOAT_APART void write_line_apart(Channel channel, const Text& text) {
   ChannelRecord* r = output_channel(channel);
   static const uint8_t kLineEnd[2] = {kCr, kLf};
-  uint32_t total = text.length() + 2;
-  if (r->device == Device::kNone && !r->character_device && r->capacity - r->count >= total) {
-    // The whole line fits in the block: its pieces go in side by side.
-    uint8_t* to = r->buffer + r->count;
-    written.channel = r;
-    written.text = &text;
-    written.copy = to;
-    for_each_piece(text, [&to](const uint8_t* bytes, size_t count) {
-      copy_run(to, bytes, count);
-      to += count;
-    });
-    to[0] = kCr;
-    to[1] = kLf;
-    written.line_end = to;
-    r->count += total;
-    return;
-  }
   forget_written_line();
   for_each_piece(text,
                  [r](const uint8_t* bytes, size_t count) { put_bytes(r, bytes, uint32_t(count)); });
   put_bytes(r, kLineEnd, 2);
 }
+}  // namespace
 
-bool echo_from_block(const Text& text) {
-  ChannelRecord* r = written.channel;
-  if (r == nullptr || written.text != &text || !r->lends_echo) return false;
+void write_line(Channel channel, const Text& text) {
+  ChannelRecord* r = find_channel(channel);
+  uint32_t total = text.length() + 2;
+  // A line that fits whole in a disk file's block: its pieces go in side by
+  // side (whole_lines is 0 for any other channel).
+  if (r == nullptr || r->count + total > r->whole_lines) return write_line_apart(channel, text);
+  uint8_t* to = r->buffer + r->count;
+  written.channel = r;
+  written.body = text.body.data;
+  written.copy = to;
+  for_each_piece(text, [&to](const uint8_t* bytes, size_t count) {
+    copy_run(to, bytes, count);
+    to += count;
+  });
+  to[0] = kCr;
+  to[1] = kLf;
+  written.line_end = to;
+  r->count += total;
+}
+
+bool echo_from_block(const Text& text, uint32_t length) {
+  if (written.line_end == nullptr || written.body != text.body.data ||
+      uint32_t(written.line_end - written.copy) != length || !written.channel->lends_echo)
+    return false;
   if (block_echo.end != written.copy) {
     send_block_echo();
-    block_echo.channel = r;
+    block_echo.channel = written.channel;
     block_echo.begin = written.copy;
   }
   block_echo.end = written.line_end;
@@ -590,9 +637,7 @@ bool echo_from_block(const Text& text) {
 }
 
 bool line_end_from_block() {
-  if (block_echo.end == nullptr || block_echo.end != written.line_end ||
-      written.channel != block_echo.channel)
-    return false;
+  if (written.line_end == nullptr || block_echo.end != written.line_end) return false;
   block_echo.end += 2;
   return true;
 }

@@ -44,13 +44,14 @@ ByteString read_line(Channel channel);
 void write_line(Channel channel, const Text& text);
 // The echo of a line written whole into a disk file's block may go to
 // standard output from there, where the host takes lent bytes: the echo of
-// `text`, the very text the last line was written from (unchanged since),
-// and then the CR LF after it, are noted and left where they lie, true; or
-// false, nothing noted, when they cannot be. What is noted goes out (is
-// lent to standard output) through send_block_echo, which must come before
-// anything else is written to standard output, the console or the display;
-// the block's own write-out sends it first and has the host write it out.
-bool echo_from_block(const Text& text);
+// `text` (its `length` bytes), the very text the last line was written from
+// (unchanged since), and then the CR LF after it, are noted and left where
+// they lie, true; or false, nothing noted, when they cannot be. What is
+// noted goes out (is lent to standard output) through send_block_echo,
+// which must come before anything else is written to standard output, the
+// console or the display; the block's own write-out sends it first and has
+// the host write it out.
+bool echo_from_block(const Text& text, uint32_t length);
 bool line_end_from_block();
 void send_block_echo();
 void close_channel(Channel channel);

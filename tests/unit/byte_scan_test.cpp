@@ -39,7 +39,7 @@ TEST(ByteScan, FindByteFindsTheFirstAtEveryOffset) {
 }
 
 TEST(ByteScan, CopiesTellBytesWithTheHighBitAtEveryLength) {
-  for (size_t length = 0; length <= 70; ++length) {
+  for (size_t length = 0; length <= 130; ++length) {
     for (size_t high = 0; high <= length; ++high) {  // `length`: none
       std::vector<uint8_t> from(length), to(length + 1, 0xEE);
       for (size_t i = 0; i < length; ++i) from[i] = uint8_t(' ' + i % 90);
