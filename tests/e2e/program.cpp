@@ -29,13 +29,22 @@ struct Cleanup {
   }
 } cleanup;
 // The program where another user may run it: the build tree need not be
-// open to her.
+// open to her. Under an emulator the program is a script naming the
+// target's binary, so both are copied and the copied script names the copy.
 const std::string& binary_for_others() {
   static const std::string path = [] {
     std::string d = temp_directory();
     chmod(d.c_str(), 0755);
     std::string copy = d + "/huecoat";
-    std::filesystem::copy_file(HUECOAT_BINARY, copy);
+    const std::string emulator = HUECOAT_EMULATOR;
+    if (emulator.empty()) {
+      std::filesystem::copy_file(HUECOAT_TARGET_PROGRAM, copy);
+    } else {
+      std::string program = d + "/huecoat.target";
+      std::filesystem::copy_file(HUECOAT_TARGET_PROGRAM, program);
+      chmod(program.c_str(), 0755);
+      std::ofstream(copy) << "#!/bin/sh\nexec " << emulator << " '" << program << "' \"$@\"\n";
+    }
     chmod(copy.c_str(), 0755);
     return copy;
   }();
