@@ -15,6 +15,13 @@
 
 extern char** environ;
 
+// HUECOAT_BINARY is the program itself unless a cross build runs it under
+// an emulator, through a script.
+#ifndef HUECOAT_EMULATOR
+#define HUECOAT_EMULATOR ""
+#define HUECOAT_TARGET_PROGRAM HUECOAT_BINARY
+#endif
+
 namespace e2e {
 
 namespace {
