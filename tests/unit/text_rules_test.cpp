@@ -44,7 +44,7 @@ TEST(CommandTail, AreaWithNulInTheMiddleStopsThere) {
   EXPECT_EQ(got, "AB");
 }
 
-TEST(SplitTail, SpecExamples) {
+TEST(SplitTail, FileWordEndsAtTheFirstBlankTheRestIsTheAttribute) {
   struct Case {
     std::string tail, name, attribute;
   } cases[] = {
