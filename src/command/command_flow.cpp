@@ -58,6 +58,44 @@ template <auto kStep, typename... Args>
   }
 }
 
+// A step of the copy loop, in line: its quick part first, which takes the
+// common case and cannot fail; for the rest, the step itself after its
+// marker. So a line that passes in the common case notes no step, and any
+// report still names the step it arose in. The marker is called from a
+// function apart, so that each step has one marker call (and one address)
+// however the compiler lays out the loop's rare paths (it may copy a path
+// into more than one place).
+template <auto kStep>
+HUECOAT_STEP_SITE void mark_loop_step() {
+  step_site<kStep>();
+  // Not a jump to the marker in its place: the call must return here.
+  asm volatile("");
+}
+
+template <auto kStep, auto kQuick, typename... Args>
+[[gnu::always_inline]] inline auto loop_step(Args&&... args) -> decltype(kStep(args...)) {
+  if constexpr (kStepsInLine) {
+    decltype(kStep(args...)) result;
+    if (__builtin_expect(kQuick(args..., &result), 1)) return result;
+    mark_loop_step<kStep>();
+    return kStep(static_cast<Args&&>(args)...);
+  } else {
+    return called_step<kStep>(static_cast<Args&&>(args)...);
+  }
+}
+
+// The same for a step that gives nothing back.
+template <auto kStep, auto kQuick, typename... Args>
+[[gnu::always_inline]] inline void loop_action(Args&&... args) {
+  if constexpr (kStepsInLine) {
+    if (__builtin_expect(kQuick(args...), 1)) return;
+    mark_loop_step<kStep>();
+    kStep(static_cast<Args&&>(args)...);
+  } else {
+    called_step<kStep>(static_cast<Args&&>(args)...);
+  }
+}
+
 }  // namespace
 
 void run_command_flow(const RunOptions& requested) {
@@ -82,8 +120,8 @@ void run_command_flow(const RunOptions& requested) {
 
   // Every line so far coloured before (the note holds while they all are).
   bool all_coloured = true;
-  while (!step<at_end>(kTargetChannel)) {
-    ByteString line = step<read_line>(kTargetChannel);
+  while (!loop_step<at_end, at_end_quick>(kTargetChannel)) {
+    ByteString line = loop_step<read_line, read_line_quick>(kTargetChannel);
     if (options.host_text) {
       // A line coloured before: coloured anew from its text when asked to,
       // and noted otherwise (a padded one fails next, too wide).
@@ -96,10 +134,10 @@ void run_command_flow(const RunOptions& requested) {
         forget_run_note(RunNote::kAlreadyColoured);
       }
     }
-    Text decorated = step<decorate_line>(line, prefix, reset);
-    step<write_line>(kScratchChannel, decorated);
-    step<echo_raw>(decorated);
-    step<print_text_line>(literal(""));
+    Text decorated = loop_step<decorate_line, decorate_line_quick>(line, prefix, reset);
+    loop_action<write_line, write_line_quick>(kScratchChannel, decorated);
+    loop_action<echo_raw, echo_raw_quick>(decorated);
+    loop_action<print_text_line, print_text_line_quick>(literal(""));
   }
   if (options.host_text) step<copy_after_end_mark>(kTargetChannel, kScratchChannel);
 

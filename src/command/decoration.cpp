@@ -35,29 +35,29 @@ ByteString colour_reset() {
   return ByteString{kReset, sizeof kReset};
 }
 
-namespace {
-// A line that may not be decorated: too wide for a padded row, or else too
-// long for a string once decorated.
-[[noreturn]] HUECOAT_APART void refuse_line(ByteString line, ByteString prefix) {
-  bool too_wide = prefix.length > kLongestUnpaddedPrefix && line.length > kScreenColumns;
-  raise_error(kIllegalFunctionCall,
-              too_wide ? FailureCause::kLineTooWide : FailureCause::kLineTooLong);
-}
-
-// The longest line that decorates without breaking a rule: the same for
-// every line of the run, so that one compare tells.
-int32_t longest_decorated(ByteString prefix, ByteString reset) {
-  int32_t left = int32_t(kMaxStringLength) - prefix.length - reset.length;
-  if (prefix.length <= kLongestUnpaddedPrefix) return left;
-  return left >= kScreenColumns ? kScreenColumns : -1;
-}
-}  // namespace
-
 Text decorate_line(ByteString line, ByteString prefix, ByteString reset) {
-  if (int32_t(line.length) > longest_decorated(prefix, reset)) refuse_line(line, prefix);
-  uint16_t blanks =
-      prefix.length > kLongestUnpaddedPrefix ? uint16_t(kScreenColumns - line.length) : 0;
-  return Text(prefix, line, blanks, reset);
+  Text decorated;
+  decorated.head = prefix;
+  decorated.body = line;
+  decorated.tail = reset;
+  if (prefix.length > kLongestUnpaddedPrefix) {
+    if (line.length > kScreenColumns) raise_error(kIllegalFunctionCall, FailureCause::kLineTooWide);
+    decorated.blanks = uint16_t(kScreenColumns - line.length);
+  }
+  uint16_t joined = joined_length(prefix.length, uint32_t(line.length) + decorated.blanks);
+  joined_length(joined, reset.length);
+  return decorated;
+}
+
+bool decorate_line_quick(ByteString line, ByteString prefix, ByteString reset, Text* decorated) {
+  // The longest line that decorates without breaking a rule is the same for
+  // every line of the run, so that one compare tells.
+  bool padded = prefix.length > kLongestUnpaddedPrefix;
+  int32_t left = int32_t(kMaxStringLength) - prefix.length - reset.length;
+  int32_t longest = !padded ? left : left >= kScreenColumns ? kScreenColumns : -1;
+  if (int32_t(line.length) > longest) return false;
+  *decorated = Text(prefix, line, padded ? uint16_t(kScreenColumns - line.length) : 0, reset);
+  return true;
 }
 
 bool own_colour_text(ByteString line, ByteString* text) {

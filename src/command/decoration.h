@@ -10,6 +10,8 @@ ByteString colour_reset();
 // Prefix, line, blanks up to 80 columns when the prefix is longer than 7
 // bytes, reset. The result refers to its arguments' bytes.
 Text decorate_line(ByteString line, ByteString prefix, ByteString reset);
+// Its quick part (see at_end_quick).
+bool decorate_line_quick(ByteString line, ByteString prefix, ByteString reset, Text* decorated);
 
 // A line that this program coloured: its prefix (any attribute text of
 // digits, ';' and ':'), the text, its reset. Gives the text, without the

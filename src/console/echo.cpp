@@ -49,15 +49,14 @@ void echo_piece(const uint8_t* bytes, size_t count) {
 
 }  // namespace
 
-void echo_raw(const Text& text) {
+HUECOAT_KEPT_APART void echo_raw(const Text& text) {
   uint32_t total = text.length();
   if (total == 0) return;
   // Redirected, direct console output is standard output byte for byte: a
-  // host that gathers it takes the line where the scratch file's block
-  // holds it, or else has the echo written straight into its buffer. Any
-  // other output comes after the echo left in a block.
+  // host that gathers it has the echo written straight into its buffer (or
+  // takes it from the scratch file's block: see echo_raw_quick). Any other
+  // output comes after the echo left in a block.
   if (!standard_output_is_console()) {
-    if (echo_from_block(text, total)) return;
     send_block_echo();
     if (uint8_t* room = dos_console().standard_output_room(total)) return gather_text(room, text);
   }
@@ -71,6 +70,14 @@ void echo_raw(const Text& text) {
   }
   for_each_piece(text, echo_piece);
   send_echo();
+}
+
+bool echo_raw_quick(const Text& text) {
+  // Nothing to echo; or, redirected to a host that takes lent bytes, the
+  // line where the scratch file's block holds it: the same bytes as
+  // echo_raw would write, in the same order.
+  uint32_t total = text.length();
+  return total == 0 || (!standard_output_is_console() && echo_from_block(text, total));
 }
 
 }  // namespace huecoat

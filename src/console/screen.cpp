@@ -147,19 +147,17 @@ void locate(int row, int column) {
   place_display_cursor();
 }
 
-namespace {
-HUECOAT_APART void print_text_line_apart(ByteString text) {
+HUECOAT_KEPT_APART void print_text_line(ByteString text) {
   send_block_echo();
   if (screen.output_is_console) return show_text_line(text);
   write_standard_output_line(text);
 }
-}  // namespace
 
-void print_text_line(ByteString text) {
+bool print_text_line_quick(ByteString text) {
   // Redirected, the line break after an echoed line stays beside the line
-  // in the scratch file's block (the same two bytes).
-  if (text.length == 0 && !screen.output_is_console && line_end_from_block()) return;
-  print_text_line_apart(text);
+  // in the scratch file's block (the same two bytes that print_text_line
+  // would write after it).
+  return text.length == 0 && !screen.output_is_console && line_end_from_block();
 }
 
 void advance_screen_cursor() {

@@ -39,13 +39,14 @@
 #define HUECOAT_STEPS_IN_LINE HUECOAT_HOST
 #endif
 
-// A step compiled in line takes its common case there and the rest (marked
-// so) in a function apart, which keeps the flow short; called apart, a step
-// is one function.
+// A host's flow, which compiles its steps in line, takes the common case
+// of each step of the copy loop there (the step's quick part) and calls the
+// step itself, kept apart, only for the rest; so are a few rare paths of
+// the quick parts. The DOS program calls each step as one function.
 #if HUECOAT_STEPS_IN_LINE
-#define HUECOAT_APART [[gnu::noinline]]
+#define HUECOAT_KEPT_APART [[gnu::noinline]]
 #else
-#define HUECOAT_APART
+#define HUECOAT_KEPT_APART
 #endif
 
 // A host has a C library, whose searches and copies are faster than the

@@ -411,8 +411,7 @@ void open_scratch(ByteString name, Channel channel, Channel beside) {
   }
 }
 
-namespace {
-HUECOAT_APART bool at_end_checked(Channel channel) {
+HUECOAT_KEPT_APART bool at_end(Channel channel) {
   ChannelRecord* r = find_channel(channel);
   if (r == nullptr) raise_error(kBadFileNameOrNumber);
   if (r->mode != ChannelMode::kInput) raise_error(kBadFileMode);
@@ -420,16 +419,14 @@ HUECOAT_APART bool at_end_checked(Channel channel) {
   r->byte_ready = peek_byte(r);
   return !r->byte_ready;
 }
-}  // namespace
 
-bool at_end(Channel channel) {
+bool at_end_quick(Channel channel, bool* end) {
   // Bytes of a line ready before the block's first 0 or end mark: only an
   // open input file has them.
-  if constexpr (kStepsInLine) {
-    ChannelRecord* r = find_channel(channel);
-    if (r != nullptr && r->position < r->rare_stop) return false;
-  }
-  return at_end_checked(channel);
+  ChannelRecord* r = find_channel(channel);
+  if (r == nullptr || r->position >= r->rare_stop) return false;
+  *end = false;
+  return true;
 }
 
 #if HUECOAT_HOST
@@ -490,8 +487,7 @@ inline ByteString given_line(ChannelRecord* r, ByteString line) {
   return line;
 }
 
-namespace {
-HUECOAT_APART ByteString read_line_checked(Channel channel) {
+HUECOAT_KEPT_APART ByteString read_line(Channel channel) {
   ChannelRecord* r = input_channel(channel);
   if (r->device == Device::kKybd) return read_keyboard_line();
   // The line's bytes may be about to take the place of a written one's.
@@ -554,28 +550,26 @@ HUECOAT_APART ByteString read_line_checked(Channel channel) {
   }
   return given_line(r, ByteString{line_storage, length});
 }
-}  // namespace
 
-ByteString read_line(Channel channel) {
-  // Most lines lie whole in the block, before its first 0 or end mark, with
-  // the byte after their CR there too: such a line is found by its CR alone.
+bool read_line_quick(Channel channel, ByteString* line) {
+  // A line that lies whole in the block, before its first 0 or end mark,
+  // with the byte after its CR there too: found by its CR alone. A CR right
+  // after a LF of the line is data, which read_line sorts out.
   ChannelRecord* r = find_channel(channel);
-  if (kStepsInLine && r != nullptr && r->position < r->rare_stop) {
-    const uint8_t* start = r->buffer + r->position;
-    const uint8_t* cr = find_byte(start, r->buffer + r->rare_stop, kCr);
-    uint32_t length = uint32_t(cr - start);
-    // A CR right after a LF of the line is data: the rules below take it.
-    if (cr != r->buffer + r->rare_stop && cr + 1 != r->buffer + r->count &&
-        (cr == start || cr[-1] != kLf) && length <= kMaxStringLength) {
-      forget_written_line();
-      r->byte_ready = false;
-      ++r->line_number;
-      uint32_t next = r->position + length + 1;
-      r->position = next + (r->buffer[next] == kLf ? 1 : 0);
-      return given_line(r, ByteString{start, uint16_t(length)});
-    }
-  }
-  return read_line_checked(channel);
+  if (r == nullptr || r->position >= r->rare_stop) return false;
+  const uint8_t* start = r->buffer + r->position;
+  const uint8_t* cr = find_byte(start, r->buffer + r->rare_stop, kCr);
+  uint32_t length = uint32_t(cr - start);
+  if (cr == r->buffer + r->rare_stop || cr + 1 == r->buffer + r->count ||
+      (cr != start && cr[-1] == kLf) || length > kMaxStringLength)
+    return false;
+  forget_written_line();
+  r->byte_ready = false;
+  ++r->line_number;
+  uint32_t next = r->position + length + 1;
+  r->position = next + (r->buffer[next] == kLf ? 1 : 0);
+  *line = given_line(r, ByteString{start, uint16_t(length)});
+  return true;
 }
 
 LineFacts input_line_facts() {
@@ -593,22 +587,11 @@ LineFacts input_line_facts() {
 }
 
 namespace {
-HUECOAT_APART void write_line_apart(Channel channel, const Text& text) {
-  ChannelRecord* r = output_channel(channel);
-  static const uint8_t kLineEnd[2] = {kCr, kLf};
-  forget_written_line();
-  for_each_piece(text,
-                 [r](const uint8_t* bytes, size_t count) { put_bytes(r, bytes, uint32_t(count)); });
-  put_bytes(r, kLineEnd, 2);
-}
-}  // namespace
-
-void write_line(Channel channel, const Text& text) {
-  ChannelRecord* r = find_channel(channel);
+// A line that fits whole in a disk file's block: its pieces go in side by
+// side (whole_lines is 0 for any other channel).
+inline bool write_whole_line(ChannelRecord* r, const Text& text) {
   uint32_t total = text.length() + 2;
-  // A line that fits whole in a disk file's block: its pieces go in side by
-  // side (whole_lines is 0 for any other channel).
-  if (r == nullptr || r->count + total > r->whole_lines) return write_line_apart(channel, text);
+  if (r == nullptr || r->count + total > r->whole_lines) return false;
   uint8_t* to = r->buffer + r->count;
   written.channel = r;
   written.body = text.body.data;
@@ -621,17 +604,38 @@ void write_line(Channel channel, const Text& text) {
   to[1] = kLf;
   written.line_end = to;
   r->count += total;
+  return true;
 }
+}  // namespace
+
+HUECOAT_KEPT_APART void write_line(Channel channel, const Text& text) {
+  ChannelRecord* r = output_channel(channel);
+  static const uint8_t kLineEnd[2] = {kCr, kLf};
+  if (write_whole_line(r, text)) return;
+  forget_written_line();
+  for_each_piece(text,
+                 [r](const uint8_t* bytes, size_t count) { put_bytes(r, bytes, uint32_t(count)); });
+  put_bytes(r, kLineEnd, 2);
+}
+
+bool write_line_quick(Channel channel, const Text& text) {
+  return write_whole_line(find_channel(channel), text);
+}
+
+namespace {
+// What was left in a block goes out; the written line begins the next run.
+HUECOAT_KEPT_APART void begin_block_echo() {
+  send_block_echo();
+  block_echo.channel = written.channel;
+  block_echo.begin = written.copy;
+}
+}  // namespace
 
 bool echo_from_block(const Text& text, uint32_t length) {
   if (written.line_end == nullptr || written.body != text.body.data ||
       uint32_t(written.line_end - written.copy) != length || !written.channel->lends_echo)
     return false;
-  if (block_echo.end != written.copy) {
-    send_block_echo();
-    block_echo.channel = written.channel;
-    block_echo.begin = written.copy;
-  }
+  if (block_echo.end != written.copy) begin_block_echo();
   block_echo.end = written.line_end;
   return true;
 }

@@ -23,6 +23,17 @@ void open_scratch(ByteString name, Channel channel, Channel beside);
 
 bool at_end(Channel channel);
 
+// The quick parts of the copy loop's steps here and in the layers above
+// (decorate_line_quick, echo_raw_quick, print_text_line_quick): each does
+// the step's work in its common case, with the same effect on the files
+// and the output (an echo may go out from where it lies), and true; or, in
+// any other case, nothing, false. None can fail, so that a flow which tries
+// a quick part first needs to note the step only when it calls the step
+// itself.
+bool at_end_quick(Channel channel, bool* end);
+bool read_line_quick(Channel channel, ByteString* line);
+bool write_line_quick(Channel channel, const Text& text);
+
 // A host's text rules, for an input file just opened. A file whose text (up
 // to the end-of-text mark) holds no CR and at least one LF has Unix line
 // ends: from here on each LF ends a line, as a CR LF would. True when so.
