@@ -5,13 +5,15 @@
 #include <string>
 #include <vector>
 
-#include "reliability/child_watch.h"
+#include "support/child_watch.h"
 #include "support/files.h"
 
 namespace huecoat::reliability {
 
 using files::read_file;
 using files::write_file;
+using testing::Ended;
+using testing::WatchedChild;
 // The names in a directory, sorted, without "." and "..".
 std::vector<std::string> entries_of(const std::string& dir);
 

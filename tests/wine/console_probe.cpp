@@ -4,8 +4,8 @@
 // WIDTH HEIGHT", then one line per row of the window, its characters in
 // UTF-8, a tab, and one hexadecimal digit pair per cell for the attributes.
 //   probe FILE              the console now
-//   probe --key TEXT FILE   waits (20 s at most) until TEXT shows, writes
-//                           FILE, then types a key into the console
+//   probe --key TEXT FILE   waits until TEXT shows, writes FILE, then
+//                           types a key into the console
 //   probe --hold FILE       holds FILE open, sharing neither its deletion
 //                           nor its renaming, until the file HELD vanishes
 //   probe --append FILE     appends a record to FILE as a logger would,
@@ -16,12 +16,23 @@
 //                           "moved", write a file of its name in capitals
 //                           and in small letters; writes one line per try
 //                           to standard output, "done" or "refused"
+// A wait ends by itself only long after any test would have given up on
+// it (a test's own limit comes first, however busy the machine): a probe
+// that its test left behind goes, saying why on standard error.
 #include <windows.h>
 
 #include <cwctype>
 #include <string>
 
 namespace {
+
+constexpr ULONGLONG kGiveUpAfter = 10 * 60 * 1000;
+
+int give_up(const char* why) {
+  DWORD written;
+  WriteFile(GetStdHandle(STD_ERROR_HANDLE), why, DWORD(lstrlenA(why)), &written, nullptr);
+  return 1;
+}
 
 std::string utf8(const wchar_t* text, int count) {
   int n = WideCharToMultiByte(CP_UTF8, 0, text, count, nullptr, 0, nullptr, nullptr);
@@ -122,9 +133,11 @@ int wmain(int argc, wchar_t** argv) {
                               OPEN_EXISTING, 0, nullptr);
     if (held == INVALID_HANDLE_VALUE) return 1;
     write_file(L"HELD", "held");
-    for (int round = 0; round < 6000 && GetFileAttributesW(L"HELD") != INVALID_FILE_ATTRIBUTES;
-         ++round)
+    ULONGLONG until = GetTickCount64() + kGiveUpAfter;
+    while (GetFileAttributesW(L"HELD") != INVALID_FILE_ATTRIBUTES) {
+      if (GetTickCount64() > until) return give_up("probe: HELD was never deleted\r\n");
       Sleep(10);
+    }
     CloseHandle(held);
     return 0;
   }
@@ -141,14 +154,15 @@ int wmain(int argc, wchar_t** argv) {
   }
   if (argc != 4 || wcscmp(argv[1], L"--key") != 0) return 2;
   std::string wanted = utf8(argv[2], int(wcslen(argv[2])));
-  for (int round = 0; round < 2000; ++round) {
+  ULONGLONG until = GetTickCount64() + kGiveUpAfter;
+  for (;;) {
     std::string now = screen_text(console);
     if (now.find(wanted) != std::string::npos) {
       write_file(argv[3], now);
       type_key('k');
       return 0;
     }
+    if (GetTickCount64() > until) return give_up("probe: the text never showed\r\n");
     Sleep(10);
   }
-  return 1;
 }

@@ -93,11 +93,12 @@ BOOL WINAPI let_pass(DWORD event) {
 
 // Waits until the file PAUSED exists in the current directory, told by the
 // directory's change notifications; false when the program ended first or
-// a minute passed.
+// ten minutes passed (long after the test's own limit: a launcher that
+// its test left behind goes by itself).
 bool paused(HANDLE program) {
   HANDLE change = FindFirstChangeNotificationW(L".", FALSE, FILE_NOTIFY_CHANGE_FILE_NAME);
   bool found = false;
-  for (int i = 0; i < 600 && !found; ++i) {
+  for (ULONGLONG until = GetTickCount64() + 10 * 60 * 1000; !found && GetTickCount64() < until;) {
     found = GetFileAttributesW(L"PAUSED") != INVALID_FILE_ATTRIBUTES;
     if (found || WaitForSingleObject(program, 0) == WAIT_OBJECT_0) break;
     // Without notifications, the file is looked for again a little later.

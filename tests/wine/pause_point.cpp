@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The test build's pause points: at the point that HUECOAT_PAUSE_AT names,
 // the program makes the file PAUSED in the current directory and waits
-// until the test deletes it (a minute at most).
+// until the test deletes it: ten minutes at most, long after the test's
+// own limit, so that a run its test left behind goes on by itself.
 #include "platform/win32/pause_point.h"
 
 #include <windows.h>
@@ -16,7 +17,8 @@ void pause_point(const char* where) {
                               nullptr, CREATE_ALWAYS, 0, nullptr);
   if (marker == INVALID_HANDLE_VALUE) return;
   CloseHandle(marker);
-  for (int i = 0; i < 6000 && GetFileAttributesW(L"PAUSED") != INVALID_FILE_ATTRIBUTES; ++i)
+  ULONGLONG until = GetTickCount64() + 10 * 60 * 1000;
+  while (GetFileAttributesW(L"PAUSED") != INVALID_FILE_ATTRIBUTES && GetTickCount64() < until)
     Sleep(10);
 }
 

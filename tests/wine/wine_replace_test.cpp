@@ -71,7 +71,7 @@ TEST(WineReplace, NothingButTheRunsOwnScratchFileTakesTheTargetsPlace) {
     std::string d = temp_directory();
     write_file(d + "/news.txt", kOld);
     wine::Started run = wine::start_paused(d, {"news.txt", "31"}, "replace");
-    ASSERT_TRUE(wine::wait_for_pause(d)) << a.what;
+    ASSERT_TRUE(wine::wait_for_pause(d, run)) << a.what;
     a.attack(d);
     wine::Result r = wine::resume(d, run);
     EXPECT_EQ(r.status, a.status) << a.what << ": " << r.out;
@@ -96,7 +96,7 @@ TEST(WineReplace, NoOtherProgramWritesTheTargetDuringTheRun) {
   std::string d = temp_directory();
   write_file(d + "/news.txt", kOld);
   wine::Started run = wine::start_paused(d, {"news.txt", "31"}, "replace");
-  ASSERT_TRUE(wine::wait_for_pause(d));
+  ASSERT_TRUE(wine::wait_for_pause(d, run));
   wine::Result logger = wine::run_program(d, PROBE_EXE, " --append news.txt");
   wine::Result r = wine::resume(d, run);
   EXPECT_EQ(logger.out, "append refused\r\n") << logger.err;
@@ -112,9 +112,9 @@ TEST(WineReplace, TargetHeldOpenByAnotherProgramIsReportedAndKept) {
   std::string d = temp_directory();
   write_file(d + "/news.txt", kOld);
   wine::Started run = wine::start_paused(d, {"news.txt", "31"}, "replace");
-  ASSERT_TRUE(wine::wait_for_pause(d));
+  ASSERT_TRUE(wine::wait_for_pause(d, run));
   wine::Started holder = wine::start_program(d, PROBE_EXE, " --hold news.txt");
-  for (int i = 0; i < 6000 && !exists(d + "/HELD"); ++i) usleep(10000);
+  ASSERT_TRUE(wine::wait_for_file(d, "HELD", holder));
   ASSERT_TRUE(exists(d + "/HELD"));
   wine::Result r = wine::resume(d, run);
   unlink((d + "/HELD").c_str());

@@ -4,9 +4,9 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
-#include <poll.h>
 #include <pty.h>
-#include <sys/syscall.h>
+#include <sys/inotify.h>
+#include <sys/personality.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,10 +14,12 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <regex>
 #include <sstream>
 #include <stdexcept>
 
 #include "e2e/program.h"
+#include "support/child_watch.h"
 
 extern char** environ;
 
@@ -25,9 +27,10 @@ namespace wine {
 
 namespace {
 
-// The environment of a wine run: the fixture's prefix, no display, no
-// debugging noise, no NO87 from outside, and one locale whatever the
-// caller's (wine takes its code pages from it).
+// The environment of a wine run: the fixture's prefix, no display, of
+// wine's messages only its errors (why a process could not start), no
+// NO87 from outside, and one locale whatever the caller's (wine takes its
+// code pages from it).
 std::vector<std::string> wine_environment(const std::vector<std::string>& extra) {
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) {
@@ -38,7 +41,7 @@ std::vector<std::string> wine_environment(const std::vector<std::string>& extra)
     env.push_back(s);
   }
   env.push_back("WINEPREFIX=" + prefix());
-  env.push_back("WINEDEBUG=-all");
+  env.push_back("WINEDEBUG=-all,err+all");
   env.push_back("WINEDLLOVERRIDES=mscoree,mshtml=");
   env.push_back("LC_ALL=C.UTF-8");
   env.push_back("TERM=xterm");
@@ -80,11 +83,22 @@ std::string tail_of(const std::vector<std::string>& words) {
   return tail;
 }
 
+// A wine run's status once it ended; one that hangs is killed at its
+// limit, with all it started, and the test fails saying so.
 int wait_status(pid_t pid) {
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
+  int status = huecoat::testing::WatchedChild(pid, "a wine run").reap().status;
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// Every process of wine maps its shared user data at one fixed address,
+// inside the gigabyte above wine's loader where the kernel puts a
+// process's heap at random: now and then the heap is there first, and the
+// process dies before it runs (wine's launcher with status 1, a program it
+// starts with error 1359). Wine and all it starts get the layout without
+// randomness.
+void fixed_layout() {
+  int current = personality(0xffffffff);
+  if (current != -1) personality(static_cast<unsigned long>(current) | ADDR_NO_RANDOMIZE);
 }
 
 [[noreturn]] void exec_in(const std::string& directory, const std::vector<std::string>& args,
@@ -93,6 +107,7 @@ int wait_status(pid_t pid) {
   // Nothing of the test's own: a wine program that outlives the test keeps
   // no descriptor of the run (a lock, a pipe that ctest reads).
   close_range(3, ~0U, 0);
+  fixed_layout();
   std::vector<char*> argv;
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -179,24 +194,28 @@ int run_in_console(const std::string& directory, const std::vector<Step>& steps,
   pid_t pid = forkpty(&terminal, nullptr, nullptr, &size);
   if (pid < 0) return -1;
   if (pid == 0) exec_in(directory, args, env);
-  // What wine draws on the terminal is read and dropped until the launcher
-  // has ended: a full terminal would stop the console. A program of the
-  // prefix that outlives the launcher may keep the terminal open; the end
-  // is the launcher's, seen through a descriptor of its process.
-  int ended = int(syscall(SYS_pidfd_open, pid, 0));
-  pollfd watched[2] = {{terminal, POLLIN, 0}, {ended, POLLIN, 0}};
+  // What wine draws on the terminal is read until the launcher has ended
+  // (a full terminal would stop the console), and only its last part kept,
+  // to be shown should the run hang. A program of the prefix that outlives
+  // the launcher may keep the terminal open; the end is the launcher's,
+  // seen through a descriptor of its process.
+  huecoat::testing::WatchedChild launcher(pid, "a wine run in a console");
+  std::string shown;
   char buffer[4096];
-  for (;;) {
-    int n = poll(watched, ended >= 0 ? 2 : 1, -1);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) break;
-    if (watched[0].revents != 0 && read(terminal, buffer, sizeof buffer) <= 0) break;
-    if (ended >= 0 && watched[1].revents != 0) break;
+  while (launcher.wait(terminal) == huecoat::testing::WatchedChild::Event::kReadable) {
+    ssize_t n = read(terminal, buffer, sizeof buffer);
+    if (n <= 0) break;
+    shown.append(buffer, size_t(n));
+    if (shown.size() > 2000) shown.erase(0, shown.size() - 2000);
   }
-  int status = wait_status(pid);
-  if (ended >= 0) close(ended);
+  huecoat::testing::Ended end = launcher.reap();
   close(terminal);
-  return status;
+  if (end.hung) {
+    static const std::regex kControl("\x1b\\[[0-9;?]*[A-Za-z]|\x1b\\][^\x07]*\x07");
+    std::cerr << "the console showed last, its control sequences left out:\n"
+              << std::regex_replace(shown, kControl, "") << "\n";
+  }
+  return WIFEXITED(end.status) ? WEXITSTATUS(end.status) : 128 + WTERMSIG(end.status);
 }
 
 Started start_paused(const std::string& directory, const std::vector<std::string>& words,
@@ -229,12 +248,23 @@ int wait_program(const Started& run) {
   return wait_status(run.pid);
 }
 
-bool wait_for_pause(const std::string& directory) {
-  for (int i = 0; i < 6000; ++i) {
-    if (e2e::exists(directory + "/PAUSED")) return true;
-    usleep(10000);
+bool wait_for_file(const std::string& directory, const std::string& name, const Started& by) {
+  int changes = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+  inotify_add_watch(changes, directory.c_str(), IN_CREATE | IN_MOVED_TO);
+  huecoat::testing::WatchedChild run(by.pid, "a wine run");
+  bool found = false;
+  while (!(found = e2e::exists(directory + "/" + name)) &&
+         run.wait(changes) == huecoat::testing::WatchedChild::Event::kReadable) {
+    char events[4096];
+    while (read(changes, events, sizeof events) > 0) {
+    }
   }
-  return false;
+  close(changes);
+  return found;
+}
+
+bool wait_for_pause(const std::string& directory, const Started& run) {
+  return wait_for_file(directory, "PAUSED", run);
 }
 
 Result resume(const std::string& directory, const Started& run) {

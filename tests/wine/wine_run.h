@@ -63,9 +63,12 @@ struct Started {
 };
 Started start_paused(const std::string& directory, const std::vector<std::string>& words,
                      const std::string& pause_at);
-// Waits (a minute at most) until the run stands at its pause point; false
-// when it ended or never got there.
-bool wait_for_pause(const std::string& directory);
+// Waits until the file `name` is in `directory`, told by the directory's
+// change notifications; false when the program `by` ended first or hung.
+bool wait_for_file(const std::string& directory, const std::string& name, const Started& by);
+// Waits until the run stands at its pause point; false when it ended or
+// hung first.
+bool wait_for_pause(const std::string& directory, const Started& run);
 // Lets the paused run go on, and waits for its end.
 Result resume(const std::string& directory, const Started& run);
 

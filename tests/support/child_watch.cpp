@@ -1,4 +1,4 @@
-#include "reliability/child_watch.h"
+#include "support/child_watch.h"
 
 #include <errno.h>
 #include <gtest/gtest.h>
@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace huecoat::reliability {
+namespace huecoat::testing {
 
 WatchedChild::WatchedChild(pid_t pid, std::string what)
     : pid_(pid),
@@ -55,4 +55,4 @@ Ended WatchedChild::reap() {
   return ended;
 }
 
-}  // namespace huecoat::reliability
+}  // namespace huecoat::testing

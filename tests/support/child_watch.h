@@ -1,6 +1,6 @@
 // Waiting on a run without waiting for ever. A run still going at its
 // limit is taken for hung: it is ended with its whole process group
-// (strace, the traced program and whatever they started) and the test
+// (strace or wine, the program and whatever they started) and the test
 // fails saying so. An alarm inside the run could not do this: strace
 // keeps SIGALRM for its own timers, and a stopped program acts on none.
 #pragma once
@@ -9,7 +9,7 @@
 #include <chrono>
 #include <string>
 
-namespace huecoat::reliability {
+namespace huecoat::testing {
 
 // Far beyond what any run takes, on a machine however busy.
 constexpr std::chrono::seconds kRunLimit{60};
@@ -46,4 +46,4 @@ class WatchedChild {
   std::chrono::steady_clock::time_point deadline_;
 };
 
-}  // namespace huecoat::reliability
+}  // namespace huecoat::testing
