@@ -61,9 +61,11 @@ bool decorate_line_quick(ByteString line, ByteString prefix, ByteString reset, T
 }
 
 bool own_colour_text(ByteString line, ByteString* text) {
-  // ESC "[1;", the parameters (digits, ';', ':'), "m" ... ESC "[0m".
-  if (line.length < 9 || line.data[0] != kEscape || line.data[1] != '[' || line.data[2] != '1' ||
-      line.data[3] != ';')
+  // ESC "[1;", the parameters (digits, ';', ':'), "m" ... ESC "[0m". The
+  // first byte first: plain text seldom begins with ESC, while its lengths
+  // vary from line to line.
+  if (line.length == 0 || line.data[0] != kEscape || line.length < 9 || line.data[1] != '[' ||
+      line.data[2] != '1' || line.data[3] != ';')
     return false;
   uint16_t end = uint16_t(line.length - 4);
   if (line.data[end] != kEscape || line.data[end + 1] != '[' || line.data[end + 2] != '0' ||
