@@ -86,13 +86,19 @@ inline void copy_words(uint8_t* to, const uint8_t* from, size_t count) {
 // The first `byte` in [p, end), or `end`; and a copy between places that
 // do not overlap. On a host, the C library's own routines, vectorised for
 // its processor; without a library, the word-at-a-time ones above.
+// search_byte is the same for a range known not to be empty, but null when
+// there is none.
 #if HUECOAT_C_LIBRARY_BYTES
+inline const uint8_t* search_byte(const uint8_t* p, const uint8_t* end, uint8_t byte) {
+  return static_cast<const uint8_t*>(__builtin_memchr(p, byte, size_t(end - p)));
+}
+
 inline const uint8_t* find_byte(const uint8_t* p, const uint8_t* end, uint8_t byte) {
   // An empty range may come without a place at all; the library's search
   // must not be given one.
   if (p == end) return end;
-  const void* found = __builtin_memchr(p, byte, size_t(end - p));
-  return found != nullptr ? static_cast<const uint8_t*>(found) : end;
+  const uint8_t* found = search_byte(p, end, byte);
+  return found != nullptr ? found : end;
 }
 
 // A line's pieces are mostly short and of any length: from 16 to 96 bytes
@@ -126,8 +132,52 @@ inline const uint8_t* find_byte(const uint8_t* p, const uint8_t* end, uint8_t by
   return scan::find_byte_in_words(p, end, byte);
 }
 
+inline const uint8_t* search_byte(const uint8_t* p, const uint8_t* end, uint8_t byte) {
+  const uint8_t* found = scan::find_byte_in_words(p, end, byte);
+  return found != end ? found : nullptr;
+}
+
 inline void copy_run(uint8_t* to, const uint8_t* from, size_t count) {
   scan::copy_words(to, from, count);
+}
+#endif
+
+// search_byte in a channel's block, which keeps kBlockSlack bytes past its
+// end that may be read (never used), so that a line's end can be sought in
+// one piece. Where the processor compares 16 bytes at once (SSE2), the
+// first 96 bytes at p are looked at together, with no branch on where in
+// them the byte lies (which a processor could not foretell from line to
+// line); only past them is the search the library's.
+#if HUECOAT_C_LIBRARY_BYTES && defined(__SSE2__)
+constexpr size_t kBlockSlack = 96;
+
+inline const uint8_t* search_block(const uint8_t* p, const uint8_t* end, uint8_t byte) {
+  typedef char Sixteen __attribute__((vector_size(16)));
+  Sixteen pattern;
+  for (int i = 0; i < 16; ++i) pattern[i] = char(byte);
+  // A bit for each byte equal to `byte`, 16 at a time.
+  auto marks = [p, pattern](size_t at) {
+    Sixteen v;
+    __builtin_memcpy(&v, p + at, sizeof v);
+    return uint64_t(unsigned(__builtin_ia32_pmovmskb128(Sixteen(v == pattern))));
+  };
+  uint64_t low = marks(0) | marks(16) << 16 | marks(32) << 32 | marks(48) << 48;
+  uint64_t high = marks(64) | marks(80) << 16 | uint64_t(1) << 32;  // 96: none there
+  // The first mark, picked without a branch: the top bit of `low` counts
+  // only when `low` has no other.
+  unsigned at_low = unsigned(__builtin_ctzll(low | uint64_t(1) << 63));
+  unsigned at_high = 64 + unsigned(__builtin_ctzll(high));
+  unsigned none_low = 0u - unsigned(low == 0);
+  size_t at = at_low ^ ((at_low ^ at_high) & none_low);
+  size_t left = size_t(end - p);
+  if (at < kBlockSlack) return at < left ? p + at : nullptr;
+  return left > kBlockSlack ? search_byte(p + kBlockSlack, end, byte) : nullptr;
+}
+#else
+constexpr size_t kBlockSlack = 0;
+
+inline const uint8_t* search_block(const uint8_t* p, const uint8_t* end, uint8_t byte) {
+  return search_byte(p, end, byte);
 }
 #endif
 

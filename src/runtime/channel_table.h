@@ -2,6 +2,7 @@
 #pragma once
 #include <stdint.h>
 
+#include "runtime/byte_scan.h"
 #include "runtime/config.h"
 #include "runtime/file_names.h"
 #include "runtime/text_files.h"
@@ -45,7 +46,7 @@ struct ChannelRecord {
 #if HUECOAT_HOST
   bool lf_line_ends;  // input: each LF read is taken for a CR (a Unix file)
 #endif
-  uint8_t buffer[kBlockSize];
+  uint8_t buffer[kBlockSize + kBlockSlack];  // see search_block
 };
 
 constexpr Channel kMaxChannel = 255;

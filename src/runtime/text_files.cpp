@@ -558,11 +558,11 @@ bool read_line_quick(Channel channel, ByteString* line) {
   ChannelRecord* r = find_channel(channel);
   if (r == nullptr || r->position >= r->rare_stop) return false;
   const uint8_t* start = r->buffer + r->position;
-  const uint8_t* cr = find_byte(start, r->buffer + r->rare_stop, kCr);
-  uint32_t length = uint32_t(cr - start);
-  if (cr == r->buffer + r->rare_stop || cr + 1 == r->buffer + r->count ||
-      (cr != start && cr[-1] == kLf) || length > kMaxStringLength)
+  const uint8_t* cr = search_block(start, r->buffer + r->rare_stop, kCr);
+  if (cr == nullptr || cr + 1 == r->buffer + r->count || (cr != start && cr[-1] == kLf))
     return false;
+  uint32_t length = uint32_t(cr - start);
+  if (length > kMaxStringLength) return false;
   forget_written_line();
   r->byte_ready = false;
   ++r->line_number;

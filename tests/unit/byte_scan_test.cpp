@@ -11,7 +11,8 @@ namespace huecoat::testing {
 namespace {
 
 // The word-at-a-time search (the DOS program's) and the one this build
-// uses, for every byte value that a word's arithmetic could confuse.
+// uses (either form), for every byte value that a word's arithmetic could
+// confuse.
 TEST(ByteScan, FindByteFindsTheFirstAtEveryOffset) {
   using Find = const uint8_t* (*)(const uint8_t*, const uint8_t*, uint8_t);
   const Find finds[] = {scan::find_byte_in_words, find_byte};
@@ -24,6 +25,9 @@ TEST(ByteScan, FindByteFindsTheFirstAtEveryOffset) {
           std::vector<uint8_t> text(length, other);
           const uint8_t* p = text.data();
           ASSERT_EQ(find(p, p + length, byte), p + length) << "none of " << int(byte);
+          if (length > 0) {
+            ASSERT_EQ(search_byte(p, p + length, byte), nullptr);
+          }
           for (size_t at = 0; at < length; ++at) {
             std::fill(text.begin(), text.end(), other);
             text[at] = byte;
@@ -31,9 +35,27 @@ TEST(ByteScan, FindByteFindsTheFirstAtEveryOffset) {
             ASSERT_EQ(size_t(find(p, p + length, byte) - p), at)
                 << "byte " << int(byte) << " among " << int(other) << " at " << at << " of "
                 << length;
+            ASSERT_EQ(search_byte(p, p + length, byte), p + at);
           }
         }
       }
+    }
+  }
+}
+
+// The search of a block, which may read kBlockSlack bytes past the range:
+// the bytes there, even the one sought, never count.
+TEST(ByteScan, BlockSearchFindsTheFirstInItsRangeOnly) {
+  for (size_t length = 1; length <= 200; ++length) {
+    std::vector<uint8_t> block(length + kBlockSlack, 13);
+    const uint8_t* p = block.data();
+    std::fill(block.begin(), block.begin() + long(length), 'a');
+    ASSERT_EQ(search_block(p, p + length, 13), nullptr) << length;
+    for (size_t at = 0; at < length; ++at) {
+      std::fill(block.begin(), block.begin() + long(length), 'a');
+      block[at] = 13;
+      if (at + 70 < length) block[at + 70] = 13;  // a later one never wins
+      ASSERT_EQ(search_block(p, p + length, 13), p + at) << at << " of " << length;
     }
   }
 }
