@@ -3,6 +3,7 @@
 // replace their targets as anywhere, and a failed one leaves nothing.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -52,15 +53,20 @@ class FatMount {
                static_cast<char*>(nullptr));
         _exit(127);
       }
-      // Until the mount is there, or the daemon has given up.
-      int status;
-      while (!mounted_at(point_) && waitpid(daemon_, &status, WNOHANG) == 0) sched_yield();
+      // Until the mount is there, told by the mount table's changes, or
+      // the daemon has given up.
+      int mounts = open("/proc/self/mounts", O_RDONLY | O_CLOEXEC);
+      WatchedChild daemon(daemon_, "fusefat");
+      while (!mounted_at(point_) &&
+             daemon.wait(mounts, POLLPRI) == WatchedChild::Event::kReadable) {
+      }
+      close(mounts);
       ready_ = mounted_at(point_);
     }
   }
   ~FatMount() {
     if (daemon_ <= 0) return;
-    if (ready_ && std::system(("fusermount -u " + point_ + " 2>/dev/null").c_str()) != 0)
+    if (!ready_ || std::system(("fusermount -u " + point_ + " 2>/dev/null").c_str()) != 0)
       kill(daemon_, SIGKILL);
     waitpid(daemon_, nullptr, 0);
   }

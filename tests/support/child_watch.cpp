@@ -26,12 +26,12 @@ WatchedChild::~WatchedChild() {
   if (pidfd_ >= 0) close(pidfd_);
 }
 
-WatchedChild::Event WatchedChild::wait(int other) const {
+WatchedChild::Event WatchedChild::wait(int other, short events) const {
   if (pidfd_ < 0 && other < 0) return Event::kEnded;  // then reaped without a limit
   for (;;) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline_ - std::chrono::steady_clock::now());
-    struct pollfd fds[2] = {{pidfd_, POLLIN, 0}, {other, POLLIN, 0}};
+    struct pollfd fds[2] = {{pidfd_, POLLIN, 0}, {other, events, 0}};
     int ready = poll(fds, 2, pidfd_ < 0 ? -1 : int(std::max<long long>(left.count(), 0)));
     if (ready < 0 && errno != EINTR) return Event::kEnded;
     if (ready < 0) continue;

@@ -4,6 +4,7 @@
 // fails saying so. An alarm inside the run could not do this: strace
 // keeps SIGALRM for its own timers, and a stopped program acts on none.
 #pragma once
+#include <poll.h>
 #include <sys/types.h>
 
 #include <chrono>
@@ -29,9 +30,9 @@ class WatchedChild {
   WatchedChild& operator=(const WatchedChild&) = delete;
 
   enum class Event { kEnded, kReadable, kLimit };
-  // Until the child ends, `other` (a descriptor, or -1) is readable or the
-  // limit comes, whichever is first.
-  Event wait(int other = -1) const;
+  // Until the child ends, `other` (a descriptor, or -1) has one of
+  // `events` or the limit comes, whichever is first.
+  Event wait(int other = -1, short events = POLLIN) const;
   // The child's end, once it has ended or at its limit; a child that is
   // still going then is killed with its process group first.
   Ended reap();

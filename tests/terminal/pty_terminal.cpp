@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/pidfd.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -237,16 +238,25 @@ Outcome run(const Run& run) {
   outcome.local_modes = control.local_modes();
   close(master);
 
-  int status = 0;
-  while (waitpid(child, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      outcome.timed_out = true;
-      kill(child, SIGKILL);
-      waitpid(child, &status, 0);
+  // Its end, told by a descriptor of the process, or its limit.
+  int ended = pidfd_open(child, 0);
+  for (;;) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    struct pollfd end {
+      ended, POLLIN, 0
+    };
+    if (ended < 0 || left.count() <= 0 || poll(&end, 1, int(left.count())) >= 0 || errno != EINTR)
       break;
-    }
-    usleep(1000);
   }
+  int status = 0;
+  pid_t reaped = ended >= 0 ? waitpid(child, &status, WNOHANG) : 0;
+  if (ended >= 0) close(ended);
+  if (ended >= 0 && reaped == 0) {
+    outcome.timed_out = true;
+    kill(child, SIGKILL);
+  }
+  if (reaped != child) waitpid(child, &status, 0);
   outcome.exited = WIFEXITED(status);
   outcome.exit_code = outcome.exited ? WEXITSTATUS(status) : -1;
   outcome.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
