@@ -5,7 +5,8 @@
 // UTF-8, a tab, and one hexadecimal digit pair per cell for the attributes.
 //   probe FILE              the console now
 //   probe --key TEXT FILE   waits until TEXT shows, writes FILE, then
-//                           types a key into the console
+//                           types a key into the console until the
+//                           program has taken one
 //   probe --hold FILE       holds FILE open, sharing neither its deletion
 //                           nor its renaming, until the file HELD vanishes
 //   probe --append FILE     appends a record to FILE as a logger would,
@@ -77,9 +78,7 @@ void write_file(const wchar_t* name, const std::string& text) {
   CloseHandle(file);
 }
 
-void type_key(char key) {
-  HANDLE in = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE,
-                          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+void type_key(HANDLE in, char key) {
   INPUT_RECORD records[2] = {};
   for (int i = 0; i < 2; ++i) {
     records[i].EventType = KEY_EVENT;
@@ -90,6 +89,39 @@ void type_key(char key) {
   }
   DWORD written;
   WriteConsoleInputA(in, records, 2, &written);
+}
+
+COORD cursor_of(HANDLE console) {
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  GetConsoleScreenBufferInfo(console, &info);
+  return info.dwCursorPosition;
+}
+
+// Waits until TEXT shows, writes the screen to FILE and types a key. The
+// screen is read row by row: a look taken while the program wrote may
+// hold a row as it was before, so the one written is taken once TEXT is
+// there, after all that came before it. A key typed before the program
+// reads is dropped (and the key-up after it with it): another is typed
+// whenever the input is empty again while the cursor still stands where
+// the prompt left it.
+int key_at(HANDLE console, const std::string& wanted, const wchar_t* file) {
+  ULONGLONG until = GetTickCount64() + kGiveUpAfter;
+  while (screen_text(console).find(wanted) == std::string::npos) {
+    if (GetTickCount64() > until) return give_up("probe: the text never showed\r\n");
+    Sleep(10);
+  }
+  write_file(file, screen_text(console));
+  COORD prompt = cursor_of(console);
+  HANDLE in = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE,
+                          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  for (;;) {
+    COORD now = cursor_of(console);
+    if (now.X != prompt.X || now.Y != prompt.Y) return 0;
+    DWORD pending = 0;
+    if (GetNumberOfConsoleInputEvents(in, &pending) && pending == 0) type_key(in, 'k');
+    if (GetTickCount64() > until) return give_up("probe: the key was never taken\r\n");
+    Sleep(10);
+  }
 }
 
 void say(const char* what, bool done) {
@@ -153,16 +185,5 @@ int wmain(int argc, wchar_t** argv) {
     return 0;
   }
   if (argc != 4 || wcscmp(argv[1], L"--key") != 0) return 2;
-  std::string wanted = utf8(argv[2], int(wcslen(argv[2])));
-  ULONGLONG until = GetTickCount64() + kGiveUpAfter;
-  for (;;) {
-    std::string now = screen_text(console);
-    if (now.find(wanted) != std::string::npos) {
-      write_file(argv[3], now);
-      type_key('k');
-      return 0;
-    }
-    if (GetTickCount64() > until) return give_up("probe: the text never showed\r\n");
-    Sleep(10);
-  }
+  return key_at(console, utf8(argv[2], int(wcslen(argv[2]))), argv[3]);
 }

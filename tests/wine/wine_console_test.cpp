@@ -152,7 +152,8 @@ TEST(WineConsole, EmptyFileLeavesABlankScreen) {
 // handles are the console, a key typed into the console ends the wait.
 TEST(WineConsole, ErrorStopPromptsOnTheConsoleOnly) {
   SKIP_WITHOUT_WINE();
-  const wine::Step kKeyAtThePrompt{wine::Step::kBackground, PROBE_EXE, " --key Hit prompt.txt"};
+  const wine::Step kKeyAtThePrompt{wine::Step::kBackground, PROBE_EXE,
+                                   " --key \"Hit any key to return to system\" prompt.txt"};
   struct Case {
     const char* what;
     std::vector<wine::Step> steps;
