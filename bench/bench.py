@@ -588,17 +588,24 @@ def bulletin(directory, runs, terminal_runs, huecoat, reference, attribute):
 def callgrind_by_function(directory, program, original, attribute, lines):
     """Instructions a line of one run, in all and by function (the C
     library's routines by their own names, the inlined steps under the
-    function they were inlined into)."""
+    function they were inlined into), and the branches a line that
+    callgrind's model of a branch predictor gets wrong."""
     work = os.path.join(directory, "cg.txt")
     out = os.path.join(directory, "cg.out")
     fresh_copy(original, work)
     if os.path.exists(os.path.join(directory, "temp")):
         os.unlink(os.path.join(directory, "temp"))
     with open("/dev/null", "wb") as null:
-        subprocess.run(["valgrind", "--tool=callgrind", "--callgrind-out-file=" + out, program, "cg.txt", attribute],
+        subprocess.run(["valgrind", "--tool=callgrind", "--branch-sim=yes", "--callgrind-out-file=" + out,
+                        program, "cg.txt", attribute],
                        cwd=directory, stdout=null, stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL, check=True)
-    text = subprocess.run(["callgrind_annotate", "--inclusive=no", "--auto=no", out],
+    text = subprocess.run(["callgrind_annotate", "--inclusive=no", "--auto=no", "--show=Ir", out],
                           capture_output=True, text=True, check=True).stdout
+    # The totals of every event: "events: Ir Bc Bcm Bi Bim", "summary: ...".
+    with open(out) as f:
+        head = dict(l.rstrip("\n").split(": ", 1) for l in f if l.startswith(("events:", "summary:")))
+    events = dict(zip(head["events"].split(), (int(v) for v in head["summary"].split())))
+    mispredicted = (events.get("Bcm", 0) + events.get("Bim", 0)) / lines
     os.unlink(out)
     os.unlink(work)
     total, by = 0, {}
@@ -620,7 +627,7 @@ def callgrind_by_function(directory, program, original, attribute, lines):
         name = re.sub(r"^step_site<.*", "the step markers", name)
         name = re.sub(r"^__(mem\w+?)_.*", r"C library \1", name)
         by[name] = by.get(name, 0) + n
-    return total / lines, {k: v / lines for k, v in by.items()}
+    return total / lines, {k: v / lines for k, v in by.items()}, mispredicted
 
 
 def callgrind_table(directory, huecoat, before, reference):
@@ -636,7 +643,10 @@ def callgrind_table(directory, huecoat, before, reference):
     say("\n## Instructions a line by function (callgrind, 16 MiB, %d lines)\n" % lines)
     say("The steps that the host program compiles in line with the flow are counted under \"flow:\" by")
     say("the source they come from (text_files.cpp: reading, writing and the records; byte_scan.h: the")
-    say("search and copies; decoration.cpp; echo.cpp; screen.cpp; ...).\n")
+    say("search and copies; decoration.cpp; echo.cpp; screen.cpp; ...). A branch that the processor")
+    say("foretells wrongly costs it many times what an instruction does, and lines of random length")
+    say("make many; the row under \"all\" counts them as callgrind's simple model of a predictor does,")
+    say("which ranks the programs but is not the processor's own count.\n")
     programs = [("huecoat", huecoat)]
     if before:
         programs.insert(0, ("before", before))
@@ -650,6 +660,7 @@ def callgrind_table(directory, huecoat, before, reference):
     say("| function | " + " | ".join("%s `%s`" % c for c in columns) + " |")
     say("|---" * (len(columns) + 1) + "|")
     say("| all | " + " | ".join("%.0f" % counts[c][0] for c in columns) + " |")
+    say("| branches mispredicted (callgrind's model) | " + " | ".join("%.2f" % counts[c][2] for c in columns) + " |")
     names = set()
     for c in columns:
         names |= {k for k, v in counts[c][1].items() if v >= 1.0}
@@ -791,7 +802,13 @@ def main():
         os.path.relpath(huecoat, REPO) if huecoat.startswith(REPO) else huecoat,
     ))
     say()
-    say("Machine: %d CPUs, Linux %s; load at the start %.2f %.2f %.2f." % ((os.cpu_count(), os.uname().release) + os.getloadavg()))
+    # Taken from the affinity this script was started with (taskset -c N):
+    # every tool runs on the same processors.
+    cpus = sorted(os.sched_getaffinity(0))
+    pinned = "" if len(cpus) == os.cpu_count() else "; every run on processor%s %s" % (
+        "s" if len(cpus) > 1 else "", ",".join(str(c) for c in cpus))
+    say("Machine: %d CPUs, Linux %s%s; load at the start %.2f %.2f %.2f." % (
+        (os.cpu_count(), os.uname().release, pinned) + os.getloadavg()))
     say("Figures: median (min-max) of the rounds; ratios taken round by round. Echo to /dev/null.")
     cases = [("no padding", "31", False), ("padding", "33;44", True)]
     goals = []
@@ -916,7 +933,7 @@ def main():
         say("| %s | %s | %s | %s | %s |" % (name, calls, ", ".join(libs) or "-", cycles, relocs))
 
     if not args.no_callgrind:
-        callgrind_table(args.tmpfs_dir, huecoat, args.before, reference)
+        callgrind_table(args.tmpfs_dir, huecoat, args.before and os.path.abspath(args.before), reference)
     if args.picture:
         fastest = min(peers.items(), key=lambda kv: kv[1][0]) if peers else None
         picture(args.tmpfs_dir, huecoat, reference, (fastest[0], fastest[1][1]) if fastest else None,

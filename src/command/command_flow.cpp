@@ -39,9 +39,9 @@ template <auto kStep, typename... Args>
   return kStep(static_cast<Args&&>(args)...);
 }
 
-// In line (a host, where the copy loop's steps are worth inlining): every
-// step begins with a call of its own site marker, which notes the point that
-// call returns to; the step's work follows it in line. The marker is never
+// In line (a host, where the copy loop's steps are worth inlining): a step
+// begins with a call of its own site marker, which notes the point that call
+// returns to; the step's work follows it in line. The marker is never
 // inlined, cloned or merged with another step's.
 template <auto kStep>
 HUECOAT_STEP_SITE void step_site() {
@@ -60,11 +60,12 @@ template <auto kStep, typename... Args>
 
 // A step of the copy loop, in line: its quick part first, which takes the
 // common case and cannot fail; for the rest, the step itself after its
-// marker. So a line that passes in the common case notes no step, and any
-// report still names the step it arose in. The marker is called from a
-// function apart, so that each step has one marker call (and one address)
-// however the compiler lays out the loop's rare paths (it may copy a path
-// into more than one place).
+// marker. So a line that passes in the common case notes no step and makes
+// no call, and any report still names the step it arose in. The marker is
+// called from a function apart, which is then the point a report names:
+// each step has one marker call, and so one address, however the compiler
+// lays out the loop's rare paths (it may copy a path into more than one
+// place).
 template <auto kStep>
 HUECOAT_STEP_SITE void mark_loop_step() {
   step_site<kStep>();
