@@ -84,7 +84,9 @@ void type_key(HANDLE in, char key) {
     records[i].EventType = KEY_EVENT;
     records[i].Event.KeyEvent.bKeyDown = i == 0;
     records[i].Event.KeyEvent.wRepeatCount = 1;
-    records[i].Event.KeyEvent.wVirtualKeyCode = WORD(VkKeyScanA(key) & 0xFF);
+    // A letter's virtual key is its capital.
+    records[i].Event.KeyEvent.wVirtualKeyCode =
+        WORD(key >= 'a' && key <= 'z' ? key - 'a' + 'A' : key);
     records[i].Event.KeyEvent.uChar.AsciiChar = key;
   }
   DWORD written;

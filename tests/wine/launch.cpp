@@ -16,6 +16,11 @@
 // Every program gets the launcher's standard handles (standard input
 // NUL for n). The launcher's exit status is the first waited program's;
 // 254 with a line on standard error when a step cannot be started.
+// Nothing here uses user32 (nor does the probe): a program that does has
+// wine start its desktop process anew whenever the desktop has closed (a
+// second after its last program), in the middle of a test's run; on a
+// busy machine that start is slow, and what it says lands on the run's
+// standard error.
 #include <windows.h>
 
 #include <string>
@@ -68,10 +73,9 @@ bool parse(const wchar_t* arg, Step* step) {
 }
 
 int fail(const char* what, DWORD error) {
-  char text[128];
-  wsprintfA(text, "launch: %s (error %lu)\r\n", what, error);
+  std::string text = std::string("launch: ") + what + " (error " + std::to_string(error) + ")\r\n";
   DWORD written;
-  WriteFile(GetStdHandle(STD_ERROR_HANDLE), text, DWORD(lstrlenA(text)), &written, nullptr);
+  WriteFile(GetStdHandle(STD_ERROR_HANDLE), text.data(), DWORD(text.size()), &written, nullptr);
   return 254;
 }
 
