@@ -144,6 +144,7 @@ Seen run_with_output(const std::string& directory, Output where) {
   waitpid(child, &status, 0);
   seen.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   if (where == Output::kFile) seen.file = e2e::read_file(file);
+  unlink(file.c_str());  // beside the run's directory, which its cleanup removes
   return seen;
 }
 
