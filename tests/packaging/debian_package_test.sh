@@ -74,7 +74,7 @@ program=$root/usr/bin/huecoat
 # The installed program colours a file.
 mkdir "$work/run"
 printf 'Hello\r\n' >"$work/run/NEWS.TXT"
-(cd "$work/run" && timeout 20 "$program" NEWS.TXT 31 </dev/null >/dev/null 2>&1) ||
+(cd "$work/run" && timeout 20 setsid -w "$program" NEWS.TXT 31 </dev/null >/dev/null 2>&1) ||
   fail "the installed huecoat failed on a bulletin"
 [ "$(cat "$work/run/NEWS.TXT")" = $'\033[1;31mHello\033[0m\r' ] ||
   fail "the installed huecoat did not colour the bulletin"
