@@ -5,6 +5,7 @@
 #include "command/decoration.h"
 #include "console/echo.h"
 #include "console/screen.h"
+#include "platform/command_words.h"
 #include "runtime/config.h"
 #include "runtime/program_end.h"
 #include "runtime/run_time_error.h"
@@ -23,10 +24,6 @@ namespace {
 
 constexpr Channel kTargetChannel = 1;
 constexpr Channel kScratchChannel = 2;
-// The scratch file in the current directory; the name rules put it in
-// capitals, as they do the target's name.
-constexpr char kScratchName[] = "temp";
-
 // An error report names the failing step by the point in the flow that a
 // call of the step returns to, however deep inside the step the error arose.
 //
@@ -116,7 +113,9 @@ void run_command_flow(const RunOptions& requested) {
   step<locate>(1, 1);
   step<open_input>(split.target_name, kTargetChannel);
   bool unix_line_ends = options.host_text && step<adopt_unix_line_ends>(kTargetChannel);
-  // The scratch file never takes the place of anything already there.
+  // The scratch file never takes the place of anything already there. It
+  // is made in the current directory; the name rules put it in capitals,
+  // as they do the target's name.
   step<open_scratch>(literal(kScratchName), kScratchChannel, kTargetChannel);
 
   // Every line so far coloured before (the note holds while they all are).

@@ -5,9 +5,11 @@
 
 namespace huecoat {
 
-// Between the directories of a path: '\' or '/'.
-constexpr bool is_separator(uint8_t c) {
-  return c == '\\' || c == '/';
+// Between the directories of a path: '\' or '/'; in the run's bytes, a
+// host's char or Windows' UTF-16 alike.
+template <typename Char>
+constexpr bool is_separator(Char c) {
+  return c == Char('\\') || c == Char('/');
 }
 
 // The letters a to z in capitals; every other byte stays as it is.

@@ -1,14 +1,12 @@
 #include "runtime/file_names.h"
 
+#include "platform/command_words.h"
 #include "platform/file_services.h"
 #include "runtime/run_time_error.h"
 
 namespace huecoat {
 
 namespace {
-
-constexpr const char* kDeviceNames[] = {"KYBD", "SCRN", "CONS", "COM1", "COM2",
-                                        "LPT1", "LPT2", "LPT3", "PIPE"};
 
 bool is_rejected(uint8_t c) {
   if (c < 32 || c >= 127) return true;
@@ -121,14 +119,7 @@ uint8_t dos_form(const FullName& full, char* out) {
 }  // namespace
 
 Device match_device_name(ByteString name) {
-  if (name.length < 5 || name.data[4] != ':') return Device::kNone;
-  for (unsigned d = 0; d < sizeof kDeviceNames / sizeof kDeviceNames[0]; ++d) {
-    bool same = true;
-    for (unsigned i = 0; i < 4; ++i)
-      if (dos_capital(name.data[i]) != uint8_t(kDeviceNames[d][i])) same = false;
-    if (same) return Device(d + 1);
-  }
-  return Device::kNone;
+  return Device(run_time_device(name.data, name.length));
 }
 
 void normalize_name(ByteString name, FullName* full) {

@@ -8,6 +8,7 @@ namespace huecoat {
 
 constexpr uint8_t kMaxFullName = 129;
 
+// In the order of kRunTimeDevices, after kNone.
 enum class Device : uint8_t {
   kNone,
   kKybd,

@@ -4,17 +4,10 @@
 
 #include "platform/dos_error.h"
 #include "platform/run_outcome.h"
+#include "platform/run_time_errors.h"
 #include "runtime/byte_string.h"
-#include "runtime/error_table.h"
 
 namespace huecoat {
-
-// A run-time error number, 1 to 255.
-using RunTimeError = uint8_t;
-
-#define HUECOAT_ERROR_NAME(name, number, text) constexpr RunTimeError name = number;
-HUECOAT_RUN_TIME_ERRORS(HUECOAT_ERROR_NAME)
-#undef HUECOAT_ERROR_NAME
 
 // The message of an error number; "Unprintable error" for numbers without one.
 ByteString error_message(RunTimeError number);

@@ -8,7 +8,7 @@ source_dir=$1
 version=$2
 page=$source_dir/docs/huecoat.1
 readme=$source_dir/README.md
-messages=$source_dir/src/runtime/error_table.h
+messages=$source_dir/src/platform/run_time_errors.h
 failures=0
 fail() {
   echo "FAIL: $*"

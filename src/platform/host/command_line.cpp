@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "platform/host/command_line.h"
 
+#include "platform/command_words.h"
 #include "platform/host/diagnostic.h"
 #include "platform/host/dos_view.h"
 
@@ -12,10 +13,6 @@ std::string joined(const std::vector<std::string>& words) {
   std::string text;
   for (const std::string& word : words) text += (text.empty() ? "" : " ") + word;
   return text;
-}
-
-bool is_attribute_byte(char c) {
-  return (c >= '0' && c <= '9') || c == ';' || c == ':';
 }
 
 const char kTryHelp[] = "Try 'huecoat --help'.\n";
@@ -30,12 +27,11 @@ std::string attributes_fault(const std::string& text, GlyphEncoding shown) {
          "' is no attribute text: give SGR numbers separated by ';', " + "as in '33;44'";
 }
 
-// The attribute text that a run on `tail` would use: what follows the first
-// blank after the leading ones (the split the run makes).
+// The attribute text that a run on `tail` would use: what follows the file
+// word's blank (the split the run makes).
 std::string attributes_of_tail(const std::string& tail) {
-  size_t start = tail.find_first_not_of(' ');
-  size_t blank = start == std::string::npos ? std::string::npos : tail.find(' ', start);
-  return blank == std::string::npos ? "" : tail.substr(blank + 1);
+  WordPlace place = file_word_place(tail);
+  return place.found ? tail.substr(place.start + place.length + 1) : "";
 }
 
 // An option word's value: the rest of the word, or else the next word.
@@ -60,7 +56,7 @@ std::string in_words(size_t count) {
 bool valid_attributes(const std::string& text) {
   if (text.empty()) return false;
   for (char c : text)
-    if (!is_attribute_byte(c)) return false;
+    if (!is_attribute_character(c)) return false;
   return true;
 }
 
@@ -182,8 +178,7 @@ RunRequest read_command_line(const std::vector<std::string>& words, const std::s
     }
     if (operands.size() > 1 && request.action == RunRequest::Action::kRun)
       request.action = RunRequest::Action::kEachFile;
-  } else if (operands.empty() ||
-             (operands.size() == 1 && operands[0].find(' ') == std::string::npos)) {
+  } else if (operands.empty() || (operands.size() == 1 && !file_word_place(operands[0]).found)) {
     refuse(&request, operands.empty() ? "no FILE and ATTRIBUTES given"
                                       : "FILE and ATTRIBUTES are both needed, as in "
                                         "huecoat NEWS.TXT 31");

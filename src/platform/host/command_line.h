@@ -7,6 +7,7 @@
 
 #include "platform/host/cp437.h"
 #include "platform/run_options.h"
+#include "platform/run_time_errors.h"
 
 namespace huecoat {
 
@@ -50,8 +51,13 @@ struct RunRequest {
 };
 
 // The exit status of a command line that is refused before anything is
-// touched (the run-time error number of a syntax error).
-constexpr int kRefusedStatus = 2;
+// touched: the run-time error of a syntax error.
+constexpr int kRefusedStatus = kSyntaxError;
+// The statuses of the host's own failures, as sysexits counts them: a file's
+// run that could not be started (a system error), and a run that came back
+// although a run never returns (an internal one).
+constexpr int kCannotStartStatus = 71;
+constexpr int kInternalStatus = 70;
 
 // An attribute text that makes a well-formed SGR sequence: not empty, only
 // digits and the separators ';' and ':' (sub-parameters, as in 38:2:255:0:0).

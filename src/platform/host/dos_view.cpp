@@ -4,16 +4,25 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "platform/command_words.h"
+#include "platform/dos_characters.h"
+#include "platform/run_time_errors.h"
+
 namespace huecoat {
 
 namespace {
 
-constexpr char kScratchFullName[] = "C:\\TEMP";
+constexpr char kViewRoot[] = "C:\\";
 
+// Whether a full name is the root's `entry` (as the name rules spell it,
+// in capitals) but for trailing blanks.
 bool same_but_trailing_blanks(const char* full_name, const char* entry) {
-  size_t n = strlen(entry);
-  if (strncmp(full_name, entry, n) != 0) return false;
-  for (const char* p = full_name + n; *p != 0; ++p)
+  size_t root = strlen(kViewRoot);
+  if (strncmp(full_name, kViewRoot, root) != 0) return false;
+  const char* p = full_name + root;
+  for (; *entry != 0; ++p, ++entry)
+    if (*p != char(dos_capital(uint8_t(*entry)))) return false;
+  for (; *p != 0; ++p)
     if (*p != ' ') return false;
   return true;
 }
@@ -21,17 +30,17 @@ bool same_but_trailing_blanks(const char* full_name, const char* entry) {
 }  // namespace
 
 ViewEntry view_entry(const char* full_name) {
-  if (same_but_trailing_blanks(full_name, kTargetAlias)) return ViewEntry::kTarget;
-  if (same_but_trailing_blanks(full_name, kScratchFullName)) return ViewEntry::kScratch;
+  if (same_but_trailing_blanks(full_name, kTargetAlias + strlen(kViewRoot)))
+    return ViewEntry::kTarget;
+  if (same_but_trailing_blanks(full_name, kScratchName)) return ViewEntry::kScratch;
   return ViewEntry::kNone;
 }
 
 WordPlace file_word_place(const std::string& tail) {
   WordPlace place;
-  size_t start = tail.find_first_not_of(' ');
-  if (start == std::string::npos) return place;
-  size_t blank = tail.find(' ', start);
-  if (blank == std::string::npos) return place;
+  size_t start = leading_blanks(tail.data(), tail.size());
+  size_t blank = file_word_end(tail.data(), tail.size(), start);
+  if (blank == tail.size()) return place;
   place.start = start;
   place.length = blank - start;
   place.found = true;
@@ -45,11 +54,11 @@ const char* alias_for(NameVerdict verdict) {
 uint8_t refusal_error(NameVerdict verdict) {
   switch (verdict) {
     case NameVerdict::kNotFound:
-      return 53;
+      return kFileNotFound;
     case NameVerdict::kNoPath:
-      return 76;
+      return kPathNotFound;
     case NameVerdict::kBadName:
-      return 64;
+      return kBadFileName;
     default:
       return 0;
   }

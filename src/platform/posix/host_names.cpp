@@ -11,6 +11,7 @@
 #include <deque>
 #include <vector>
 
+#include "platform/command_words.h"
 #include "platform/host/dos_names.h"
 
 namespace huecoat {
@@ -45,13 +46,7 @@ std::vector<std::string> case_variants(const std::string& directory, const std::
 }
 
 bool is_run_time_device(const std::string& word) {
-  if (word.size() < 5 || word[4] != ':') return false;
-  static const char* const kDevices[] = {"KYBD", "SCRN", "CONS", "COM1", "COM2",
-                                         "LPT1", "LPT2", "LPT3", "PIPE"};
-  std::string four = dos_upper(word.substr(0, 4));
-  for (const char* d : kDevices)
-    if (four == d) return true;
-  return false;
+  return run_time_device(word.data(), word.size()) != 0;
 }
 
 bool is_letter(char c) {

@@ -9,12 +9,14 @@
 
 #include <new>
 
+#include "platform/command_words.h"
 #include "platform/fault_reports.h"
 #include "platform/host/code_address.h"
 #include "platform/host/diagnostic.h"
 #include "platform/posix/posix_dos.h"
 #include "platform/posix/system_specific.h"
 #include "platform/posix/write_all.h"
+#include "platform/run_time_errors.h"
 
 extern char** environ;
 
@@ -140,7 +142,7 @@ void on_out_of_memory() {
     static const char kText[] = "huecoat: Out of memory\n";
     ssize_t ignored = ::write(STDERR_FILENO, kText, sizeof kText - 1);
     (void)ignored;
-    _exit(7);
+    _exit(kOutOfMemory);
   }
   out_of_memory();
 }
@@ -162,7 +164,7 @@ void report_memory_failures() {
 
 PosixDos::PosixDos(const RunRequest& request) {
   fill_standard_handles();
-  facts_.no_words = request.tail.find_first_not_of(' ') == std::string::npos;
+  facts_.no_words = leading_blanks(request.tail.data(), request.tail.size()) == request.tail.size();
   std::string tail = request.tail;
   if (request.names_file) {
     // The host finds the file; the run is given its name in the DOS view.

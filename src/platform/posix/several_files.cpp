@@ -20,6 +20,7 @@
 #include "platform/posix/host_names.h"
 #include "platform/posix/posix_dos.h"
 #include "platform/posix/write_all.h"
+#include "platform/run_time_errors.h"
 #include "platform/terminal/native_terminal.h"
 
 namespace huecoat {
@@ -87,7 +88,7 @@ int run_in_child(const RunRequest& request, WholeRun run, std::string* said) {
       close(to_parent);
     }
     run(request);
-    _exit(70);  // a whole run never returns
+    _exit(kInternalStatus);  // a whole run never returns
   }
   if (to_parent >= 0) close(to_parent);
   if (from_run >= 0) {
@@ -178,7 +179,7 @@ int colour_each_file(const RunRequest& each, WholeRun run) {
     if (repeat) continue;
     if (status < 0) {
       write_error("huecoat: " + shown_name(file, each.shown()) + ": cannot start its run\n");
-      status = 71;  // a system error, as sysexits counts it
+      status = kCannotStartStatus;
     }
     if (status == 0) continue;
     again += said;

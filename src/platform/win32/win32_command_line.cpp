@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include "platform/command_words.h"
 #include "platform/win32/win32_text.h"
 
 namespace huecoat {
@@ -75,10 +76,11 @@ std::wstring windows_file_word(const RunRequest& request) {
   // of the words, whichever the request's word is in the code page.
   std::wstring arguments = after_program_name(GetCommandLineW());
   std::vector<std::wstring> candidates = words_of(arguments.c_str());
-  size_t start = arguments.find_first_not_of(L' ');
-  if (start != std::wstring::npos)
-    candidates.insert(candidates.begin(),
-                      arguments.substr(start, arguments.find(L' ', start) - start));
+  size_t start = leading_blanks(arguments.data(), arguments.size());
+  if (start < arguments.size())
+    candidates.insert(
+        candidates.begin(),
+        arguments.substr(start, file_word_end(arguments.data(), arguments.size(), start) - start));
   for (const std::wstring& word : candidates)
     if (to_oem(word.c_str()) == oem) return word;
   return from_oem(oem.c_str());

@@ -5,6 +5,8 @@
 
 #include <vector>
 
+#include "platform/command_words.h"
+#include "platform/dos_characters.h"
 #include "platform/host/dos_names.h"
 
 namespace huecoat {
@@ -13,18 +15,8 @@ namespace {
 
 const wchar_t kLongPrefix[] = L"\\\\?\\";
 
-bool is_separator(wchar_t c) {
-  return c == L'\\' || c == L'/';
-}
-
 bool is_run_time_device(const std::wstring& word) {
-  if (word.size() < 5 || word[4] != L':') return false;
-  static const char* const kDevices[] = {"KYBD", "SCRN", "CONS", "COM1", "COM2",
-                                         "LPT1", "LPT2", "LPT3", "PIPE"};
-  std::string four = dos_upper(to_utf8(word.substr(0, 4)));
-  for (const char* d : kDevices)
-    if (four == d) return true;
-  return false;
+  return run_time_device(word.data(), word.size()) != 0;
 }
 
 std::string quoted(const std::wstring& name) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The process side of the DOS services on Win32: version, command tail,
 // environment, Ctrl-C and Ctrl-Break, the arithmetic faults, end of process.
+#include "platform/command_words.h"
 #include "platform/fault_reports.h"
 #include "platform/host/code_address.h"
 #include "platform/host/diagnostic.h"
@@ -37,7 +38,7 @@ LONG CALLBACK on_arithmetic_fault(EXCEPTION_POINTERS* info) {
 }  // namespace
 
 Win32Dos::Win32Dos(const RunRequest& request) {
-  facts_.no_words = request.tail.find_first_not_of(' ') == std::string::npos;
+  facts_.no_words = leading_blanks(request.tail.data(), request.tail.size()) == request.tail.size();
   std::string tail = request.tail;
   if (request.names_file) {
     // Windows finds the file, by its name in UTF-16 (any character, not only

@@ -184,7 +184,7 @@ int colour_each_file(const RunRequest& each) {
     known.emplace_back(identity_of_word(file), i);
     if (status < 0) {
       write_error("huecoat: " + shown_name(file, each.shown()) + ": cannot start its run\n");
-      status = 71;
+      status = kCannotStartStatus;
     }
     if (status == 0) continue;
     again += said;

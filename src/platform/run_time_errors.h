@@ -1,7 +1,15 @@
 // Every run-time error: its name in the code, its number (1 to 255) and its
 // message, the one table of them. A number without a row has the message of
-// kUnprintableError.
+// kUnprintableError. The run stops with these numbers and a host ends with
+// them as its exit status, so both sides name them from here.
 #pragma once
+#include <stdint.h>
+
+// DOS's own errors and the processor's faults share some names
+// (kFileNotFound, kOverflow): declared first, their enumerators are in
+// scopes of their own that these names do not shadow.
+#include "platform/dos_error.h"
+#include "platform/fault_reports.h"
 
 #define HUECOAT_RUN_TIME_ERRORS(X)                                     \
   X(kSyntaxError, 2, "Syntax error")                                   \
@@ -48,3 +56,14 @@
   X(kPathFileAccessError, 75, "Path/File access error")                \
   X(kPathNotFound, 76, "Path not found")                               \
   X(kUnprintableError, 255, "Unprintable error")
+
+namespace huecoat {
+
+// A run-time error number, 1 to 255.
+using RunTimeError = uint8_t;
+
+#define HUECOAT_ERROR_NAME(name, number, text) constexpr RunTimeError name = number;
+HUECOAT_RUN_TIME_ERRORS(HUECOAT_ERROR_NAME)
+#undef HUECOAT_ERROR_NAME
+
+}  // namespace huecoat
