@@ -9,8 +9,10 @@ install_missing() {
     shift
   fi
   local missing=() p
+  # Installed, not merely known: a package removed but for its
+  # configuration files is missing too.
   for p in "$@"; do
-    dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
+    [ "$(dpkg-query -W -f='${db:Status-Status}' "$p" 2>/dev/null)" = installed ] || missing+=("$p")
   done
   [ ${#missing[@]} -gt 0 ] || return 0
   local sudo=""

@@ -56,8 +56,10 @@ root=$work/root
 admin=$root/var/lib/dpkg
 mkdir -p "$admin/info" "$admin/updates" "$admin/triggers"
 touch "$admin/status" "$admin/available"
+# dpkg looks for ldconfig and start-stop-daemon on the PATH, which for a
+# user other than root holds no sbin directory.
 private_dpkg() {
-  timeout 60 dpkg --root="$root" --admindir="$admin" --force-not-root --force-depends \
+  PATH=$PATH:/usr/local/sbin:/usr/sbin:/sbin timeout 60 dpkg --root="$root" --admindir="$admin" --force-not-root --force-depends \
     --force-script-chrootless --log=/dev/null "$@" >"$work/dpkg.log" 2>&1 ||
     { cat "$work/dpkg.log"; return 1; }
 }
