@@ -65,10 +65,12 @@ set(HUECOAT_WIN32_PLATFORM_SOURCES
   ${win32}/win32_console.cpp
   ${win32}/win32_command_line.cpp
   ${win32}/win32_console_screen.cpp
+  ${win32}/win32_file_identity.cpp
   ${win32}/win32_files.cpp
   ${win32}/win32_names.cpp
   ${win32}/win32_process.cpp
   ${win32}/win32_replace.cpp
+  ${win32}/win32_run.cpp
   ${win32}/win32_several_files.cpp
   ${win32}/win32_text.cpp)
 set(HUECOAT_EXE ${CMAKE_BINARY_DIR}/win32/huecoat.exe)

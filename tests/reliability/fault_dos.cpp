@@ -260,25 +260,25 @@ DosError FaultDos::injected_error() {
 DosError FaultDos::current_directory(uint8_t drive, char* text, size_t capacity) {
   if (strike(FileCall::kCurrentDirectory, Role::kCurrentDirectory, 0, nullptr))
     return injected_error();
-  return real_.current_directory(drive, text, capacity);
+  return real_.files().current_directory(drive, text, capacity);
 }
 
 DosError FaultDos::open(const char* name, uint8_t access, uint16_t* handle) {
   Role role = (access & 3) == 0 ? Role::kOpenInput : Role::kOpenOther;
   if (strike(FileCall::kOpen, role, 0, name)) return injected_error();
-  DosError e = real_.open(name, access, handle);
+  DosError e = real_.files().open(name, access, handle);
   if (e == DosError::kNone && role == Role::kOpenInput) input_handle_ = *handle;
   return e;
 }
 
 DosError FaultDos::create(const char* name, uint8_t attribute, uint16_t* handle) {
   if (strike(FileCall::kCreate, Role::kCreate, 0, name)) return injected_error();
-  return real_.create(name, attribute, handle);
+  return real_.files().create(name, attribute, handle);
 }
 
 DosError FaultDos::create_new(const char* name, uint8_t attribute, uint16_t* handle) {
   if (strike(FileCall::kCreateNew, Role::kCreateScratch, 0, name)) return injected_error();
-  DosError e = real_.create_new(name, attribute, handle);
+  DosError e = real_.files().create_new(name, attribute, handle);
   if (e == DosError::kNone) scratch_handle_ = *handle;
   return e;
 }
@@ -288,31 +288,31 @@ DosError FaultDos::close(uint16_t handle) {
   Role role = handle == input_handle_ ? Role::kCloseInput : Role::kCloseOutput;
   if (strike(FileCall::kClose, role, 0, nullptr)) {
     // The handle is gone all the same, as after a failed DOS close.
-    real_.close(handle);
+    real_.files().close(handle);
     return injected_error();
   }
-  return real_.close(handle);
+  return real_.files().close(handle);
 }
 
 DosError FaultDos::read(uint16_t handle, void* buffer, size_t count, size_t* done) {
   file_handle(handle);
   if (strike(FileCall::kRead, Role::kRead, count, nullptr)) return injected_error();
-  return real_.read(handle, buffer, count, done);
+  return real_.files().read(handle, buffer, count, done);
 }
 
 DosError FaultDos::write(uint16_t handle, const void* buffer, size_t count, size_t* done) {
   // Standard output is the screen layer's; its failures are not the run's.
-  if (handle == kStandardOutput) return real_.write(handle, buffer, count, done);
+  if (handle == kStandardOutput) return real_.files().write(handle, buffer, count, done);
   file_handle(handle);
   Role role = handle == scratch_handle_ ? Role::kWrite : Role::kOther;
   if (strike(FileCall::kWrite, role, count, nullptr)) {
     if (fault.type != FaultType::kShortWrite) return injected_error();
     // The disk takes half of it.
-    DosError e = real_.write(handle, buffer, count / 2, done);
+    DosError e = real_.files().write(handle, buffer, count / 2, done);
     accepted += *done;
     return e;
   }
-  DosError e = real_.write(handle, buffer, count, done);
+  DosError e = real_.files().write(handle, buffer, count, done);
   if (e == DosError::kNone) accepted += *done;
   return e;
 }
@@ -320,74 +320,74 @@ DosError FaultDos::write(uint16_t handle, const void* buffer, size_t count, size
 DosError FaultDos::seek(uint16_t handle, int32_t offset, uint8_t method, uint32_t* position) {
   file_handle(handle);
   if (strike(FileCall::kSeek, Role::kSeek, 0, nullptr)) return injected_error();
-  return real_.seek(handle, offset, method, position);
+  return real_.files().seek(handle, offset, method, position);
 }
 
 DosError FaultDos::device_info(uint16_t handle, uint16_t* info) {
   // The standard handles' kinds are the test's choice, not a fault point.
   if (handle == kStandardInput || handle == kStandardOutput) {
-    if (!console) return real_.device_info(handle, info);
+    if (!console) return real_.files().device_info(handle, info);
     *info = kDeviceIsCharacter |
             (handle == kStandardInput ? kDeviceIsConsoleInput : kDeviceIsConsoleOutput);
     return DosError::kNone;
   }
   if (strike(FileCall::kDeviceInfo, Role::kFileInfo, 0, nullptr)) return injected_error();
-  return real_.device_info(handle, info);
+  return real_.files().device_info(handle, info);
 }
 
 DosError FaultDos::set_device_info(uint16_t handle, uint16_t info) {
   file_handle(handle);
   if (strike(FileCall::kSetDeviceInfo, Role::kOther, 0, nullptr)) return injected_error();
-  return real_.set_device_info(handle, info);
+  return real_.files().set_device_info(handle, info);
 }
 
 DosError FaultDos::commit(uint16_t handle) {
   file_handle(handle);
   if (strike(FileCall::kCommit, Role::kCommit, 0, nullptr)) return injected_error();
-  return real_.commit(handle);
+  return real_.files().commit(handle);
 }
 
 DosError FaultDos::find_first(const char* pattern, uint8_t attribute, FoundFile* found) {
   Role role = attribute != 0 ? Role::kProbeScratch : Role::kFindTarget;
   if (strike(FileCall::kFindFirst, role, 0, pattern)) return injected_error();
-  return real_.find_first(pattern, attribute, found);
+  return real_.files().find_first(pattern, attribute, found);
 }
 
 DosError FaultDos::find_next(FoundFile* found) {
   if (strike(FileCall::kFindNext, Role::kFindNext, 0, nullptr)) return injected_error();
-  return real_.find_next(found);
+  return real_.files().find_next(found);
 }
 
 DosError FaultDos::remove(const char* name) {
   if (strike(FileCall::kRemove, Role::kRemove, 0, name)) return injected_error();
-  return real_.remove(name);
+  return real_.files().remove(name);
 }
 
 DosError FaultDos::rename(const char* from, const char* to) {
   if (strike(FileCall::kRename, Role::kRename, 0, from)) return injected_error();
-  return real_.rename(from, to);
+  return real_.files().rename(from, to);
 }
 
 DosError FaultDos::bind_target(uint16_t handle) {
   file_handle(handle);
   if (strike(FileCall::kBind, Role::kBindTarget, 0, nullptr)) return injected_error();
-  return real_.bind_target(handle);
+  return real_.files().bind_target(handle);
 }
 
 DosError FaultDos::bind_scratch(uint16_t handle, const char* name) {
   file_handle(handle);
   if (strike(FileCall::kBind, Role::kBindScratch, 0, name)) return injected_error();
-  return real_.bind_scratch(handle, name);
+  return real_.files().bind_scratch(handle, name);
 }
 
 DosError FaultDos::check_replace(const char* from, const char* to) {
   if (strike(FileCall::kCheckReplace, Role::kCheckReplace, 0, from)) return injected_error();
-  return real_.check_replace(from, to);
+  return real_.files().check_replace(from, to);
 }
 
 DosError FaultDos::replace_bound() {
   if (strike(FileCall::kReplace, Role::kReplace, 0, nullptr)) return injected_error();
-  return real_.replace_bound();
+  return real_.files().replace_bound();
 }
 
 void FaultDos::put_in_use() {
@@ -405,7 +405,7 @@ void FaultDos::console_output(const uint8_t* bytes, size_t count) {
        at = seen.find(kReportMark, at + 1))
     if (at + mark > console_tail_.size()) ++reports;
   console_tail_ = seen.size() < mark ? seen : seen.substr(seen.size() - (mark - 1));
-  real_.console_output(bytes, count);
+  real_.console().console_output(bytes, count);
 }
 
 uint8_t FaultDos::read_key() {
@@ -453,7 +453,7 @@ void FaultDos::end_process(uint8_t exit_code, const RunOutcome& outcome) {
       off += size_t(n);
     }
   }
-  real_.end_process(exit_code, outcome);
+  real_.process().end_process(exit_code, outcome);
   __builtin_unreachable();
 }
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/dos_services.h"
-#include "platform/posix/posix_dos.h"
+#include "platform/posix/posix_run.h"
 
 namespace huecoat::reliability {
 
@@ -67,7 +67,7 @@ struct CallRecord {
 // where the record is written; the display stays the real one's.
 class FaultDos : public ProcessServices, public FileServices, public ConsoleServices {
  public:
-  explicit FaultDos(PosixDos& real) : real_(real) {}
+  explicit FaultDos(PosixRun& real) : real_(real) {}
   // Puts the real services in use with this wrapper in place of their
   // process, file and console parts.
   void put_in_use();
@@ -108,25 +108,27 @@ class FaultDos : public ProcessServices, public FileServices, public ConsoleServ
   static bool parse_record(const std::string& text, Record* record);
 
   // The end of the process writes the record; the rest is the real one's.
-  DosVersion version() override { return real_.version(); }
-  const uint8_t* command_tail(size_t* length) override { return real_.command_tail(length); }
-  bool environment(size_t index, const uint8_t** text, size_t* length) override {
-    return real_.environment(index, text, length);
+  DosVersion version() override { return real_.process().version(); }
+  const uint8_t* command_tail(size_t* length) override {
+    return real_.process().command_tail(length);
   }
-  bool break_checking() override { return real_.break_checking(); }
-  void set_break_checking(bool on) override { real_.set_break_checking(on); }
-  void take_over_handlers() override { real_.take_over_handlers(); }
-  void restore_handlers() override { real_.restore_handlers(); }
+  bool environment(size_t index, const uint8_t** text, size_t* length) override {
+    return real_.process().environment(index, text, length);
+  }
+  bool break_checking() override { return real_.process().break_checking(); }
+  void set_break_checking(bool on) override { real_.process().set_break_checking(on); }
+  void take_over_handlers() override { real_.process().take_over_handlers(); }
+  void restore_handlers() override { real_.process().restore_handlers(); }
   [[noreturn]] void end_process(uint8_t exit_code, const RunOutcome& outcome) override;
   [[noreturn]] void end_process_dos1() override {
-    real_.end_process_dos1();
+    real_.process().end_process_dos1();
     __builtin_unreachable();
   }
   void code_address(const void* code, uint16_t* segment, uint16_t* offset) override {
-    real_.code_address(code, segment, offset);
+    real_.process().code_address(code, segment, offset);
   }
 
-  uint8_t current_drive() override { return real_.current_drive(); }
+  uint8_t current_drive() override { return real_.files().current_drive(); }
   DosError current_directory(uint8_t drive, char* text, size_t capacity) override;
   DosError open(const char* name, uint8_t access, uint16_t* handle) override;
   DosError create(const char* name, uint8_t attribute, uint16_t* handle) override;
@@ -138,14 +140,16 @@ class FaultDos : public ProcessServices, public FileServices, public ConsoleServ
   DosError device_info(uint16_t handle, uint16_t* info) override;
   DosError set_device_info(uint16_t handle, uint16_t info) override;
   DosError commit(uint16_t handle) override;
-  uint16_t extended_error() override { return injected_ ? extended_ : real_.extended_error(); }
+  uint16_t extended_error() override {
+    return injected_ ? extended_ : real_.files().extended_error();
+  }
   DosError find_first(const char* pattern, uint8_t attribute, FoundFile* found) override;
   DosError find_next(FoundFile* found) override;
   DosError remove(const char* name) override;
   DosError rename(const char* from, const char* to) override;
-  void disk_reset() override { real_.disk_reset(); }
+  void disk_reset() override { real_.files().disk_reset(); }
   bool same_file(uint16_t handle, const char* name) override {
-    return real_.same_file(handle, name);
+    return real_.files().same_file(handle, name);
   }
   DosError bind_target(uint16_t handle) override;
   DosError bind_scratch(uint16_t handle, const char* name) override;
@@ -153,16 +157,18 @@ class FaultDos : public ProcessServices, public FileServices, public ConsoleServ
   DosError check_replace(const char* from, const char* to) override;
   DosError replace_bound() override;
   // Not a point of failure: its failure is never reported.
-  DosError discard_scratch() override { return real_.discard_scratch(); }
+  DosError discard_scratch() override { return real_.files().discard_scratch(); }
 
   // The console counts the error reports and answers the key prompt.
   void console_output(const uint8_t* bytes, size_t count) override;
   uint8_t read_key() override;
-  uint8_t* standard_output_room(size_t count) override { return real_.standard_output_room(count); }
-  bool standard_output_lend(const uint8_t* bytes, size_t count) override {
-    return real_.standard_output_lend(bytes, count);
+  uint8_t* standard_output_room(size_t count) override {
+    return real_.console().standard_output_room(count);
   }
-  void release_lent_bytes() override { real_.release_lent_bytes(); }
+  bool standard_output_lend(const uint8_t* bytes, size_t count) override {
+    return real_.console().standard_output_lend(bytes, count);
+  }
+  void release_lent_bytes() override { real_.console().release_lent_bytes(); }
 
  private:
   // Counts the call; true when it is to fail. A critical error never
@@ -174,7 +180,7 @@ class FaultDos : public ProcessServices, public FileServices, public ConsoleServ
   }
   DosError injected_error();
 
-  PosixDos& real_;
+  PosixRun& real_;
   bool injected_ = false;  // the last counted call failed here
   uint16_t extended_ = 0;
   uint16_t input_handle_ = 0xFFFF;

@@ -14,7 +14,7 @@
 #include <sstream>
 
 #include "platform/core_entry.h"
-#include "platform/posix/posix_dos.h"
+#include "platform/posix/posix_run.h"
 #include "reliability/scenario_files.h"
 #include "runtime/run_time_error.h"
 #include "support/expected_output.h"
@@ -45,7 +45,7 @@ std::string scratch_base() {
   dup2(in, 0);
   dup2(out, 1);
   setsid();  // no controlling terminal: no display
-  static PosixDos* real = new PosixDos(read_command_line({kTarget, s.attribute}));
+  static PosixRun* real = new PosixRun(read_command_line({kTarget, s.attribute}));
   static FaultDos* faulty = new FaultDos(*real);
   faulty->fail_at = p.fail_at;
   faulty->persistent = p.persistent;

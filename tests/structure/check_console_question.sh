@@ -37,11 +37,11 @@ if [ "$count" -ne 1 ]; then
 fi
 
 # Each platform's device information takes the display's answer.
-grep -q 'screen_.is_display(handle)' "$src/platform/posix/posix_files.cpp" || {
+grep -q 'console_.is_display(handle)' "$src/platform/posix/posix_files.cpp" || {
   echo "posix device_info does not take the display's answer"
   status=1
 }
-grep -q 'screen_.is_this_console(h)' "$src/platform/win32/win32_files.cpp" || {
+grep -q 'console_.is_this_console(h)' "$src/platform/win32/win32_files.cpp" || {
   echo "win32 device_info does not take the console screen's answer"
   status=1
 }

@@ -6,7 +6,7 @@
 
 #include "platform/core_entry.h"
 #include "platform/host/command_line.h"
-#include "platform/posix/posix_dos.h"
+#include "platform/posix/posix_run.h"
 #include "platform/posix/several_files.h"
 #include "platform/posix/write_all.h"
 
@@ -19,7 +19,7 @@ namespace {
 
 // The program's whole run on one request.
 void whole_run(const huecoat::RunRequest& request) {
-  static huecoat::PosixDos services(request);
+  static huecoat::PosixRun services(request);
   services.put_in_use();
   huecoat::start_program(request.options);
 }

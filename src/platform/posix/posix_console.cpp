@@ -1,9 +1,11 @@
 // Standard output, the echo and the key read on POSIX.
+#include "platform/posix/posix_console.h"
+
 #include <errno.h>
 #include <termios.h>
 #include <unistd.h>
 
-#include "platform/posix/posix_dos.h"
+#include "platform/file_services.h"
 #include "platform/posix/write_all.h"
 
 namespace huecoat {
@@ -12,11 +14,15 @@ void write_native_standard_output(const uint8_t* bytes, size_t count) {
   write_all(kStandardOutput, bytes, count);
 }
 
-void PosixDos::console_output(const uint8_t* bytes, size_t count) {
+PosixConsole::PosixConsole(bool quiet) {
+  if (!quiet) screen_.open(terminal_addresses_cursor());
+}
+
+void PosixConsole::console_output(const uint8_t* bytes, size_t count) {
   screen_.console_output(bytes, count);
 }
 
-uint8_t PosixDos::read_key() {
+uint8_t PosixConsole::read_key() {
   flush_output();
   struct termios saved;
   bool raw = tcgetattr(kStandardInput, &saved) == 0;
@@ -34,13 +40,6 @@ uint8_t PosixDos::read_key() {
   while (n < 0 && errno == EINTR);
   if (raw) tcsetattr(kStandardInput, TCSANOW, &saved);
   return key;
-}
-
-void PosixDos::put_in_use() {
-  use_process_services(this);
-  use_file_services(this);
-  use_console_services(this);
-  use_display_services(&screen_);
 }
 
 }  // namespace huecoat

@@ -11,7 +11,7 @@
 
 #include <string>
 
-#include "platform/posix/posix_dos.h"
+#include "platform/posix/posix_console.h"
 #include "platform/posix/write_all.h"
 #include "platform/terminal/native_terminal.h"
 

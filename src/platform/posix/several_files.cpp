@@ -18,7 +18,6 @@
 
 #include "platform/host/diagnostic.h"
 #include "platform/posix/host_names.h"
-#include "platform/posix/posix_dos.h"
 #include "platform/posix/write_all.h"
 #include "platform/run_time_errors.h"
 #include "platform/terminal/native_terminal.h"

@@ -6,7 +6,7 @@
 #include "platform/core_entry.h"
 #include "platform/host/command_line.h"
 #include "platform/win32/win32_command_line.h"
-#include "platform/win32/win32_dos.h"
+#include "platform/win32/win32_run.h"
 #include "platform/win32/win32_several_files.h"
 
 namespace {
@@ -45,7 +45,7 @@ int wmain() {
     case Action::kRun:
       break;
   }
-  static huecoat::Win32Dos services(request);
+  static huecoat::Win32Run services(request);
   services.put_in_use();
   huecoat::start_program(request.options);
 }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Standard output, direct console output, the key, and the display on Win32.
-#include "platform/win32/win32_dos.h"
+#include "platform/win32/win32_console.h"
+
+#include "platform/file_services.h"
 
 namespace huecoat {
 
@@ -24,10 +26,16 @@ bool is_modifier(WORD key) {
 
 }  // namespace
 
+Win32Console::Win32Console(bool quiet) : input_(GetStdHandle(STD_INPUT_HANDLE)) {
+  if (quiet) return;
+  screen_.open();
+  output_is_console_ = screen_.is_this_console(GetStdHandle(STD_OUTPUT_HANDLE));
+}
+
 // On the console the bytes are drawn as an ANSI console driver shows them;
 // elsewhere they go out as they are, never through the C run time's text
 // mode, which would double the CRs.
-void Win32Dos::write_standard_output(const uint8_t* bytes, size_t count) {
+void Win32Console::write_standard_output(const uint8_t* bytes, size_t count) {
   if (output_is_console_) {
     screen_.echo(bytes, count);
     return;
@@ -35,17 +43,17 @@ void Win32Dos::write_standard_output(const uint8_t* bytes, size_t count) {
   output_.write(bytes, count);
 }
 
-void Win32Dos::flush_output() {
+void Win32Console::flush_output() {
   output_.flush();
 }
 
-void Win32Dos::console_output(const uint8_t* bytes, size_t count) {
+void Win32Console::console_output(const uint8_t* bytes, size_t count) {
   write_standard_output(bytes, count);
 }
 
-uint8_t Win32Dos::read_key() {
+uint8_t Win32Console::read_key() {
   flush_output();
-  HANDLE in = handles_[kStandardInput];
+  HANDLE in = input_;
   DWORD mode;
   if (!GetConsoleMode(in, &mode)) {
     uint8_t byte = 0;
@@ -70,13 +78,6 @@ uint8_t Win32Dos::read_key() {
   }
   SetConsoleMode(in, mode);
   return got;
-}
-
-void Win32Dos::put_in_use() {
-  use_process_services(this);
-  use_file_services(this);
-  use_console_services(this);
-  use_display_services(&screen_);
 }
 
 }  // namespace huecoat

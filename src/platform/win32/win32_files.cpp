@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 // DOS file services on Windows files.
+#include "platform/win32/win32_files.h"
+
 #include "platform/fault_reports.h"
 #include "platform/host/dos_names.h"
-#include "platform/win32/win32_dos.h"
+#include "platform/win32/win32_command_line.h"
 #include "platform/win32/win32_names.h"
 #include "platform/win32/win32_text.h"
 
@@ -10,19 +12,12 @@ namespace huecoat {
 
 namespace {
 
-constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 // Win32 error codes below this are DOS's own, with DOS's meaning.
 constexpr DWORD kFirstWindowsError = 90;
 constexpr DWORD kFirstCriticalError = ERROR_WRITE_PROTECT;  // 19 to 31, as INT 24h numbers them
 constexpr DWORD kLastCriticalError = ERROR_GEN_FAILURE;
 
 }  // namespace
-
-// The file itself, opened to ask about it; no sharing is denied to anyone.
-HANDLE open_to_ask(const std::wstring& path) {
-  return CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
-                     FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-}
 
 namespace {
 
@@ -85,18 +80,31 @@ class OwnerOnly {
 
 }  // namespace
 
-FileIdentity identity_of(HANDLE handle) {
-  FileIdentity id;
-  BY_HANDLE_FILE_INFORMATION info;
-  if (handle == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(handle, &info)) return id;
-  id.volume = info.dwVolumeSerialNumber;
-  id.index_high = info.nFileIndexHigh;
-  id.index_low = info.nFileIndexLow;
-  id.known = true;
-  return id;
+Win32Files::Win32Files(const RunRequest& request, Win32Console& console) : console_(console) {
+  if (request.names_file) {
+    // Windows finds the file, by its name in UTF-16 (any character, not only
+    // the console's code page); the run is given its name in the DOS view.
+    std::wstring word = windows_file_word(request);
+    file_word_ = to_utf8(word);
+    name_ = resolve_windows_word(word);
+  }
+  for (DWORD i = 0; i < 3; ++i) {
+    static const DWORD kStd[3] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
+    handles_[i] = GetStdHandle(kStd[i]);
+  }
+  InitializeCriticalSection(&binding_lock_);
+  output_file_ = request.output;
+  if (output_file_ == "-") output_stream_ = handles_[kStandardOutput];
+  if (!request.quiet) return;
+  // Quiet: standard output, which would get the credit, the echo and the
+  // report, goes nowhere; with it, no key is awaited. Standard error still
+  // gets the diagnostic.
+  handles_[kStandardOutput] = CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                          nullptr, OPEN_EXISTING, 0, nullptr);
+  SetStdHandle(STD_OUTPUT_HANDLE, handles_[kStandardOutput]);
 }
 
-DosError Win32Dos::fail(DWORD error, bool on_disk) {
+DosError Win32Files::fail(DWORD error, bool on_disk) {
   extended_ = uint16_t(error < kFirstWindowsError ? error : 0);
   if (error >= kFirstCriticalError && error <= kLastCriticalError)
     critical_error(CriticalError(error - kFirstCriticalError), on_disk);
@@ -142,11 +150,11 @@ DosError Win32Dos::fail(DWORD error, bool on_disk) {
   return code;
 }
 
-HANDLE Win32Dos::handle_of(uint16_t handle) const {
+HANDLE Win32Files::handle_of(uint16_t handle) const {
   return handle < kHandles && handles_[handle] != nullptr ? handles_[handle] : INVALID_HANDLE_VALUE;
 }
 
-DosError Win32Dos::new_handle(HANDLE h, uint16_t* handle) {
+DosError Win32Files::new_handle(HANDLE h, uint16_t* handle) {
   // DOS gives the first free handle after the five standard ones.
   for (uint16_t i = 5; i < kHandles; ++i) {
     if (handles_[i] == nullptr) {
@@ -161,23 +169,23 @@ DosError Win32Dos::new_handle(HANDLE h, uint16_t* handle) {
 
 // The run's view: drive C:, whose root is the target's directory and its
 // current directory too.
-uint8_t Win32Dos::current_drive() {
+uint8_t Win32Files::current_drive() {
   return 2;
 }
 
-DosError Win32Dos::current_directory(uint8_t drive, char* text, size_t capacity) {
+DosError Win32Files::current_directory(uint8_t drive, char* text, size_t capacity) {
   if (drive != 3) return DosError::kInvalidDrive;
   if (capacity > 0) text[0] = 0;
   return DosError::kNone;
 }
 
-const std::wstring* Win32Dos::path_of(ViewEntry entry) const {
+const std::wstring* Win32Files::path_of(ViewEntry entry) const {
   if (entry == ViewEntry::kTarget && name_.verdict == NameVerdict::kFound) return &name_.path;
   if (entry == ViewEntry::kScratch && !scratch_path_.empty()) return &scratch_path_;
   return nullptr;
 }
 
-std::wstring Win32Dos::view_directory() const {
+std::wstring Win32Files::view_directory() const {
   if (name_.verdict == NameVerdict::kFound) return directory_of(name_.path);
   std::vector<wchar_t> here(MAX_PATH);
   DWORD n = GetCurrentDirectoryW(DWORD(here.size()), here.data());
@@ -198,7 +206,7 @@ DosError outside_view(const char* name) {
 
 }  // namespace
 
-DosError Win32Dos::open(const char* name, uint8_t access, uint16_t* handle) {
+DosError Win32Files::open(const char* name, uint8_t access, uint16_t* handle) {
   ViewEntry entry = view_entry(name);
   if (entry == ViewEntry::kTarget && name_.verdict != NameVerdict::kFound)
     return name_.verdict == NameVerdict::kNoPath ? DosError::kPathNotFound
@@ -231,7 +239,7 @@ DosError Win32Dos::open(const char* name, uint8_t access, uint16_t* handle) {
   return error;
 }
 
-DosError Win32Dos::create(const char* name, uint8_t attribute, uint16_t* handle) {
+DosError Win32Files::create(const char* name, uint8_t attribute, uint16_t* handle) {
   ViewEntry entry = view_entry(name);
   if (entry == ViewEntry::kScratch && path_of(entry) == nullptr)
     return create_new(name, attribute, handle);
@@ -247,7 +255,7 @@ DosError Win32Dos::create(const char* name, uint8_t attribute, uint16_t* handle)
   return new_handle(h, handle);
 }
 
-DosError Win32Dos::create_new(const char* name, uint8_t, uint16_t* handle) {
+DosError Win32Files::create_new(const char* name, uint8_t, uint16_t* handle) {
   ViewEntry entry = view_entry(name);
   if (entry == ViewEntry::kTarget)
     return path_of(entry) ? fail(ERROR_FILE_EXISTS) : outside_view(name);
@@ -286,8 +294,8 @@ DosError Win32Dos::create_new(const char* name, uint8_t, uint16_t* handle) {
   return fail(ERROR_FILE_EXISTS);
 }
 
-DosError Win32Dos::close(uint16_t handle) {
-  if (handle == kStandardOutput) flush_output();
+DosError Win32Files::close(uint16_t handle) {
+  if (handle == kStandardOutput) console_.flush_output();
   HANDLE h = handle_of(handle);
   if (h == INVALID_HANDLE_VALUE) return DosError::kInvalidHandle;
   handles_[handle] = nullptr;
@@ -296,7 +304,7 @@ DosError Win32Dos::close(uint16_t handle) {
   return DosError::kNone;
 }
 
-DosError Win32Dos::read(uint16_t handle, void* buffer, size_t count, size_t* done) {
+DosError Win32Files::read(uint16_t handle, void* buffer, size_t count, size_t* done) {
   HANDLE h = handle_of(handle);
   *done = 0;
   while (*done < count) {
@@ -313,13 +321,13 @@ DosError Win32Dos::read(uint16_t handle, void* buffer, size_t count, size_t* don
   return DosError::kNone;
 }
 
-DosError Win32Dos::write(uint16_t handle, const void* buffer, size_t count, size_t* done) {
+DosError Win32Files::write(uint16_t handle, const void* buffer, size_t count, size_t* done) {
   *done = 0;
   if (handle == kStandardOutput) {
-    write_standard_output(static_cast<const uint8_t*>(buffer), count);
+    console_.write_standard_output(static_cast<const uint8_t*>(buffer), count);
     // A handle write is a whole of its own: on the console, a sequence it
     // left open goes no further.
-    if (output_is_console_) end_echo();
+    if (console_.output_is_console()) console_.end_echo();
     *done = count;
     return DosError::kNone;
   }
@@ -344,7 +352,7 @@ DosError Win32Dos::write(uint16_t handle, const void* buffer, size_t count, size
   return DosError::kNone;
 }
 
-DosError Win32Dos::seek(uint16_t handle, int32_t offset, uint8_t method, uint32_t* position) {
+DosError Win32Files::seek(uint16_t handle, int32_t offset, uint8_t method, uint32_t* position) {
   static const DWORD kMethod[3] = {FILE_BEGIN, FILE_CURRENT, FILE_END};
   if (method > 2) return DosError::kInvalidFunction;
   LARGE_INTEGER to, now;
@@ -354,14 +362,14 @@ DosError Win32Dos::seek(uint16_t handle, int32_t offset, uint8_t method, uint32_
   return DosError::kNone;
 }
 
-DosError Win32Dos::device_info(uint16_t handle, uint16_t* info) {
+DosError Win32Files::device_info(uint16_t handle, uint16_t* info) {
   HANDLE h = handle_of(handle);
   if (h == INVALID_HANDLE_VALUE) return DosError::kInvalidHandle;
   switch (GetFileType(h)) {
     case FILE_TYPE_CHAR:
       *info = kDeviceIsCharacter;
       // The console is the display's own console alone.
-      if (screen_.is_this_console(h)) *info |= kDeviceIsConsoleInput | kDeviceIsConsoleOutput;
+      if (console_.is_this_console(h)) *info |= kDeviceIsConsoleInput | kDeviceIsConsoleOutput;
       return DosError::kNone;
     case FILE_TYPE_DISK:
     case FILE_TYPE_PIPE:
@@ -372,11 +380,11 @@ DosError Win32Dos::device_info(uint16_t handle, uint16_t* info) {
   }
 }
 
-DosError Win32Dos::set_device_info(uint16_t, uint16_t) {
+DosError Win32Files::set_device_info(uint16_t, uint16_t) {
   return DosError::kNone;
 }
 
-DosError Win32Dos::commit(uint16_t handle) {
+DosError Win32Files::commit(uint16_t handle) {
   HANDLE h = handle_of(handle);
   if (GetFileType(h) != FILE_TYPE_DISK || FlushFileBuffers(h)) return DosError::kNone;
   DWORD error = GetLastError();
@@ -384,12 +392,12 @@ DosError Win32Dos::commit(uint16_t handle) {
   return fail(error);
 }
 
-uint16_t Win32Dos::extended_error() {
+uint16_t Win32Files::extended_error() {
   return extended_;
 }
 
 // The view holds two entries; a search finds the one it names.
-DosError Win32Dos::find_first(const char* pattern, uint8_t attribute, FoundFile* found) {
+DosError Win32Files::find_first(const char* pattern, uint8_t attribute, FoundFile* found) {
   if (search_ != INVALID_HANDLE_VALUE) FindClose(search_);
   search_ = INVALID_HANDLE_VALUE;
   ViewEntry entry = view_entry(pattern);
@@ -406,7 +414,7 @@ DosError Win32Dos::find_first(const char* pattern, uint8_t attribute, FoundFile*
   return DosError::kNone;
 }
 
-DosError Win32Dos::find_next(FoundFile* found) {
+DosError Win32Files::find_next(FoundFile* found) {
   if (search_ == INVALID_HANDLE_VALUE) return DosError::kNoMoreFiles;
   WIN32_FIND_DATAW data;
   while (FindNextFileW(search_, &data)) {
@@ -420,7 +428,7 @@ DosError Win32Dos::find_next(FoundFile* found) {
   return DosError::kNoMoreFiles;
 }
 
-DosError Win32Dos::remove(const char* name) {
+DosError Win32Files::remove(const char* name) {
   const std::wstring* path = path_of(view_entry(name));
   if (path == nullptr) return outside_view(name);
   DWORD attributes = GetFileAttributesW(path->c_str());
@@ -432,7 +440,7 @@ DosError Win32Dos::remove(const char* name) {
 }
 
 // The scratch file lies beside the target: one directory, one volume.
-DosError Win32Dos::rename(const char* from, const char* to) {
+DosError Win32Files::rename(const char* from, const char* to) {
   const std::wstring* source = path_of(view_entry(from));
   const std::wstring* target = path_of(view_entry(to));
   if (source == nullptr) return outside_view(from);
@@ -442,9 +450,9 @@ DosError Win32Dos::rename(const char* from, const char* to) {
   return DosError::kNone;
 }
 
-void Win32Dos::disk_reset() {}
+void Win32Files::disk_reset() {}
 
-bool Win32Dos::same_file(uint16_t handle, const char* name) {
+bool Win32Files::same_file(uint16_t handle, const char* name) {
   const std::wstring* path = path_of(view_entry(name));
   if (path == nullptr) return false;
   HANDLE h = open_to_ask(*path);

@@ -1,20 +1,19 @@
 // SPDX-License-Identifier: MIT
 // The process side of the DOS services on Win32: version, command tail,
 // environment, Ctrl-C and Ctrl-Break, the arithmetic faults, end of process.
+#include "platform/win32/win32_process.h"
+
 #include "platform/command_words.h"
 #include "platform/fault_reports.h"
 #include "platform/host/code_address.h"
 #include "platform/host/diagnostic.h"
-#include "platform/win32/win32_command_line.h"
-#include "platform/win32/win32_dos.h"
-#include "platform/win32/win32_several_files.h"
 #include "platform/win32/win32_text.h"
 
 namespace huecoat {
 
 namespace {
 
-Win32Dos* running = nullptr;
+Win32Process* running = nullptr;
 
 // Ctrl-C and Ctrl-Break end the run as a Windows user expects them to stop
 // a command, cleanly: no scratch file, the console's cursor given back, and
@@ -37,18 +36,15 @@ LONG CALLBACK on_arithmetic_fault(EXCEPTION_POINTERS* info) {
 
 }  // namespace
 
-Win32Dos::Win32Dos(const RunRequest& request) {
+Win32Process::Win32Process(const RunRequest& request, Win32Files& files, Win32Console& console)
+    : files_(files), console_(console) {
   facts_.no_words = leading_blanks(request.tail.data(), request.tail.size()) == request.tail.size();
   std::string tail = request.tail;
   if (request.names_file) {
-    // Windows finds the file, by its name in UTF-16 (any character, not only
-    // the console's code page); the run is given its name in the DOS view.
-    std::wstring word = windows_file_word(request);
-    facts_.file = to_utf8(word);
-    name_ = resolve_windows_word(word);
-    facts_.name_reason = name_.reason;
-    if (name_.verdict != NameVerdict::kAsTyped)
-      tail.replace(request.file_at, request.file_length, alias_for(name_.verdict));
+    facts_.file = files.file_word();
+    facts_.name_reason = files.name().reason;
+    if (files.name().verdict != NameVerdict::kAsTyped)
+      tail.replace(request.file_at, request.file_length, alias_for(files.name().verdict));
   }
   tail_.assign(tail.begin(), tail.end());
   tail_.push_back(0x0D);
@@ -57,54 +53,34 @@ Win32Dos::Win32Dos(const RunRequest& request) {
     for (const wchar_t* e = block; *e != 0; e += wcslen(e) + 1) environment_.push_back(to_oem(e));
     FreeEnvironmentStringsW(block);
   }
-  for (DWORD i = 0; i < 3; ++i) {
-    static const DWORD kStd[3] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
-    handles_[i] = GetStdHandle(kStd[i]);
-  }
-  InitializeCriticalSection(&binding_lock_);
   running = this;
-  output_file_ = request.output;
-  if (output_file_ == "-") output_stream_ = handles_[kStandardOutput];
-  if (request.quiet) {
-    // Quiet: no screen (the console is never opened), and standard output,
-    // which would get the credit, the echo and the report, goes nowhere;
-    // with it, no key is awaited. Standard error still gets the diagnostic.
-    handles_[kStandardOutput] =
-        CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                    OPEN_EXISTING, 0, nullptr);
-    SetStdHandle(STD_OUTPUT_HANDLE, handles_[kStandardOutput]);
-    output_is_console_ = false;
-    return;
-  }
-  screen_.open();
-  output_is_console_ = screen_.is_this_console(handles_[kStandardOutput]);
 }
 
-DosVersion Win32Dos::version() {
+DosVersion Win32Process::version() {
   return DosVersion{5, 0};
 }
 
-const uint8_t* Win32Dos::command_tail(size_t* length) {
+const uint8_t* Win32Process::command_tail(size_t* length) {
   *length = tail_.size();
   return tail_.data();
 }
 
-bool Win32Dos::environment(size_t index, const uint8_t** text, size_t* length) {
+bool Win32Process::environment(size_t index, const uint8_t** text, size_t* length) {
   if (index >= environment_.size()) return false;
   *text = reinterpret_cast<const uint8_t*>(environment_[index].data());
   *length = environment_[index].size();
   return true;
 }
 
-bool Win32Dos::break_checking() {
+bool Win32Process::break_checking() {
   return true;
 }
 
 // Ctrl-C is not DOS's Ctrl-Break here: it ends the run (on_console_event),
 // whatever the checking state.
-void Win32Dos::set_break_checking(bool) {}
+void Win32Process::set_break_checking(bool) {}
 
-void Win32Dos::take_over_handlers() {
+void Win32Process::take_over_handlers() {
   // Failures come back as errors, never as a box that waits for a user.
   error_mode_ =
       SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX | SEM_NOGPFAULTERRORBOX);
@@ -112,25 +88,25 @@ void Win32Dos::take_over_handlers() {
   SetConsoleCtrlHandler(on_console_event, TRUE);
 }
 
-void Win32Dos::restore_handlers() {
+void Win32Process::restore_handlers() {
   SetConsoleCtrlHandler(on_console_event, FALSE);
   if (fault_handler_ != nullptr) RemoveVectoredExceptionHandler(fault_handler_);
   fault_handler_ = nullptr;
   SetErrorMode(error_mode_);
 }
 
-void Win32Dos::end_process(uint8_t exit_code, const RunOutcome& outcome) {
-  flush_output();
-  screen_.leave();
+void Win32Process::end_process(uint8_t exit_code, const RunOutcome& outcome) {
+  console_.flush_output();
+  console_.leave();
   // After the whole ending: what failed, where, and what to do, on
   // standard error, which the run itself never writes.
   std::string text;
   if (outcome.error != 0 || outcome.converted_line_ends || outcome.already_coloured) {
     RunFacts facts = facts_;
-    if (outcome.error != refusal_error(name_.verdict)) facts.name_reason.clear();
+    if (outcome.error != refusal_error(files_.name().verdict)) facts.name_reason.clear();
     // Where the scratch file is made: the target's directory, else the
     // current one.
-    facts.directory = to_utf8(without_long_prefix(view_directory()));
+    facts.directory = to_utf8(without_long_prefix(files_.view_directory()));
     text = diagnostic(outcome, facts, GlyphEncoding::kUtf8);
   }
   if (!text.empty()) {
@@ -154,13 +130,13 @@ void Win32Dos::end_process(uint8_t exit_code, const RunOutcome& outcome) {
   ExitProcess(exit_code);
 }
 
-void Win32Dos::end_process_dos1() {
-  flush_output();
-  screen_.leave();
+void Win32Process::end_process_dos1() {
+  console_.flush_output();
+  console_.leave();
   ExitProcess(0);
 }
 
-void Win32Dos::code_address(const void* code, uint16_t* segment, uint16_t* offset) {
+void Win32Process::code_address(const void* code, uint16_t* segment, uint16_t* offset) {
   host_code_address(reinterpret_cast<uintptr_t>(GetModuleHandleW(nullptr)), code, segment, offset);
 }
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/win32/pause_point.h"
-#include "platform/win32/win32_dos.h"
+#include "platform/win32/win32_files.h"
 #include "platform/win32/win32_names.h"
 #include "platform/win32/win32_text.h"
 
@@ -48,7 +48,7 @@ bool still_names(const std::wstring& path, const FileIdentity& identity) {
 
 }  // namespace
 
-DosError Win32Dos::bind(uint16_t handle, Bound* bound) {
+DosError Win32Files::bind(uint16_t handle, Bound* bound) {
   HANDLE h = handle_of(handle);
   if (h == INVALID_HANDLE_VALUE || paths_[handle].empty() || bound->held())
     return fail(ERROR_ACCESS_DENIED);
@@ -66,18 +66,18 @@ DosError Win32Dos::bind(uint16_t handle, Bound* bound) {
   return DosError::kNone;
 }
 
-void Win32Dos::release(Bound* bound) {
+void Win32Files::release(Bound* bound) {
   if (bound->held()) CloseHandle(bound->handle);
   *bound = Bound{};
 }
 
-DosError Win32Dos::bind_target(uint16_t handle) {
+DosError Win32Files::bind_target(uint16_t handle) {
   DosError error = bind(handle, &target_);
   if (error != DosError::kNone || output_file_.empty() || output_file_ == "-") return error;
   return bind_output();
 }
 
-DosError Win32Dos::bind_output() {
+DosError Win32Files::bind_output() {
   std::wstring path = full_path_of(from_oem(output_file_.c_str()));
   if (path.empty()) return fail_last();
   // As the target is held: no other program writes it meanwhile.
@@ -108,13 +108,13 @@ DosError Win32Dos::bind_output() {
   return DosError::kNone;
 }
 
-void Win32Dos::discard_made_output() {
+void Win32Files::discard_made_output() {
   if (!output_made_ || !target_.held()) return;
   FILE_DISPOSITION_INFO disposition{TRUE};
   SetFileInformationByHandle(target_.handle, kDispositionInfo, &disposition, sizeof disposition);
 }
 
-DosError Win32Dos::copy_to_output() {
+DosError Win32Files::copy_to_output() {
   LARGE_INTEGER start{};
   if (!SetFilePointerEx(scratch_.handle, start, nullptr, FILE_BEGIN)) return fail_last();
   static char buffer[1 << 16];
@@ -132,14 +132,14 @@ DosError Win32Dos::copy_to_output() {
   return discard_scratch();
 }
 
-DosError Win32Dos::bind_scratch(uint16_t handle, const char* name) {
+DosError Win32Files::bind_scratch(uint16_t handle, const char* name) {
   const std::wstring* path = path_of(view_entry(name));
   if (view_entry(name) != ViewEntry::kScratch || path == nullptr || *path != paths_[handle])
     return fail(ERROR_ACCESS_DENIED);
   return bind(handle, &scratch_);
 }
 
-DosError Win32Dos::check_replace(const char* from, const char* to) {
+DosError Win32Files::check_replace(const char* from, const char* to) {
   const std::wstring* source = path_of(view_entry(from));
   const std::wstring* target = path_of(view_entry(to));
   if (source == nullptr || target == nullptr) return DosError::kFileNotFound;
@@ -151,7 +151,7 @@ DosError Win32Dos::check_replace(const char* from, const char* to) {
   return s.volume == t.volume ? DosError::kNone : DosError::kNotSameDevice;
 }
 
-DosError Win32Dos::replace_bound() {
+DosError Win32Files::replace_bound() {
   pause_point("replace");
   if (!scratch_.held() || !target_.held()) return fail(ERROR_ACCESS_DENIED);
   if (output_file_ == "-") return copy_to_output();
@@ -183,14 +183,14 @@ DosError Win32Dos::replace_bound() {
   return error;
 }
 
-DosError Win32Dos::discard_scratch() {
+DosError Win32Files::discard_scratch() {
   EnterCriticalSection(&binding_lock_);
   DosError error = discard_held_scratch();
   LeaveCriticalSection(&binding_lock_);
   return error;
 }
 
-void Win32Dos::end_from_outside() {
+void Win32Files::end_from_outside() {
   // The file goes when the process's handles close, which is at once; the
   // binding stays as it is for the thread that the process still runs.
   EnterCriticalSection(&binding_lock_);
@@ -202,7 +202,7 @@ void Win32Dos::end_from_outside() {
   LeaveCriticalSection(&binding_lock_);
 }
 
-DosError Win32Dos::discard_held_scratch() {
+DosError Win32Files::discard_held_scratch() {
   if (!scratch_.held()) return DosError::kNone;
   discard_made_output();
   DosError error = DosError::kNone;
@@ -220,7 +220,7 @@ DosError Win32Dos::discard_held_scratch() {
 
 // The target's access list on the scratch file exactly: nothing it
 // inherited from the current directory stays on it.
-DosError Win32Dos::copy_access_list() {
+DosError Win32Files::copy_access_list() {
   PACL dacl = nullptr;
   PSECURITY_DESCRIPTOR descriptor = nullptr;
   DWORD got = GetSecurityInfo(target_.handle, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
@@ -234,7 +234,7 @@ DosError Win32Dos::copy_access_list() {
   return DosError::kNone;
 }
 
-DosError Win32Dos::rename_held_scratch(const std::wstring& target) {
+DosError Win32Files::rename_held_scratch(const std::wstring& target) {
   // The NT form of the path: \??\C:\..., or \??\UNC\server\share\...
   std::wstring plain = without_long_prefix(target);
   std::wstring nt_name =

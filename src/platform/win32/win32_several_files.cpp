@@ -8,7 +8,7 @@
 
 #include "platform/host/diagnostic.h"
 #include "platform/win32/win32_console_screen.h"
-#include "platform/win32/win32_dos.h"
+#include "platform/win32/win32_file_identity.h"
 #include "platform/win32/win32_text.h"
 
 namespace huecoat {

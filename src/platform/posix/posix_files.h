@@ -1,47 +1,31 @@
-// The DOS services on a POSIX system: handles are file descriptors, and
-// the files are those of the DOS view (dos_view.h) of the file named on
-// the command line.
+// The files room on POSIX: handles are file descriptors, and the files are
+// those of the DOS view (dos_view.h) of the file named on the command line.
 #pragma once
-#include <dirent.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/types.h>
-#include <termios.h>
+#include <time.h>
 
 #include <string>
-#include <utility>
-#include <vector>
 
-#include "platform/dos_services.h"
+#include "platform/file_services.h"
 #include "platform/host/command_line.h"
-#include "platform/host/diagnostic.h"
 #include "platform/posix/host_names.h"
-#include "platform/terminal/host_screen.h"
+#include "platform/posix/posix_console.h"
 
 namespace huecoat {
 
-// Whether TERM lets the terminal's cursor be placed.
-bool terminal_addresses_cursor();
+// DOS knows a file as read-only when its owner may not write it; the
+// process's own rights (root's, say) do not enter into it.
+inline bool is_read_only(const struct stat& st) {
+  return (st.st_mode & S_IWUSR) == 0;
+}
 
-// Memory that runs out from here on ends the program with status 7 while
-// the command line is read, with the run's report once the run has begun.
-void report_memory_failures();
-
-// The process, the files and the console; the display is the screen's own
-// (put_in_use puts all four in use).
-class PosixDos : public ProcessServices, public FileServices, public ConsoleServices {
+class PosixFiles : public FileServices {
  public:
-  explicit PosixDos(const RunRequest& request);
-
-  DosVersion version() override;
-  const uint8_t* command_tail(size_t* length) override;
-  bool environment(size_t index, const uint8_t** text, size_t* length) override;
-  bool break_checking() override;
-  void set_break_checking(bool on) override;
-  void take_over_handlers() override;
-  void restore_handlers() override;
-  [[noreturn]] void end_process(uint8_t exit_code, const RunOutcome& outcome) override;
-  [[noreturn]] void end_process_dos1() override;
-  void code_address(const void* code, uint16_t* segment, uint16_t* offset) override;
+  // Finds the file the command line names. Standard output goes to the
+  // console's screen, or nowhere when quiet.
+  PosixFiles(const RunRequest& request, PosixConsole& console);
 
   uint8_t current_drive() override;
   DosError current_directory(uint8_t drive, char* text, size_t capacity) override;
@@ -69,23 +53,11 @@ class PosixDos : public ProcessServices, public FileServices, public ConsoleServ
   DosError replace_bound() override;
   DosError discard_scratch() override;
 
-  void console_output(const uint8_t* bytes, size_t count) override;
-  uint8_t read_key() override;
-  uint8_t* standard_output_room(size_t count) override {
-    return screen_.standard_output_room(count);
-  }
-  bool standard_output_lend(const uint8_t* bytes, size_t count) override {
-    return screen_.standard_output_lend(bytes, count);
-  }
-  void release_lent_bytes() override { screen_.release_lent_bytes(); }
-  void end_echo() override { screen_.end_echo(); }
-
-  // Everything still held for standard output goes out.
-  void flush_output() { screen_.flush(); }
-  // The four concerns in use: these services, and the screen as the display.
-  void put_in_use();
-  // The terminal left usable; safe in a signal handler.
-  void leave_display() { screen_.leave_display(); }
+  // How the file word reached a host file.
+  const HostName& name() const { return name_; }
+  // Where the scratch file is made, as the diagnostic names it; "" until
+  // the target is opened.
+  const std::string& scratch_directory() const { return scratch_directory_; }
   // The scratch file removed by identity unless it took the target's
   // place; safe in a signal handler.
   void remove_bound_scratch();
@@ -107,10 +79,6 @@ class PosixDos : public ProcessServices, public FileServices, public ConsoleServ
  private:
   // A DOS error for errno, after the critical errors have ended the run.
   DosError fail(int error_number, bool on_disk = true);
-  DosError write_standard_output(const uint8_t* bytes, size_t count) {
-    screen_.write_standard_output(bytes, count);
-    return DosError::kNone;
-  }
   // write() to a handle other than standard output.
   __attribute__((noinline)) DosError write_file(uint16_t handle, const void* buffer, size_t count,
                                                 size_t* done);
@@ -135,9 +103,9 @@ class PosixDos : public ProcessServices, public FileServices, public ConsoleServ
   // The view's entry for a full name, with its name in the view's root.
   const char* entry_of(ViewEntry entry) const;
 
-  std::vector<uint8_t> tail_;
-  RunFacts facts_;
+  PosixConsole& console_;
   HostName name_;
+  std::string scratch_directory_;
   int view_directory_ = -1;
   // The target as the file word found it: the path it is opened by (a
   // link's own file), the directory that holds it, its entry there, and
@@ -156,7 +124,6 @@ class PosixDos : public ProcessServices, public FileServices, public ConsoleServ
   volatile sig_atomic_t scratch_done_ = 0;  // placed or removed: never removed again
   uint16_t extended_ = 0;
   size_t unwritten_ = 0;  // bytes written since the last start of a write-back
-  HostScreen screen_;
 };
 
 }  // namespace huecoat

@@ -1,52 +1,25 @@
 // SPDX-License-Identifier: MIT
-// The DOS services on Win32: drive letters are Windows's own, handles index
-// a table of Windows handles, the display is the console's screen buffer.
+// The files room on Win32: drive letters are Windows's own, handles index a
+// table of Windows handles, and the files are those of the DOS view
+// (dos_view.h) of the file named on the command line.
 #pragma once
 #include <windows.h>
 
 #include <string>
-#include <vector>
 
-#include "platform/dos_services.h"
+#include "platform/file_services.h"
 #include "platform/host/command_line.h"
-#include "platform/host/diagnostic.h"
-#include "platform/host/standard_output.h"
-#include "platform/win32/win32_console_screen.h"
+#include "platform/win32/win32_console.h"
+#include "platform/win32/win32_file_identity.h"
 #include "platform/win32/win32_names.h"
 
 namespace huecoat {
 
-// What tells two open files apart: the volume and the file's index on it.
-struct FileIdentity {
-  DWORD volume = 0;
-  DWORD index_high = 0;
-  DWORD index_low = 0;
-  bool known = false;
-  bool operator==(const FileIdentity& o) const {
-    return known && o.known && volume == o.volume && index_high == o.index_high &&
-           index_low == o.index_low;
-  }
-};
-FileIdentity identity_of(HANDLE handle);
-// The file itself, opened to ask about it; no sharing is denied to anyone.
-HANDLE open_to_ask(const std::wstring& path);
-
-// The process, the files and the console; the display is the console
-// screen's own (put_in_use puts all four in use).
-class Win32Dos : public ProcessServices, public FileServices, public ConsoleServices {
+class Win32Files : public FileServices {
  public:
-  explicit Win32Dos(const RunRequest& request);
-
-  DosVersion version() override;
-  const uint8_t* command_tail(size_t* length) override;
-  bool environment(size_t index, const uint8_t** text, size_t* length) override;
-  bool break_checking() override;
-  void set_break_checking(bool on) override;
-  void take_over_handlers() override;
-  void restore_handlers() override;
-  [[noreturn]] void end_process(uint8_t exit_code, const RunOutcome& outcome) override;
-  [[noreturn]] void end_process_dos1() override;
-  void code_address(const void* code, uint16_t* segment, uint16_t* offset) override;
+  // Finds the file the command line names. Standard output goes to the
+  // console, or nowhere when quiet.
+  Win32Files(const RunRequest& request, Win32Console& console);
 
   uint8_t current_drive() override;
   DosError current_directory(uint8_t drive, char* text, size_t capacity) override;
@@ -74,31 +47,14 @@ class Win32Dos : public ProcessServices, public FileServices, public ConsoleServ
   DosError replace_bound() override;
   DosError discard_scratch() override;
 
-  void console_output(const uint8_t* bytes, size_t count) override;
-  uint8_t read_key() override;
-  // Standard output's own buffer, where it is not the console.
-  uint8_t* standard_output_room(size_t count) override {
-    return output_is_console_ ? nullptr : output_.room(count);
-  }
-  bool standard_output_lend(const uint8_t* bytes, size_t count) override {
-    if (output_is_console_) return false;
-    if (count > 0) output_.lend(bytes, count);
-    return true;
-  }
-  void release_lent_bytes() override { output_.release_lent(); }
-  void end_echo() override { screen_.end_echo(); }
-
-  // Everything still held for standard output goes out.
-  void flush_output();
-  // The four concerns in use: these services, and the console screen as
-  // the display.
-  void put_in_use();
+  // How the file word reached a Windows file, and the word itself in UTF-8.
+  const WindowsName& name() const { return name_; }
+  const std::string& file_word() const { return file_word_; }
+  // The directory that holds the target, or the current one without one.
+  std::wstring view_directory() const;
   // The console is closing, or the user logging off: the process ends once
   // this returns, and the scratch file must not stay. Another thread.
   void end_from_outside();
-  // The console as a shell expects it, when Ctrl-C ends the run. Another
-  // thread.
-  void leave_console() { screen_.leave(); }
 
  private:
   static constexpr size_t kHandles = 64;
@@ -107,24 +63,18 @@ class Win32Dos : public ProcessServices, public FileServices, public ConsoleServ
   DosError fail_last() { return fail(GetLastError()); }
   HANDLE handle_of(uint16_t handle) const;
   DosError new_handle(HANDLE h, uint16_t* handle);
-  // Standard output on the console is drawn; anywhere else it is gathered
-  // and goes out before the display draws and at the end.
-  void write_standard_output(const uint8_t* bytes, size_t count);
   // The view's path for a full name: the target's, the scratch file's (once
   // made), or none.
   const std::wstring* path_of(ViewEntry entry) const;
-  // The directory that holds the target, or the current one without one.
-  std::wstring view_directory() const;
   // The held scratch file takes the place of `target` in one step.
   DosError rename_held_scratch(const std::wstring& target);
   DosError copy_access_list();
   DosError discard_held_scratch();
 
-  std::vector<uint8_t> tail_;
-  RunFacts facts_;
+  Win32Console& console_;
   WindowsName name_;
+  std::string file_word_;
   std::wstring scratch_path_;
-  std::vector<std::string> environment_;
   HANDLE handles_[kHandles] = {};
   uint16_t extended_ = 0;
   // The current search.
@@ -157,14 +107,9 @@ class Win32Dos : public ProcessServices, public FileServices, public ConsoleServ
   // The scratch file, held without delete sharing from its creation to its
   // replacement or removal, so that no other program can take its name.
   Bound scratch_;
-  UINT error_mode_ = 0;
-  void* fault_handler_ = nullptr;
   // Held while the scratch file's binding changes, so that a run ended from
   // outside never removes the file that has just become the target.
   CRITICAL_SECTION binding_lock_;
-  bool output_is_console_ = false;
-  StandardOutput output_;
-  ConsoleScreen screen_{&output_};
 };
 
 }  // namespace huecoat

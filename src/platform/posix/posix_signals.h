@@ -1,0 +1,19 @@
+// The run's signals on POSIX: the arithmetic faults become the run's error
+// stop, a closed pipe and the file size limit are failed writes, and every
+// signal that ends a process by default ends the run cleanly.
+#pragma once
+
+namespace huecoat {
+
+// What an ending signal does before it ends the process: leaves the
+// terminal usable and removes the scratch file. Safe in a signal handler.
+using CleanUp = void (*)();
+
+// Takes the signals over for the run; `clean_up` is called before an
+// ending signal ends the process as it would have without us (status 128
+// + its number).
+void take_run_signals(CleanUp clean_up);
+// Gives them back as the run found them.
+void give_back_run_signals();
+
+}  // namespace huecoat

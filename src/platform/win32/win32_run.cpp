@@ -1,0 +1,15 @@
+// SPDX-License-Identifier: MIT
+#include "platform/win32/win32_run.h"
+
+#include "platform/dos_services.h"
+
+namespace huecoat {
+
+void Win32Run::put_in_use() {
+  use_process_services(&process_);
+  use_file_services(&files_);
+  use_console_services(&console_);
+  use_display_services(&console_.display());
+}
+
+}  // namespace huecoat
