@@ -120,6 +120,11 @@ void run_command_flow(const RunOptions& requested) {
 
   // Every line so far coloured before (the note holds while they all are).
   bool all_coloured = true;
+  // A host copies a line in one piece where it can (see below); redirected,
+  // its echo goes out from the scratch file's block as echo_raw_quick's does.
+  QuickDecoration quick;
+  if constexpr (kStepsInLine)
+    quick = quick_decoration(prefix, reset, options.host_text, !standard_output_is_console());
   while (!loop_step<at_end, at_end_quick>(kTargetChannel)) {
     ByteString line = loop_step<read_line, read_line_quick>(kTargetChannel);
     if (options.host_text) {
@@ -138,6 +143,23 @@ void run_command_flow(const RunOptions& requested) {
     loop_action<write_line, write_line_quick>(kScratchChannel, decorated);
     loop_action<echo_raw, echo_raw_quick>(decorated);
     loop_action<print_text_line, print_text_line_quick>(literal(""));
+    if constexpr (kStepsInLine) {
+      // The lines after it, while each lies whole in the block and needs
+      // none of the rules above: read, decorated, written and (redirected)
+      // echoed at once, or echoed as above. A line that begins with ESC
+      // may be coloured before, which the steps sort out.
+      while (__builtin_expect(copy_line_quick(kTargetChannel, kScratchChannel, quick, &decorated),
+                              1)) {
+        // (Without the host's text rules there is no such note to forget.)
+        if (all_coloured) {
+          all_coloured = false;
+          forget_run_note(RunNote::kAlreadyColoured);
+        }
+        if (quick.echo_from_block) continue;
+        loop_action<echo_raw, echo_raw_quick>(decorated);
+        loop_action<print_text_line, print_text_line_quick>(literal(""));
+      }
+    }
   }
   if (options.host_text) step<copy_after_end_mark>(kTargetChannel, kScratchChannel);
 

@@ -49,15 +49,46 @@ Text decorate_line(ByteString line, ByteString prefix, ByteString reset) {
   return decorated;
 }
 
-bool decorate_line_quick(ByteString line, ByteString prefix, ByteString reset, Text* decorated) {
-  // The longest line that decorates without breaking a rule is the same for
-  // every line of the run, so that one compare tells.
+namespace {
+// The longest line that decorates without breaking a rule, the same for
+// every line of the run; -1 when none does.
+int32_t longest_line(ByteString prefix, ByteString reset) {
   bool padded = prefix.length > kLongestUnpaddedPrefix;
   int32_t left = int32_t(kMaxStringLength) - prefix.length - reset.length;
-  int32_t longest = !padded ? left : left >= kScreenColumns ? kScreenColumns : -1;
-  if (int32_t(line.length) > longest) return false;
+  return !padded ? left : left >= kScreenColumns ? kScreenColumns : -1;
+}
+}  // namespace
+
+bool decorate_line_quick(ByteString line, ByteString prefix, ByteString reset, Text* decorated) {
+  // One compare tells.
+  if (int32_t(line.length) > longest_line(prefix, reset)) return false;
+  bool padded = prefix.length > kLongestUnpaddedPrefix;
   *decorated = Text(prefix, line, padded ? uint16_t(kScreenColumns - line.length) : 0, reset);
   return true;
+}
+
+QuickDecoration quick_decoration(ByteString prefix, ByteString reset, bool escape_apart,
+                                 bool echo_from_block) {
+  QuickDecoration quick;
+  // Only a host's flow copies whole lines.
+  if constexpr (!kStepsInLine) return quick;
+  int32_t longest = longest_line(prefix, reset);
+  if (longest < 0 || prefix.length > sizeof quick.head ||
+      size_t(reset.length) + 2 > sizeof quick.tail)
+    return quick;
+  quick.prefix = prefix;
+  quick.reset = reset;
+  copy_bytes(quick.head, prefix.data, prefix.length);
+  copy_bytes(quick.tail, reset.data, reset.length);
+  quick.tail[reset.length] = '\r';
+  quick.tail[reset.length + 1] = '\n';
+  quick.head_length = uint8_t(prefix.length);
+  quick.tail_length = uint8_t(reset.length + 2);
+  quick.width = prefix.length > kLongestUnpaddedPrefix ? uint8_t(kScreenColumns) : 0;
+  quick.first_apart = escape_apart ? kEscape : 0x100;
+  quick.echo_from_block = echo_from_block;
+  quick.longest = uint16_t(longest);
+  return quick;
 }
 
 bool own_colour_text(ByteString line, ByteString* text) {

@@ -1,6 +1,7 @@
 // The colour sequences and the decoration of each line.
 #pragma once
 #include "runtime/byte_string.h"
+#include "runtime/text_files.h"
 
 namespace huecoat {
 
@@ -12,6 +13,11 @@ ByteString colour_reset();
 Text decorate_line(ByteString line, ByteString prefix, ByteString reset);
 // Its quick part (see at_end_quick).
 bool decorate_line_quick(ByteString line, ByteString prefix, ByteString reset, Text* decorated);
+// The same rules for the host's whole-line copy (copy_line_quick), with a
+// line that begins with ESC left to the steps when `escape_apart`, and the
+// echo taken from the scratch file's block when `echo_from_block`.
+QuickDecoration quick_decoration(ByteString prefix, ByteString reset, bool escape_apart,
+                                 bool echo_from_block);
 
 // A line that this program coloured: its prefix (any attribute text of
 // digits, ';' and ':'), the text, its reset. Gives the text, without the

@@ -145,9 +145,9 @@ inline void copy_run(uint8_t* to, const uint8_t* from, size_t count) {
 // search_byte in a channel's block, which keeps kBlockSlack bytes past its
 // end that may be read (never used), so that a line's end can be sought in
 // one piece. Where the processor compares 16 bytes at once (SSE2), the
-// first 96 bytes at p are looked at together, with no branch on where in
+// first 64 bytes at p are looked at together, with no branch on where in
 // them the byte lies (which a processor could not foretell from line to
-// line); only past them is the search the library's.
+// line), then the next 32; only past them is the search the library's.
 #if HUECOAT_C_LIBRARY_BYTES && defined(__SSE2__)
 constexpr size_t kBlockSlack = 96;
 
@@ -161,16 +161,17 @@ inline const uint8_t* search_block(const uint8_t* p, const uint8_t* end, uint8_t
     __builtin_memcpy(&v, p + at, sizeof v);
     return uint64_t(unsigned(__builtin_ia32_pmovmskb128(Sixteen(v == pattern))));
   };
-  uint64_t low = marks(0) | marks(16) << 16 | marks(32) << 32 | marks(48) << 48;
-  uint64_t high = marks(64) | marks(80) << 16 | uint64_t(1) << 32;  // 96: none there
-  // The first mark, picked without a branch: the top bit of `low` counts
-  // only when `low` has no other.
-  unsigned at_low = unsigned(__builtin_ctzll(low | uint64_t(1) << 63));
-  unsigned at_high = 64 + unsigned(__builtin_ctzll(high));
-  unsigned none_low = 0u - unsigned(low == 0);
-  size_t at = at_low ^ ((at_low ^ at_high) & none_low);
   size_t left = size_t(end - p);
-  if (at < kBlockSlack) return at < left ? p + at : nullptr;
+  uint64_t low = marks(0) | marks(16) << 16 | marks(32) << 32 | marks(48) << 48;
+  if (__builtin_expect(low != 0, 1)) {
+    size_t at = size_t(__builtin_ctzll(low));
+    return at < left ? p + at : nullptr;
+  }
+  uint64_t high = marks(64) | marks(80) << 16;
+  if (high != 0) {
+    size_t at = 64 + size_t(__builtin_ctzll(high));
+    return at < left ? p + at : nullptr;
+  }
   return left > kBlockSlack ? search_byte(p + kBlockSlack, end, byte) : nullptr;
 }
 #else

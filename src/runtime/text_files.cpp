@@ -631,12 +631,19 @@ HUECOAT_KEPT_APART void begin_block_echo() {
 }
 }  // namespace
 
+namespace {
+// The written line's echo up to `end` joins what waits in the block.
+inline void extend_block_echo(const uint8_t* end) {
+  if (block_echo.end != written.copy) begin_block_echo();
+  block_echo.end = end;
+}
+}  // namespace
+
 bool echo_from_block(const Text& text, uint32_t length) {
   if (written.line_end == nullptr || written.body != text.body.data ||
       uint32_t(written.line_end - written.copy) != length || !written.channel->lends_echo)
     return false;
-  if (block_echo.end != written.copy) begin_block_echo();
-  block_echo.end = written.line_end;
+  extend_block_echo(written.line_end);
   return true;
 }
 
@@ -652,6 +659,82 @@ void send_block_echo() {
   block_echo = BlockEcho{};
   echo.channel->lent = true;
   dos_console().standard_output_lend(echo.begin, size_t(echo.end - echo.begin));
+}
+
+namespace {
+// Sixteen bytes from `from` to `to`, in one load and one store.
+inline void copy16(uint8_t* to, const uint8_t* from) {
+  struct Sixteen {
+    uint64_t low, high;
+  };
+  Sixteen v;
+  __builtin_memcpy(&v, from, sizeof v);
+  __builtin_memcpy(to, &v, sizeof v);
+}
+
+// The widest a stored piece reaches past the bytes it is meant for: both
+// blocks keep that many bytes past their end (see search_block), so that
+// the pieces of a line go in whole, with no branch on their lengths.
+constexpr uint32_t kWidestCopy = 96;
+const uint8_t kSixteenBlanks[16] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                                    ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+}  // namespace
+
+bool copy_line_quick(Channel from, Channel to, const QuickDecoration& decoration, Text* decorated) {
+  if constexpr (kBlockSlack < kWidestCopy) return false;
+  ChannelRecord* in = find_channel(from);
+  ChannelRecord* out = find_channel(to);
+  if (in == nullptr || out == nullptr || in->position >= in->rare_stop) return false;
+  // The line as read_line_quick takes it.
+  const uint8_t* start = in->buffer + in->position;
+  const uint8_t* cr = search_block(start, in->buffer + in->rare_stop, kCr);
+  if (cr == nullptr || cr + 1 == in->buffer + in->count || (cr != start && cr[-1] == kLf))
+    return false;
+  uint32_t length = uint32_t(cr - start);
+  uint32_t body = length > decoration.width ? length : decoration.width;
+  uint32_t total = decoration.head_length + body + decoration.tail_length;
+  // The decoration as decorate_line_quick allows it, the whole line in the
+  // block as write_line_quick writes it, its echo as echo_from_block takes it.
+  if (length > decoration.longest || decoration.head_length == 0 ||
+      out->count + total > out->whole_lines || uint16_t(*start) == decoration.first_apart ||
+      (decoration.echo_from_block && !out->lends_echo))
+    return false;
+
+  in->byte_ready = false;
+  ++in->line_number;
+  uint32_t next = in->position + length + 1;
+  in->position = next + (in->buffer[next] == kLf ? 1 : 0);
+  ByteString line = given_line(in, ByteString{start, uint16_t(length)});
+
+  // Each piece is stored whole from where it begins, past its own end if
+  // need be; the next piece, or the next line, takes those bytes again.
+  uint8_t* copy = out->buffer + out->count;
+  copy16(copy, decoration.head);
+  uint8_t* to_body = copy + decoration.head_length;
+  if (length <= kWidestCopy) {
+    static_assert(kWidestCopy == 6 * 16, "the body's pieces");
+    copy16(to_body, start);
+    copy16(to_body + 16, start + 16);
+    copy16(to_body + 32, start + 32);
+    copy16(to_body + 48, start + 48);
+    copy16(to_body + 64, start + 64);
+    copy16(to_body + 80, start + 80);
+  } else
+    __builtin_memcpy(to_body, start, length);
+  if (body != length)
+    for (uint32_t at = 0; at < decoration.width; at += 16)
+      copy16(to_body + length + at, kSixteenBlanks);
+  copy16(to_body + body, decoration.tail);
+  out->count += total;
+  written.channel = out;
+  written.body = start;
+  written.copy = copy;
+  written.line_end = copy + total - 2;
+  if (decoration.echo_from_block)
+    extend_block_echo(copy + total);
+  else
+    *decorated = Text(decoration.prefix, line, uint16_t(body - length), decoration.reset);
+  return true;
 }
 
 void close_channel(Channel channel) {

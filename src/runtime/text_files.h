@@ -34,6 +34,33 @@ bool at_end_quick(Channel channel, bool* end);
 bool read_line_quick(Channel channel, ByteString* line);
 bool write_line_quick(Channel channel, const Text& text);
 
+// A decoration in the form the host's whole-line copy takes it: the prefix
+// and the reset (with the CR LF after it) also as pieces of at most 16
+// bytes, each stored at once; built once a run (see quick_decoration).
+struct QuickDecoration {
+  ByteString prefix;
+  ByteString reset;
+  uint8_t head[16] = {};    // the prefix
+  uint8_t tail[16] = {};    // the reset, CR, LF
+  uint8_t head_length = 0;  // 0: the pieces do not fit, no line is copied so
+  uint8_t tail_length = 0;
+  uint8_t width = 0;             // a shorter body is padded with blanks to this width
+  uint16_t longest = 0;          // the longest body that decorates without a fault
+  uint16_t first_apart = 0x100;  // a line that begins with this byte is left to the steps
+  // The echo and its line break go out from the block (redirected standard
+  // output that takes lent bytes), noted with the line; otherwise the
+  // decorated text is given for the echo steps.
+  bool echo_from_block = false;
+};
+// The read, decoration and write of one line at once: the next line of
+// `from` as read_line_quick would give it, decorated as decorate_line_quick
+// would decorate it, written into `to`'s block as write_line_quick would
+// write it, its echo and line break noted as echo_from_block and
+// line_end_from_block would note them when the decoration says so (or the
+// decorated text given for the echo), and true; or, in any other case,
+// nothing, false. Like them it cannot fail.
+bool copy_line_quick(Channel from, Channel to, const QuickDecoration& decoration, Text* decorated);
+
 // A host's text rules, for an input file just opened. A file whose text (up
 // to the end-of-text mark) holds no CR and at least one LF has Unix line
 // ends: from here on each LF ends a line, as a CR LF would. True when so.
