@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # A second release of the same sources, from the first one's source package
-# unpacked in another directory,
+# unpacked in another directory (a long path with blanks and letters
+# outside ASCII, which Debian's own map of the build path leaves out),
 # a year later by the clock, in another time zone, locale and umask (and
 # under another host name where the test may set one), with the package's
 # tests left out (nocheck), gives byte for byte the same .deb, source
@@ -14,7 +15,7 @@ first=$dir/dist
 [ -f "$first/SHA256SUMS" ] || { echo "FAIL: no first release in $first"; exit 1; }
 command -v faketime >/dev/null || { echo "SKIP: no faketime"; exit 77; }
 native=$(dpkg --print-architecture)
-second=$dir/second/a/directory/deeper/than/the/first
+second="$dir/second/a dïrectory wíth blanks/$(printf 'deeper%.0s' {1..20})/than the first"
 rm -rf "$dir/second"
 mkdir -p "$second"
 dpkg-source -x "$first"/huecoat_*.dsc "$second/src" >/dev/null ||
