@@ -71,8 +71,9 @@ set(HUECOAT_WIN32_PLATFORM_SOURCES
   ${win32}/win32_process.cpp
   ${win32}/win32_replace.cpp
   ${win32}/win32_run.cpp
-  ${win32}/win32_several_files.cpp
-  ${win32}/win32_text.cpp)
+  ${win32}/win32_host.cpp
+  ${win32}/win32_text.cpp
+  ${win32}/win32_wildcards.cpp)
 set(HUECOAT_EXE ${CMAKE_BINARY_DIR}/win32/huecoat.exe)
 huecoat_win32_program(huecoat_exe OUTPUT ${HUECOAT_EXE}
   SOURCES ${HUECOAT_WIN32_PLATFORM_SOURCES}

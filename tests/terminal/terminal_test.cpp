@@ -615,6 +615,28 @@ TEST(OnTerminalEnd, SeveralFilesSayTheFailuresAgainAfterTheLastScreen) {
   EXPECT_EQ(e2e::read_file(run.directory + "/A.TXT"), decorated("33;44", "a") + "\r\n");
 }
 
+// With -q no run draws on the terminal, so nothing clears what standard
+// error said: each failed file's diagnostic is said once, and only the
+// summary comes after.
+TEST(OnTerminalEnd, QuietSeveralFilesSayEachFailureOnce) {
+  term::Run run;
+  run.directory = e2e::temp_directory();
+  e2e::write_file(run.directory + "/L1.TXT", std::string(100, 'x') + "\r\n");
+  e2e::write_file(run.directory + "/L2.TXT", std::string(100, 'y') + "\r\n");
+  run.args = {"-q", "L1.TXT", "L2.TXT", "33;44"};
+  term::Outcome o = term::run(run);
+  ASSERT_FALSE(o.timed_out);
+  EXPECT_EQ(o.exit_code, 5);
+  for (const std::string said : {"huecoat: L1.TXT: line 1: Illegal function call",
+                                 "huecoat: L2.TXT: line 1: Illegal function call"}) {
+    size_t first = o.output.find(said);
+    ASSERT_NE(first, std::string::npos) << o.output;
+    EXPECT_EQ(o.output.find(said, first + 1), std::string::npos) << said << " twice:\n" << o.output;
+  }
+  EXPECT_NE(o.output.find("huecoat: 2 of 2 files failed: L1.TXT L2.TXT"), std::string::npos)
+      << o.output;
+}
+
 // At the key prompt Ctrl-C is a key like any other: it ends the wait, and
 // the run ends with its error's status.
 TEST(OnTerminalEnd, CtrlCAtTheKeyPromptEndsTheWait) {

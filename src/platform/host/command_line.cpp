@@ -217,6 +217,8 @@ RunRequest file_request(const RunRequest& each, const std::string& file) {
   RunRequest request;
   request.shown = each.shown;
   request.tail = file + " " + each.attributes;
+  request.files = {file};
+  request.attributes = each.attributes;
   request.file_length = file.size();
   request.names_file = true;
   request.options = each.options;

@@ -70,7 +70,8 @@ bool valid_attributes(const std::string& text);
 RunRequest read_command_line(const std::vector<std::string>& words,
                              const std::string* typed = nullptr, GlyphsShown shown = raw_glyphs);
 
-// The request of one file's run in a kEachFile request.
+// The request of one file's run in a kEachFile request: a kRun of `file`
+// alone (its one word in `files`, blanks and all) with `each`'s attributes.
 RunRequest file_request(const RunRequest& each, const std::string& file);
 
 // Refuses a kEachFile request, with a line for each word at fault, unless

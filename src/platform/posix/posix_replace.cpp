@@ -12,7 +12,6 @@
 #include <unistd.h>
 
 #include "platform/posix/posix_files.h"
-#include "platform/posix/several_files.h"
 #include "platform/posix/system_specific.h"
 #include "platform/posix/write_all.h"
 
@@ -95,15 +94,6 @@ DosError PosixFiles::bind_target(uint16_t handle) {
     extended_ = uint16_t(error);
     return error;
   }
-  // A file that an earlier file of the same command coloured already:
-  // nothing is changed, and the files' summary names it.
-  if (bound_by_earlier_file(target_.device, target_.inode)) {
-    tell_repeat(target_.device, target_.inode);
-    remove_bound_scratch();
-    console_.end();
-    _exit(0);
-  }
-  tell_bound_files(target_.device, target_.inode, scratch_.device, scratch_.inode);
   if (!output_.empty() && output_ != "-") return bind_output();
   return DosError::kNone;
 }

@@ -1,0 +1,95 @@
+// SPDX-License-Identifier: MIT
+#include "platform/host/several_files.h"
+
+#include <string>
+#include <vector>
+
+#include "platform/host/diagnostic.h"
+
+namespace huecoat {
+
+namespace {
+
+// A file an earlier word's run coloured (or failed on): its identity
+// after the run, and the word. The number alone proves nothing (a file removed since frees
+// it for another); a match is proved by holding both files at once.
+struct Ran {
+  HeldFile identity;  // not held: its handle was released
+  size_t word;
+};
+
+// The earlier word whose coloured file `file` is, at this moment; -1 for
+// none.
+long repeat_of(const HostSystem& system, const RunRequest& each, const std::vector<Ran>& ran,
+               const HeldFile& file) {
+  for (const Ran& c : ran) {
+    HeldFile number = c.identity;
+    number.handle = file.handle;
+    if (!file.same_file(number)) continue;
+    HeldFile earlier = system.hold(each.files[c.word]);
+    bool same = earlier.same_file(file);
+    system.release(&earlier);
+    if (same) return long(c.word);
+  }
+  return -1;
+}
+
+}  // namespace
+
+int colour_each_file(const HostSystem& system, const RunRequest& each) {
+  system.runs_begin();
+  int first_failure = 0;
+  size_t failed = 0;
+  std::string names;
+  // The failed runs' diagnostics, said again at the end when the runs drew
+  // on the display: each run's screen clears what the one before said.
+  std::string again;
+  std::vector<Ran> ran;
+  auto name = [&](size_t i) { return shown_name(each.files[i], each.shown()); };
+  for (size_t i = 0; i < each.files.size(); ++i) {
+    HeldFile file = system.hold(each.files[i]);
+    long earlier = file.held() ? repeat_of(system, each, ran, file) : -1;
+    system.release(&file);
+    if (earlier >= 0) {
+      system.write_error("huecoat: " + name(i) + ": the same file as " + name(size_t(earlier)) +
+                         ", which is coloured once only\n");
+      continue;
+    }
+    std::string said;
+    int status = system.run_file(file_request(each, each.files[i]), &said);
+    if (status >= 0) {
+      // The file the word names after its run: the coloured one, a new file
+      // in its place, or the one a failed run left as it was, which a later
+      // word does not try again.
+      HeldFile now = system.hold(each.files[i]);
+      Ran done{now, i};
+      done.identity.handle = -1;
+      if (now.held()) ran.push_back(done);
+      system.release(&now);
+    }
+    if (status == 0) continue;
+    if (status < 0) {
+      system.write_error("huecoat: " + name(i) + ": cannot start its run\n");
+      status = kCannotStartStatus;
+    }
+    again += said;
+    if (first_failure == 0) first_failure = status;
+    ++failed;
+    names += (names.empty() ? "" : " ") + name(i);
+    if (system.ended_by_interrupt(status)) {
+      // The files not yet started are not coloured either.
+      for (size_t rest = i + 1; rest < each.files.size(); ++rest, ++failed)
+        names += " " + name(rest);
+      break;
+    }
+  }
+  if (failed > 0 && !again.empty() && !each.quiet && system.output_is_display())
+    system.pass_error(again);
+  if (failed > 0)
+    system.write_error("huecoat: " + std::to_string(failed) + " of " +
+                       std::to_string(each.files.size()) + " files failed: " + names + "\n");
+  system.runs_end(first_failure);
+  return first_failure;
+}
+
+}  // namespace huecoat

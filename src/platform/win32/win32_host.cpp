@@ -1,0 +1,173 @@
+// SPDX-License-Identifier: MIT
+// One file's run of several is this program started again for that file
+// alone, so that nothing of one file's run, not even a crash, reaches the
+// next.
+#include "platform/win32/win32_host.h"
+
+#include <windows.h>
+
+#include "platform/core_entry.h"
+#include "platform/win32/win32_console_screen.h"
+#include "platform/win32/win32_file_identity.h"
+#include "platform/win32/win32_run.h"
+#include "platform/win32/win32_text.h"
+
+namespace huecoat {
+
+namespace {
+
+// All of `bytes` to a standard handle.
+bool write_handle(DWORD which, const std::string& bytes) {
+  DWORD n = 0;
+  return WriteFile(GetStdHandle(which), bytes.data(), DWORD(bytes.size()), &n, nullptr) &&
+         n == bytes.size();
+}
+
+// The console's CR LF line ends.
+std::string with_crlf(const std::string& text) {
+  std::string lines;
+  for (char c : text) {
+    if (c == '\n') lines += '\r';
+    lines += c;
+  }
+  return lines;
+}
+
+bool write_output(const std::string& text) {
+  return write_handle(STD_OUTPUT_HANDLE, with_crlf(text));
+}
+
+void write_error(const std::string& text) {
+  write_handle(STD_ERROR_HANDLE, with_crlf(text));
+}
+
+void pass_error(const std::string& bytes) {
+  write_handle(STD_ERROR_HANDLE, bytes);
+}
+
+[[noreturn]] void end_process(int status) {
+  ExitProcess(UINT(status));
+}
+
+void whole_run(const RunRequest& request) {
+  static Win32Run services(request);
+  services.put_in_use();
+  start_program(request.options);
+}
+
+// A word as the C run time's start-up reads it back: quoted, with its
+// backslashes before a quote doubled.
+std::wstring quoted(const std::wstring& word) {
+  std::wstring q = L"\"";
+  size_t backslashes = 0;
+  for (wchar_t c : word) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    q.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
+    backslashes = 0;
+    q += c;
+  }
+  q.append(2 * backslashes, L'\\');
+  return q + L"\"";
+}
+
+int run_file(const RunRequest& request, std::string* said) {
+  wchar_t program[32768];
+  DWORD length = GetModuleFileNameW(nullptr, program, 32768);
+  if (length == 0 || length >= 32768) return -1;
+  std::wstring line = quoted(program) + L" -a " + quoted(from_oem(request.attributes.c_str()));
+  if (request.quiet) line += L" -q";
+  if (request.options.recolour) line += L" --recolour";
+  line += L" -- " + quoted(from_oem(request.files[0].c_str()));
+  STARTUPINFOW start{};
+  start.cb = sizeof start;
+  SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+  HANDLE from_run = nullptr, to_parent = nullptr;
+  if (CreatePipe(&from_run, &to_parent, &inherited, 0)) {
+    SetHandleInformation(from_run, HANDLE_FLAG_INHERIT, 0);
+    start.dwFlags = STARTF_USESTDHANDLES;
+    start.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    start.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+    start.hStdError = to_parent;
+  }
+  PROCESS_INFORMATION process{};
+  BOOL started = CreateProcessW(program, &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                                &start, &process);
+  if (to_parent != nullptr) CloseHandle(to_parent);
+  if (!started) {
+    if (from_run != nullptr) CloseHandle(from_run);
+    return -1;
+  }
+  CloseHandle(process.hThread);
+  if (from_run != nullptr) {
+    char buffer[4096];
+    DWORD got = 0;
+    while (ReadFile(from_run, buffer, sizeof buffer, &got, nullptr) && got > 0) {
+      pass_error(std::string(buffer, got));
+      said->append(buffer, got);
+    }
+    CloseHandle(from_run);
+  }
+  WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD status = 1;
+  GetExitCodeProcess(process.hProcess, &status);
+  CloseHandle(process.hProcess);
+  return int(status);
+}
+
+bool names_regular_file(const std::string& word) {
+  DWORD attributes = GetFileAttributesW(from_oem(word.c_str()).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES &&
+         (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
+}
+
+HeldFile hold(const std::string& word) {
+  HeldFile file;
+  HANDLE h = open_to_ask(from_oem(word.c_str()));
+  FileIdentity identity = identity_of(h);
+  if (!identity.known) {
+    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+    return file;
+  }
+  file.handle = reinterpret_cast<intptr_t>(h);
+  file.parts[0] = identity.volume;
+  file.parts[1] = identity.index_high;
+  file.parts[2] = identity.index_low;
+  return file;
+}
+
+void release(HeldFile* file) {
+  if (file->held()) CloseHandle(reinterpret_cast<HANDLE>(file->handle));
+  file->handle = -1;
+}
+
+bool output_is_display() {
+  ConsoleScreen console;
+  console.open();
+  return console.is_this_console(GetStdHandle(STD_OUTPUT_HANDLE));
+}
+
+// Ctrl-C reaches every process of the console, which ends each one.
+void runs_begin() {}
+
+bool ended_by_interrupt(int status) {
+  return DWORD(status) == DWORD(STATUS_CONTROL_C_EXIT);
+}
+
+void runs_end(int) {}
+
+const HostSystem kWindowsHost = {
+    write_output, write_error,        pass_error, end_process, whole_run,
+    run_file,     names_regular_file, hold,       release,     output_is_display,
+    runs_begin,   ended_by_interrupt, runs_end,
+};
+
+}  // namespace
+
+const HostSystem& windows_host() {
+  return kWindowsHost;
+}
+
+}  // namespace huecoat

@@ -1,0 +1,15 @@
+// SPDX-License-Identifier: MIT
+// Wildcards on Windows, where cmd leaves them to the program:
+// `huecoat *.TXT 31`.
+#pragma once
+#include "platform/host/command_line.h"
+
+namespace huecoat {
+
+// The file words of a kEachFile request (and of a one-file request whose
+// word holds a wildcard) with each wildcard pattern replaced by the files
+// it matches, in name order; a pattern that matches no file refuses the
+// request, naming it.
+void expand_wildcards(RunRequest* request);
+
+}  // namespace huecoat
