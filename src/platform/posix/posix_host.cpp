@@ -15,6 +15,7 @@
 #include "platform/core_entry.h"
 #include "platform/posix/host_names.h"
 #include "platform/posix/posix_run.h"
+#include "platform/posix/posix_signals.h"
 #include "platform/posix/write_all.h"
 #include "platform/terminal/terminal_display.h"
 
@@ -40,26 +41,16 @@ void whole_run(const RunRequest& request) {
   start_program(request.options);
 }
 
-// What Ctrl-C did before the files' runs began: each run starts with it.
-struct sigaction start_int {};
-
-// Ctrl-C reaches the file's run, which ends cleanly by it; this process
-// waits for that end.
 void runs_begin() {
-  struct sigaction ignore {};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  sigaction(SIGINT, &ignore, &start_int);
+  ignore_interrupt_for_runs();
 }
 
 bool ended_by_interrupt(int status) {
   return status == 128 + SIGINT;
 }
 
-// This process ends by Ctrl-C too when a run did, as its caller expects.
 void runs_end(int status) {
-  sigaction(SIGINT, &start_int, nullptr);
-  if (ended_by_interrupt(status) && start_int.sa_handler == SIG_DFL) raise(SIGINT);
+  end_runs(ended_by_interrupt(status));
 }
 
 // A run that a signal ended counts as the shell counts it.
@@ -80,7 +71,7 @@ int run_file(const RunRequest& request, std::string* said) {
     return -1;
   }
   if (child == 0) {
-    sigaction(SIGINT, &start_int, nullptr);
+    give_interrupt_to_run();
     if (from_run >= 0 && to_parent >= 0) {
       close(from_run);
       dup2(to_parent, STDERR_FILENO);

@@ -134,4 +134,27 @@ void give_back_run_signals() {
   give_back_ending_signals();
 }
 
+namespace {
+
+// What Ctrl-C did before the files' runs began.
+struct sigaction start_int {};
+
+}  // namespace
+
+void ignore_interrupt_for_runs() {
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGINT, &ignore, &start_int);
+}
+
+void give_interrupt_to_run() {
+  sigaction(SIGINT, &start_int, nullptr);
+}
+
+void end_runs(bool interrupted) {
+  sigaction(SIGINT, &start_int, nullptr);
+  if (interrupted && start_int.sa_handler == SIG_DFL) raise(SIGINT);
+}
+
 }  // namespace huecoat

@@ -16,4 +16,12 @@ void take_run_signals(CleanUp clean_up);
 // Gives them back as the run found them.
 void give_back_run_signals();
 
+// Ctrl-C around the runs of several files: it reaches the file's run, which
+// ends cleanly by it, while the command waits for that end; each run
+// starts with Ctrl-C as the command found it; at the end the command is
+// given it back, and ends by it when a run did.
+void ignore_interrupt_for_runs();
+void give_interrupt_to_run();
+void end_runs(bool interrupted);
+
 }  // namespace huecoat
