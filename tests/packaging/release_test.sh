@@ -26,4 +26,14 @@ if ! timeout 1100 "$source_dir/scripts/release" --architectures "$architectures"
 fi
 log=$dir/work/dpkg-buildpackage-a$native.log
 grep -q '100% tests passed' "$log" || { echo "FAIL: the package build ran no tests (see $log)"; exit 1; }
+# The package's clean takes away all that its builds made: the tree it
+# built in then holds the files of the source package alone (and the git
+# files, which the source package leaves out).
+version=$(dpkg-parsechangelog -l "$source_dir/debian/changelog" -S Version)
+tree=$dir/work/huecoat-$version
+(cd "$tree" && debian/rules clean) >"$dir/clean.log" 2>&1 ||
+  { echo "FAIL: debian/rules clean failed:"; cat "$dir/clean.log"; exit 1; }
+left=$(comm -13 <(tar -tf "$dir/dist/huecoat_$version.tar.xz" | sed 's|^[^/]*/||; s|/$||' | sort) \
+  <(cd "$tree" && find . -mindepth 1 ! -name .huecoat-release ! -name '.git*' -printf '%P\n' | sort))
+[ -z "$left" ] || { echo "FAIL: left in the tree after debian/rules clean: $left"; exit 1; }
 echo "release: $architectures made and checked"

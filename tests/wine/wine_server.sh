@@ -61,6 +61,10 @@ stop)
   WINEPREFIX=$(cat "$prefix_file")
   export WINEPREFIX
   "$wineserver" -k </dev/null >/dev/null 2>&1 || true
+  # The server's directory (its socket and lock), which wine makes in
+  # TMPDIR and names in the prefix's file wineserver, goes too.
+  server_dir=$(cat "$WINEPREFIX/wineserver" 2>/dev/null) || server_dir=
+  case $server_dir in wine-?*) rm -rf "${TMPDIR:-/tmp}/$server_dir" ;; esac
   # Mounts a test could not take down would keep the prefix.
   case $WINEPREFIX in /tmp/huecoat-wine.*) rm -rf "$WINEPREFIX" ;; esac
   rm -f "$prefix_file"
