@@ -1,0 +1,113 @@
+#include "platform/host/utf8_to_cp437.h"
+
+#include "platform/host/cp437.h"
+
+namespace huecoat {
+
+namespace {
+
+constexpr uint8_t kLf = 0x0A;
+constexpr uint32_t kByteOrderMark = 0xFEFF;
+
+// Each glyph of the table outside ASCII with its byte, by glyph.
+struct Reverse {
+  uint16_t glyph;
+  uint8_t byte;
+};
+constexpr size_t kReverseCount = 0x1F + 0x81;
+
+const Reverse* reverse_table() {
+  static Reverse table[kReverseCount];
+  static bool made = false;
+  if (made) return table;
+  size_t n = 0;
+  for (int b = 0x01; b < 0x100; ++b) {
+    if (b >= 0x20 && b < 0x7F) continue;
+    Reverse entry{cp437_glyph(uint8_t(b)), uint8_t(b)};
+    size_t i = n++;
+    for (; i > 0 && table[i - 1].glyph > entry.glyph; --i) table[i] = table[i - 1];
+    table[i] = entry;
+  }
+  made = true;
+  return table;
+}
+
+}  // namespace
+
+int cp437_byte(uint32_t code_point) {
+  if (code_point < 0x80) return int(code_point);
+  const Reverse* table = reverse_table();
+  size_t low = 0, high = kReverseCount;
+  while (low < high) {
+    size_t middle = (low + high) / 2;
+    if (table[middle].glyph < code_point)
+      low = middle + 1;
+    else
+      high = middle;
+  }
+  if (low < kReverseCount && table[low].glyph == code_point) return table[low].byte;
+  return -1;
+}
+
+void Utf8ToCp437::fault(bool not_utf8, uint32_t code_point) {
+  stop_.line = line_;
+  stop_.column = column_;
+  stop_.code_point = code_point;
+  stop_.not_utf8 = not_utf8;
+}
+
+size_t Utf8ToCp437::take(const uint8_t* bytes, size_t count, uint8_t* out) {
+  size_t written = 0;
+  for (size_t i = 0; i < count && !stopped(); ++i) {
+    uint8_t b = bytes[i];
+    if (continuations_ != 0) {
+      if ((b & 0xC0) != 0x80) {
+        fault(true, 0);
+        break;
+      }
+      code_point_ = (code_point_ << 6) | (b & 0x3F);
+      if (--continuations_ != 0) continue;
+      if (code_point_ < lowest_ || code_point_ > 0x10FFFF ||
+          (code_point_ >= 0xD800 && code_point_ < 0xE000)) {
+        fault(true, 0);
+        break;
+      }
+    } else if (b < 0x80) {
+      code_point_ = b;
+    } else if (b >= 0xC2 && b < 0xE0) {
+      code_point_ = b & 0x1F, continuations_ = 1, lowest_ = 0x80;
+      continue;
+    } else if (b >= 0xE0 && b < 0xF0) {
+      code_point_ = b & 0x0F, continuations_ = 2, lowest_ = 0x800;
+      continue;
+    } else if (b >= 0xF0 && b < 0xF5) {
+      code_point_ = b & 0x07, continuations_ = 3, lowest_ = 0x10000;
+      continue;
+    } else {
+      fault(true, 0);
+      break;
+    }
+    bool first = !started_;
+    started_ = true;
+    if (first && code_point_ == kByteOrderMark) continue;
+    int pc = cp437_byte(code_point_);
+    if (pc < 0) {
+      fault(false, code_point_);
+      break;
+    }
+    out[written++] = uint8_t(pc);
+    if (code_point_ == kLf) {
+      ++line_;
+      column_ = 1;
+    } else {
+      ++column_;
+    }
+  }
+  return written;
+}
+
+void Utf8ToCp437::finish() {
+  if (continuations_ != 0 && !stopped()) fault(true, 0);
+}
+
+}  // namespace huecoat
