@@ -104,9 +104,9 @@ std::vector<Case> cases() {
   };
 }
 
-class TextSurveyCases : public testing::TestWithParam<Case> {};
+class Survey : public testing::TestWithParam<Case> {};
 
-TEST_P(TextSurveyCases, FindsWhatIsThereAndNothingElse) {
+TEST_P(Survey, FindsOnly) {
   const Case& c = GetParam();
   for (size_t piece : {size_t(1), size_t(3), size_t(512), c.file.size() + 1}) {
     if (piece == 0) continue;
@@ -122,7 +122,7 @@ TEST_P(TextSurveyCases, FindsWhatIsThereAndNothingElse) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, TextSurveyCases, testing::ValuesIn(cases()),
+INSTANTIATE_TEST_SUITE_P(Bulletin, Survey, testing::ValuesIn(cases()),
                          [](const testing::TestParamInfo<Case>& param) {
                            return param.param.name;
                          });

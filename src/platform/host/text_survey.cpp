@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include "platform/command_words.h"
+
 namespace huecoat {
 
 namespace {
@@ -140,12 +142,13 @@ void TextSurvey::escape_byte(uint8_t b) {
   if (b >= 0x30 && b <= 0x3F) {
     if (parameter_bytes_ < 2) first_parameters_[parameter_bytes_] = b;
     ++parameter_bytes_;
-    if (b == ';' || b == ':') {
-      resets_colour_ = resets_colour_ || parameter_empty_ || parameter_zero_;
-      parameter_empty_ = parameter_zero_ = true;
-    } else if (b >= '0' && b <= '9') {
+    if (b >= '0' && b <= '9') {
       parameter_empty_ = false;
       parameter_zero_ = parameter_zero_ && b == '0';
+    } else if (is_attribute_character(b)) {
+      // A separator: the parameter before it is complete.
+      resets_colour_ = resets_colour_ || parameter_empty_ || parameter_zero_;
+      parameter_empty_ = parameter_zero_ = true;
     } else {
       parameters_plain_ = false;
     }
