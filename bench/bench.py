@@ -50,6 +50,12 @@ GOAL_TO_CP_UNPADDED = 3.0  # huecoat / cp, tmpfs, no padding
 GOAL_BULLETIN_TO_CP = 1.4  # 20,000-line bulletin, redirected, huecoat / cp
 GOAL_TERMINAL_TO_CAT = 1.5  # bulletin on a pseudo-terminal, huecoat / cat
 GOAL_RSS_KIB = 4096
+GOAL_TO_FLOOR = 1.15  # huecoat / the floor (bench/floor_loop.c), wall, tmpfs
+GOAL_ONE_LENGTH_USER = 1.2  # lines all of one length: huecoat / reference loop, user time
+GOAL_SMALL_TO_REFERENCE = 1.0  # 2 and 20 KiB runs: huecoat / reference loop, wall
+GOAL_SMALL_CALLS = 100  # system calls of a small run
+GOAL_WINE_TO_REFERENCE = 1.10  # huecoat.exe / the Windows reference loop under wine, wall
+GOAL_DOS_INSTRUCTIONS = 1.5  # HUECOAT.COM / the DOS reference loop, emulated instructions a line
 
 OUT = []  # the report, in markdown, as printed
 
@@ -140,14 +146,31 @@ def build_helpers(directory):
     subprocess.run(
         ["cc", "-O2", "-shared", "-fPIC", "-o", no_fsync, os.path.join(BENCH, "no_fsync.c")], check=True
     )
+    global FLOOR
+    FLOOR = os.path.join(directory, "floor_loop")
+    subprocess.run(["cc", "-O2", "-o", FLOOR, os.path.join(BENCH, "floor_loop.c")], check=True)
     return reference, no_fsync
+
+
+FLOOR = None  # bench/floor_loop.c, built by build_helpers
+
+
+def decorated_result(directory, original, huecoat, attribute):
+    """huecoat's result for `original`, made once beside it for the floor
+    to write: its path."""
+    result = original + ".result-" + attribute.replace(";", "_")
+    work = os.path.join(directory, "work.txt")
+    fresh_copy(original, work)
+    timed([huecoat, "work.txt", attribute], directory)
+    os.replace(work, result)
+    return result
 
 
 # --------------------------------------------------------------------------
 # The tools, each doing the same job on FILE in place
 
 
-def tools(huecoat, reference, attribute, pad):
+def tools(huecoat, reference, attribute, pad, floor_result=None):
     """(name, slow, argv builder); each argv works in the file's directory.
 
     The scripts are the fastest found for each tool (LC_ALL=C, so bytes):
@@ -161,6 +184,8 @@ def tools(huecoat, reference, attribute, pad):
         ("huecoat", False, lambda f: [huecoat, f, attribute]),
         ("reference", False, lambda f: [reference, f, attribute]),
     ]
+    if floor_result:
+        result.append(("floor", False, lambda f: [FLOOR, f, floor_result]))
     if pad:
         # GNU sed has no padding: 80 blanks in place of the CR, a cut after
         # the 80th byte (back references would be slower still).
@@ -306,9 +331,11 @@ def bench_case(directory, original, runs, slow_runs, entries, disk):
 
 
 def pair_ratios(a, b):
-    """a / b round by round, over the rounds that both ran in."""
+    """a / b round by round, over the rounds that both ran in (and where b
+    is not 0: the kernel splits a run's time into user and system by where
+    its clock ticks fell, so a short run may show no user time at all)."""
     n = min(len(a), len(b))
-    return [a[i] / b[i] for i in range(n)]
+    return [a[i] / b[i] for i in range(n) if b[i] > 0]
 
 
 def case_table(title, series, mismatched):
@@ -674,6 +701,370 @@ before_label = ""
 
 
 # --------------------------------------------------------------------------
+# Lines all of one length: where a processor foretells every branch
+
+
+ONE_LENGTHS = [("40 bytes", 40), ("79 bytes", 79), ("200 bytes", 200), ("random, 0-79 bytes", None)]
+
+
+def callgrind_line_counts(directory, program, original, attribute, lines):
+    """Instructions and mispredicted branches (callgrind's model) a line."""
+    total, _, mispredicted = callgrind_by_function(directory, program, original, attribute, lines)
+    return total, mispredicted
+
+
+def one_length(directory, huecoat, before, reference, size, runs, callgrind):
+    """huecoat, the build given as before it and the reference loop on lines
+    all of one length (and random ones), attribute 31, interleaved rounds:
+    user time and wall, ratios round by round; instructions and mispredicted
+    branches a line on 16 MiB of the same lines. Gives the goals."""
+    programs = [("huecoat", huecoat)] + ([("before", before)] if before else []) + [("reference", reference)]
+    say("\n## Lines all of one length (tmpfs, attribute `31`, %d MiB, %d rounds)\n" % (size, runs))
+    say("User time and wall: median (min-max) of the rounds; the ratios to the reference loop taken round by")
+    say("round. Instructions and branches mispredicted (callgrind's model) a line: one run of 16 MiB of")
+    say("the same lines.\n")
+    header = ["lines"] + ["%s user" % n for n, _ in programs] + \
+        ["%s / reference, user" % n for n, _ in programs[:-1]] + ["huecoat / reference, wall"] + \
+        ["instructions a line (%s)" % ", ".join(n for n, _ in programs),
+         "mispredicted a line (%s)" % ", ".join(n for n, _ in programs)]
+    say("| " + " | ".join(header) + " |")
+    say("|---" * len(header) + "|")
+    goals = []
+    work = os.path.join(directory, "work.txt")
+    for label, length in ONE_LENGTHS:
+        original = os.path.join(directory, "one-length-%s.txt" % (length or "random"))
+        generate(original, size * MIB, seed=size + (length or 0), line_length=length)
+        series = {n: Series() for n, _ in programs}
+        expected, mismatched = None, []
+        for run in range(runs):
+            for name, program in (programs if run % 2 == 0 else programs[::-1]):
+                fresh_copy(original, work)
+                series[name].add(timed([program, "work.txt", "31"], directory))
+                if run == 0:
+                    d = digest(work)
+                    if expected is None:
+                        expected = d
+                    elif d != expected:
+                        mismatched.append(name)
+        os.unlink(original)
+        counts = {}
+        if callgrind:
+            small = os.path.join(directory, "one-length-cg.txt")
+            generate(small, 16 * MIB, seed=16 + (length or 0), line_length=length)
+            with open(small, "rb") as f:
+                lines = f.read().count(b"\n")
+            for name, program in programs:
+                counts[name] = callgrind_line_counts(directory, program, small, "31", lines)
+            os.unlink(small)
+        ref = series["reference"]
+        user_ratios = {n: pair_ratios(series[n].user, ref.user) for n, _ in programs[:-1]}
+        row = [label + (" (NOT the same bytes: %s)" % ", ".join(mismatched) if mismatched else "")]
+        row += [spread(series[n].user) for n, _ in programs]
+        row += [ratio_spread(user_ratios[n]) for n, _ in programs[:-1]]
+        row += [ratio_spread(pair_ratios(series["huecoat"].wall, ref.wall))]
+        row += [" / ".join("%.0f" % counts[n][0] for n, _ in programs) if counts else "-",
+                " / ".join("%.2f" % counts[n][1] for n, _ in programs) if counts else "-"]
+        say("| " + " | ".join(row) + " |")
+        goals.append(("%s, %s: huecoat / reference loop, user time" % ("lines of " + label if length else "lines of random length", "%d MiB" % size),
+                      user_ratios["huecoat"], GOAL_ONE_LENGTH_USER,
+                      pair_ratios(series["before"].user, ref.user) if before else None))
+    if before:
+        say("\n\"before\": %s." % before_label)
+    if os.path.exists(work):
+        os.unlink(work)
+    return goals
+
+
+# --------------------------------------------------------------------------
+# The small run a sysop makes most
+
+
+def bulletin_of(path, size):
+    """The first lines of the bulletin, about `size` bytes: its line count."""
+    make_bulletin(path)
+    with open(path, "rb") as f:
+        data = f.read()
+    cut = data.rfind(b"\n", 0, size) + 1
+    with open(path, "wb") as f:
+        f.write(data[:cut])
+    return data[:cut].count(b"\n")
+
+
+def system_calls(directory, argv, prepare, terminal=False):
+    """System calls of one run (strace -f -c), on a terminal if asked."""
+    log = os.path.join(directory, "calls.log")
+    prepare()
+    traced = ["strace", "-f", "-c", "-o", log] + argv
+    if terminal:
+        on_terminal(traced, directory)
+    else:
+        timed(traced, directory)
+    with open(log) as f:
+        text = f.read()
+    os.unlink(log)
+    total = re.search(r"^\S+\s+\S+\s+\S+\s+(\d+)\s+(?:\d+\s+)?total\s*$", text, re.M)
+    return int(total.group(1)) if total else None
+
+
+def instructions_of_run(directory, argv, prepare):
+    """Every instruction of one run, the dynamic loader's among them (callgrind)."""
+    out = os.path.join(directory, "small.cg")
+    prepare()
+    with open("/dev/null", "wb") as null:
+        subprocess.run(["valgrind", "--tool=callgrind", "--callgrind-out-file=" + out] + argv, cwd=directory,
+                       stdout=null, stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL, check=True)
+    with open(out) as f:
+        head = dict(l.rstrip("\n").split(": ", 1) for l in f if l.startswith(("events:", "summary:")))
+    os.unlink(out)
+    return dict(zip(head["events"].split(), (int(v) for v in head["summary"].split())))["Ir"]
+
+
+def small_runs(directory, huecoat, before, reference, runs, terminal_runs, callgrind):
+    """The 2 KiB and 20 KiB bulletin, redirected and on a terminal: wall
+    time against the reference loop, round by round; system calls and
+    instructions of one run. Gives the goals."""
+    programs = [("huecoat", huecoat)] + ([("before", before)] if before else []) + [("reference", reference)]
+    say("\n## The small run: a 2 KiB and a 20 KiB bulletin, attribute `33;44`, tmpfs\n")
+    say("Wall from fork to reaped (bench/timed_run.c), median (min-max) of %d rounds redirected (echo to" % runs)
+    say("/dev/null) and %d on a pseudo-terminal drained as fast as it fills; ratios to the reference" % terminal_runs)
+    say("loop round by round. System calls: strace -f -c of one run; instructions: callgrind of one")
+    say("redirected run, the dynamic loader's included.\n")
+    say("| bulletin | program | redirected | / reference | on a terminal | / reference | system calls redirected | on a terminal | instructions |")
+    say("|---|---|---|---|---|---|---|---|---|")
+    goals = []
+    original = os.path.join(directory, "small.orig")
+    work = os.path.join(directory, "small.txt")
+    prepare = lambda: fresh_copy(original, work)
+    for label, size in (("2 KiB", 2048), ("20 KiB", 20480)):
+        lines = bulletin_of(original, size)
+        walls = {n: [] for n, _ in programs}
+        shown = {n: [] for n, _ in programs}
+        for run in range(runs):
+            for name, program in (programs if run % 2 == 0 else programs[::-1]):
+                prepare()
+                walls[name].append(timed([program, "small.txt", "33;44"], directory)[0])
+        for run in range(terminal_runs):
+            for name, program in (programs if run % 2 == 0 else programs[::-1]):
+                prepare()
+                shown[name].append(on_terminal([program, "small.txt", "33;44"], directory)[0])
+        for name, program in programs:
+            argv = [program, "small.txt", "33;44"]
+            calls = system_calls(directory, argv, prepare)
+            calls_terminal = system_calls(directory, argv, prepare, terminal=True)
+            ir = instructions_of_run(directory, argv, prepare) if callgrind else None
+            say("| %s (%d lines) | %s | %s | %s | %s | %s | %s | %s | %s |" % (
+                label, lines, name, spread(walls[name], digits=4),
+                ratio_spread(pair_ratios(walls[name], walls["reference"])) if name != "reference" else "1",
+                spread(shown[name], digits=4),
+                ratio_spread(pair_ratios(shown[name], shown["reference"])) if name != "reference" else "1",
+                calls, calls_terminal, "{:,}".format(ir) if ir else "-"))
+            if name == "huecoat":
+                goals.append(("%s bulletin redirected: huecoat / reference loop, wall" % label,
+                              pair_ratios(walls[name], walls["reference"]), GOAL_SMALL_TO_REFERENCE, None))
+                goals.append(("%s bulletin on a terminal: huecoat / reference loop, wall" % label,
+                              pair_ratios(shown[name], shown["reference"]), GOAL_SMALL_TO_REFERENCE, None))
+                goals.append(("%s bulletin: system calls (redirected %s, terminal %s) <= %d" % (
+                    label, calls, calls_terminal, GOAL_SMALL_CALLS), None,
+                    calls is not None and calls_terminal is not None and max(calls, calls_terminal) <= GOAL_SMALL_CALLS,
+                    None))
+    for p in (original, work):
+        if os.path.exists(p):
+            os.unlink(p)
+    if before:
+        say("\n\"before\": %s." % before_label)
+    return goals
+
+
+# --------------------------------------------------------------------------
+# The Windows program under wine, beside a Windows reference loop
+
+
+def wine_section(directory, exe, before_exe, sizes, runs, small_runs_count):
+    """huecoat.exe and bench/reference_loop_win.c (mingw) under wine, side
+    by side, interleaved: 16 and 256 MiB and the 2 KiB bulletin, wall from
+    fork to reaped (the start of wine's process counted). Gives the goals."""
+    wine64 = shutil.which("wine64") or next((p for p in ("/usr/lib/wine/wine64", "/usr/lib64/wine/wine64")
+                                              if os.access(p, os.X_OK)), None)
+    wineserver = shutil.which("wineserver")
+    mingw = shutil.which("x86_64-w64-mingw32-gcc")
+    say("\n## The Windows program under wine (tmpfs, attribute `31`)\n")
+    if not (wine64 and wineserver and mingw and os.access(exe, os.R_OK)):
+        say("(wine64, wineserver, x86_64-w64-mingw32-gcc or %s not found: not measured.)" % exe)
+        return []
+    reference = os.path.join(directory, "reference_loop_win.exe")
+    subprocess.run([mingw, "-O2", "-o", reference, os.path.join(BENCH, "reference_loop_win.c")], check=True)
+    prefix = os.path.join(directory, "wine-prefix")
+    env = {"WINEPREFIX": prefix, "WINEDEBUG": "-all", "WINEDLLOVERRIDES": "mscoree,mshtml=", "LC_ALL": "C.UTF-8",
+           "DISPLAY": ""}
+    wenv = dict(os.environ, **env)
+    wenv.pop("DISPLAY")
+    arch = os.uname().machine
+    # The layout without randomness, as the tests run wine (see tests/wine).
+    wine = ["setarch", arch, "-R", wine64]
+    subprocess.run(wine + ["wineboot", "-i"], env=wenv, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+    # One server for every run, started before them.
+    subprocess.Popen([wineserver, "-p"], env=wenv).wait()
+    programs = [("huecoat.exe", exe)] + ([("before", before_exe)] if before_exe else []) + [("reference", reference)]
+    say("Wall from fork to reaped, median (min-max) of the rounds; ratios round by round; wine's server")
+    say("started before the runs and kept. The reference loop: bench/reference_loop_win.c (ReadFile,")
+    say("WriteFile, FlushFileBuffers, MoveFileEx; memchr and memcpy in 1 MiB blocks).\n")
+    say("| input | rounds | " + " | ".join(n for n, _ in programs) + " | huecoat.exe / reference |" +
+        (" before / reference |" if before_exe else ""))
+    say("|---" * (len(programs) + 3 + (1 if before_exe else 0)) + "|")
+    goals = []
+    work = os.path.join(directory, "work.txt")
+    cases = [("%d MiB" % size, size * MIB, runs) for size in sizes] + [("2 KiB bulletin", None, small_runs_count)]
+    try:
+        for label, size, rounds in cases:
+            original = os.path.join(directory, "wine-input.txt")
+            if size is None:
+                bulletin_of(original, 2048)
+            else:
+                generate(original, size, seed=size)
+            walls = {n: [] for n, _ in programs}
+            expected, mismatched = None, []
+            for run in range(rounds):
+                for name, program in (programs if run % 2 == 0 else programs[::-1]):
+                    fresh_copy(original, work)
+                    walls[name].append(timed(wine + [program, "work.txt", "31"], directory, env_extra=env)[0])
+                    if run == 0:
+                        d = digest(work)
+                        if expected is None:
+                            expected = d
+                        elif d != expected:
+                            mismatched.append(name)
+            os.unlink(original)
+            ratio = pair_ratios(walls["huecoat.exe"], walls["reference"])
+            say("| %s%s | %d | %s | %s |%s" % (
+                label, " (NOT the same bytes: %s)" % ", ".join(mismatched) if mismatched else "", rounds,
+                " | ".join(spread(walls[n], digits=3) for n, _ in programs), ratio_spread(ratio),
+                (" %s |" % ratio_spread(pair_ratios(walls["before"], walls["reference"]))) if before_exe else ""))
+            goals.append(("wine %s: huecoat.exe / Windows reference loop, wall" % label, ratio,
+                          GOAL_WINE_TO_REFERENCE, pair_ratios(walls["before"], walls["reference"]) if before_exe else None))
+    finally:
+        subprocess.run([wineserver, "-k"], env=wenv)
+        subprocess.run([wineserver, "-w"], env=wenv)
+        shutil.rmtree(prefix, ignore_errors=True)
+        if os.path.exists(work):
+            os.unlink(work)
+    if before_exe:
+        say("\n\"before\": %s." % before_exe)
+    return goals
+
+
+# --------------------------------------------------------------------------
+# The DOS program in DOSBox, beside a DOS reference loop
+
+
+DOSBOX_CONF = """[sdl]
+fullscreen=false
+[dosbox]
+machine=svga_s3
+memsize=4
+[cpu]
+core=normal
+cycles=fixed %d
+[mixer]
+nosound=true
+[sblaster]
+sbtype=none
+[gus]
+gus=false
+[speaker]
+pcspeaker=false
+tandy=off
+disney=false
+[midi]
+mpu401=none
+[joystick]
+joysticktype=none
+[dos]
+xms=false
+ems=false
+umb=false
+[autoexec]
+@echo off
+mount c %s
+c:
+CALL C:\\RUN.BAT
+exit
+"""
+
+
+def dos_section(directory, com, refloop, before_com, rounds, cycles):
+    """HUECOAT.COM and the DOS reference loop (bench/dos_reference_loop.cpp,
+    REFLOOP.COM) in DOSBox on a 200 KiB bulletin, its echo on the screen, at
+    two fixed cycle counts: DOSBox then runs that many instructions a
+    millisecond, so the difference of the two times gives the emulated
+    instructions of a run (an empty run's taken off). Gives the goal."""
+    dosbox = shutil.which("dosbox") or (os.access("/usr/games/dosbox", os.X_OK) and "/usr/games/dosbox")
+    say("\n## The DOS program in DOSBox (a 200 KiB bulletin, attribute `31`, echo on the screen)\n")
+    if not (dosbox and os.access(com, os.R_OK) and os.access(refloop, os.R_OK)):
+        say("(dosbox, %s or %s not found: not measured.)" % (com, refloop))
+        return []
+    root = os.path.join(directory, "dosbox")
+    drive = os.path.join(root, "c")
+    os.makedirs(drive, exist_ok=True)
+    os.makedirs(os.path.join(root, "home"), exist_ok=True)
+    original = os.path.join(root, "bulletin.txt")
+    lines = bulletin_of(original, 200 * 1024)
+    programs = [("HUECOAT.COM", com)] + ([("before", before_com)] if before_com else []) + [("reference", refloop)]
+    for i, (_, path) in enumerate(programs):
+        shutil.copyfile(path, os.path.join(drive, "PROG%d.COM" % i))
+    env = {"HOME": os.path.join(root, "home"), "SDL_VIDEODRIVER": "dummy", "SDL_AUDIODRIVER": "dummy"}
+    runs = [("empty", None)] + [(n, i) for i, (n, _) in enumerate(programs)]
+    times = {(n, c): [] for n, _ in runs for c in cycles}
+    results = {}
+    for run in range(rounds):
+        for c in (cycles if run % 2 == 0 else cycles[::-1]):
+            for name, index in (runs if run % 2 == 0 else runs[::-1]):
+                target = os.path.join(drive, "BULLETIN.TXT")
+                shutil.copyfile(original, target)
+                if os.path.exists(os.path.join(drive, "TEMP")):
+                    os.unlink(os.path.join(drive, "TEMP"))
+                command = "REM" if index is None else "PROG%d BULLETIN.TXT 31" % index
+                with open(os.path.join(drive, "RUN.BAT"), "w", newline="") as f:
+                    f.write("@ECHO OFF\r\n%s\r\nEXIT\r\n" % command)
+                with open(os.path.join(root, "dosbox.conf"), "w") as f:
+                    f.write(DOSBOX_CONF % (c, drive))
+                times[(name, c)].append(timed(["timeout", "-s", "KILL", "300", dosbox, "-conf", "dosbox.conf"], root,
+                                              env_extra=env)[0])
+                if index is not None and run == 0:
+                    results[name] = digest(target)
+    shutil.rmtree(root)
+    low, high = cycles
+    per_ms = 1.0 / low - 1.0 / high
+
+    def instructions(name):
+        return (median(times[(name, low)]) - median(times[(name, high)])) * 1000 / per_ms
+
+    empty = instructions("empty")
+    say("DOSBox's wall time from fork to reaped, median (min-max) of %d rounds at each fixed cycle count;" % rounds)
+    say("emulated instructions = (T at %d - T at %d) / (1/%d - 1/%d ms), an empty run's (%.2f million) taken" % (
+        low, high, low, high, empty / 1e6))
+    say("off. The reference loop: INT 21h reads and writes in 8 KiB blocks, each line's text straight into")
+    say("the text video memory, the text rows scrolled with the video BIOS at the last one.\n")
+    mismatched = [n for n, _ in programs if results.get(n) != results.get(programs[0][0])]
+    say("| program | at %d cycles | at %d cycles | emulated instructions | a line (%d lines) | / reference |" % (
+        low, high, lines))
+    say("|---|---|---|---|---|---|")
+    per_line = {n: (instructions(n) - empty) / lines for n, _ in programs}
+    for name, _ in programs:
+        say("| %s%s | %s | %s | %.1f million | %.0f | %s |" % (
+            name, " (NOT the same bytes)" if name in mismatched else "", spread(times[(name, low)]),
+            spread(times[(name, high)]), (instructions(name) - empty) / 1e6, per_line[name],
+            "%.2f" % (per_line[name] / per_line["reference"]) if name != "reference" else "1"))
+    say("\nThe time beyond the emulated instructions (T at %d cycles less their share, less the empty run's):" % high)
+    for name, _ in programs:
+        rest = median(times[(name, high)]) - (instructions(name) - empty) / high / 1000 - median(times[("empty", high)])
+        say("%s %.3f s;" % (name, rest))
+    goal = [("DOS, 200 KiB bulletin: HUECOAT.COM / DOS reference loop, emulated instructions a line",
+             [per_line[programs[0][0]] / per_line["reference"]], GOAL_DOS_INSTRUCTIONS,
+             [per_line["before"] / per_line["reference"]] if before_com else None)]
+    return goal
+
+
+# --------------------------------------------------------------------------
 # Time against file size, drawn
 
 
@@ -760,6 +1151,24 @@ def main():
     ap.add_argument("--disk-dir", default="/var/tmp/huecoat-bench", help="a disk-backed directory")
     ap.add_argument("--no-disk", action="store_true", help="tmpfs only")
     ap.add_argument("--keep", action="store_true", help="keep the generated inputs")
+    ap.add_argument("--only", default="main,one-length,small,wine,dos",
+                    help="the parts to measure, comma-separated: main (the tables by size, the bulletin, the "
+                         "callgrind table, the picture), one-length, small, wine, dos")
+    ap.add_argument("--one-length-size", type=int, default=1024, help="MiB of lines all of one length")
+    ap.add_argument("--one-length-runs", type=int, default=7, help="rounds of the lines of one length")
+    ap.add_argument("--small-runs", type=int, default=100, help="rounds of the 2 and 20 KiB runs, redirected")
+    ap.add_argument("--small-terminal-runs", type=int, default=20, help="rounds of the small runs on a terminal")
+    ap.add_argument("--exe", default=os.path.join(REPO, "build", "win32", "huecoat.exe"), help="huecoat.exe")
+    ap.add_argument("--before-exe", default=None, help="an earlier huecoat.exe")
+    ap.add_argument("--wine-sizes", default="16,256", help="MiB under wine, comma-separated")
+    ap.add_argument("--wine-runs", type=int, default=5, help="rounds under wine at each size")
+    ap.add_argument("--wine-small-runs", type=int, default=20, help="rounds of the 2 KiB bulletin under wine")
+    ap.add_argument("--com", default=os.path.join(REPO, "build", "dos", "HUECOAT.COM"), help="HUECOAT.COM")
+    ap.add_argument("--refloop", default=os.path.join(REPO, "build", "dos", "REFLOOP.COM"),
+                    help="the DOS reference loop, built with the DOS program")
+    ap.add_argument("--before-com", default=None, help="an earlier HUECOAT.COM")
+    ap.add_argument("--dos-rounds", type=int, default=3, help="rounds in DOSBox at each cycle count")
+    ap.add_argument("--dos-cycles", default="20000,60000", help="the two fixed cycle counts of DOSBox")
     ap.add_argument(
         "--write-results",
         action="store_true",
@@ -812,9 +1221,12 @@ def main():
     say("Figures: median (min-max) of the rounds; ratios taken round by round. Echo to /dev/null.")
     cases = [("no padding", "31", False), ("padding", "33;44", True)]
     goals = []
+    floor_goals = []  # (label, ratios, goal or None, the reference loop's ratios)
     rss_seen = []
 
-    for label, directory, disk in places:
+    parts = set(args.only.split(","))
+    before = args.before and os.path.abspath(args.before)
+    for label, directory, disk in places if "main" in parts else []:
         say("\n## %s: %s (%s)" % (label, directory, fs_type(directory)))
         for size in (sizes if not disk else disk_sizes):
             original = os.path.join(directory, "input-%dM.txt" % size)
@@ -822,7 +1234,8 @@ def main():
             for case, attribute, pad in cases:
                 if disk and pad:
                     continue
-                entries = tools(huecoat, reference, attribute, pad)
+                floor_result = decorated_result(directory, original, huecoat, attribute)
+                entries = tools(huecoat, reference, attribute, pad, floor_result)
                 if disk:
                     entries = [e for e in entries if not e[1]]
                 same_echo = check_echo(directory, original, huecoat, reference, attribute) if not disk else True
@@ -838,6 +1251,11 @@ def main():
                 where = "disk" if disk else "tmpfs"
                 goals.append(("%s %d MiB %s: huecoat / reference loop, wall" % (where, size, case),
                               pair_ratios(h.wall, series["reference"].wall), GOAL_TO_REFERENCE, None, "wall"))
+                floor_goals.append(("%s %d MiB %s: huecoat / floor, wall" % (where, size, case),
+                                    pair_ratios(h.wall, series["floor"].wall),
+                                    GOAL_TO_FLOOR if not disk else None,
+                                    pair_ratios(series["reference"].wall, series["floor"].wall)))
+                os.unlink(floor_result)
                 if not disk:
                     goals.append(("%s %d MiB %s: huecoat / reference loop, user time a line" % (where, size, case),
                                   pair_ratios(h.user, series["reference"].user), GOAL_USER_TO_REFERENCE, None, "user"))
@@ -872,75 +1290,116 @@ def main():
                 os.unlink(original)
 
     directory = args.tmpfs_dir
-    say("\n## Peak RSS of huecoat, tmpfs (the kernel's maximum resident set)\n")
-    say("| input | no padding | padding |")
-    say("|---|---|---|")
-    for label, size, length in [("1 MiB", MIB, None), ("64 MiB of 30,000-byte lines", 64 * MIB, 30000)]:
-        original = os.path.join(directory, "rss.orig")
-        generate(original, size, seed=7, line_length=length)
-        row = []
-        for case, attribute, pad in cases:
-            if pad and length is not None:
-                row.append("(error 5 by rule)")
-                continue
-            fresh_copy(original, os.path.join(directory, "rss.txt"))
-            try:
-                rss = timed([huecoat, "rss.txt", attribute], directory)[3]
-            except Failed:
-                rss = 0
-            rss_seen.append(rss)
-            row.append("%d KiB" % rss)
-        say("| %s | %s |" % (label, " | ".join(row)))
-        os.unlink(original)
-        os.unlink(os.path.join(directory, "rss.txt"))
-    say("\n(For the benchmark sizes, the peak RSS of every tool is in the tables above.)")
-    goals.append(("peak RSS < 4 MiB (largest seen: %d KiB)" % max(rss_seen), None, max(rss_seen) < GOAL_RSS_KIB))
+    if "main" in parts:
+        say("\n## Peak RSS of huecoat, tmpfs (the kernel's maximum resident set)\n")
+        say("| input | no padding | padding |")
+        say("|---|---|---|")
+        for label, size, length in [("1 MiB", MIB, None), ("64 MiB of 30,000-byte lines", 64 * MIB, 30000)]:
+            original = os.path.join(directory, "rss.orig")
+            generate(original, size, seed=7, line_length=length)
+            row = []
+            for case, attribute, pad in cases:
+                if pad and length is not None:
+                    row.append("(error 5 by rule)")
+                    continue
+                fresh_copy(original, os.path.join(directory, "rss.txt"))
+                try:
+                    rss = timed([huecoat, "rss.txt", attribute], directory)[3]
+                except Failed:
+                    rss = 0
+                rss_seen.append(rss)
+                row.append("%d KiB" % rss)
+            say("| %s | %s |" % (label, " | ".join(row)))
+            os.unlink(original)
+            os.unlink(os.path.join(directory, "rss.txt"))
+        say("\n(For the benchmark sizes, the peak RSS of every tool is in the tables above.)")
+        goals.append(("peak RSS < 4 MiB (largest seen: %d KiB)" % max(rss_seen), None, max(rss_seen) < GOAL_RSS_KIB))
 
-    say("\n## A 20,000-line bulletin, attribute `33;44` (padding), tmpfs\n")
-    lines, decorated, redirected, terminal, emulator, sent, writes, startup, cp_startup = bulletin(
-        directory, args.bulletin_runs, args.terminal_runs, huecoat, reference, "33;44")
-    say("Redirected (echo to /dev/null), %d rounds, each started and timed by bench/timed_run.c (fork to reaped):\n" % args.bulletin_runs)
-    say("| program | wall | user + system | peak RSS | huecoat / it |")
-    say("|---|---|---|---|---|")
-    h = redirected["huecoat"]
-    for name, s in redirected.items():
-        say("| %s | %s | %s | %d KiB | %s |" % (
-            name if name != "cp" else "cp of the bulletin",
-            spread(s.wall, digits=4),
-            spread([u + y for u, y in zip(s.user, s.system)], digits=4),
-            max(s.rss),
-            "1" if s is h else ratio_spread(pair_ratios(h.wall, s.wall))))
-    goals.append(("bulletin redirected: huecoat / cp", pair_ratios(h.wall, redirected["cp"].wall), GOAL_BULLETIN_TO_CP,
-                  pair_ratios(redirected["reference"].wall, redirected["cp"].wall)))
+        say("\n## A 20,000-line bulletin, attribute `33;44` (padding), tmpfs\n")
+        lines, decorated, redirected, terminal, emulator, sent, writes, startup, cp_startup = bulletin(
+            directory, args.bulletin_runs, args.terminal_runs, huecoat, reference, "33;44")
+        say("Redirected (echo to /dev/null), %d rounds, each started and timed by bench/timed_run.c (fork to reaped):\n" % args.bulletin_runs)
+        say("| program | wall | user + system | peak RSS | huecoat / it |")
+        say("|---|---|---|---|---|")
+        h = redirected["huecoat"]
+        for name, s in redirected.items():
+            say("| %s | %s | %s | %d KiB | %s |" % (
+                name if name != "cp" else "cp of the bulletin",
+                spread(s.wall, digits=4),
+                spread([u + y for u, y in zip(s.user, s.system)], digits=4),
+                max(s.rss),
+                "1" if s is h else ratio_spread(pair_ratios(h.wall, s.wall))))
+        goals.append(("bulletin redirected: huecoat / cp", pair_ratios(h.wall, redirected["cp"].wall), GOAL_BULLETIN_TO_CP,
+                      pair_ratios(redirected["reference"].wall, redirected["cp"].wall)))
 
-    extra = len(sent) - decorated if sent is not None else 0
-    say("\nOn a pseudo-terminal drained as fast as it fills, %d rounds:\n" % args.terminal_runs)
-    say("| run | wall | huecoat / it |")
-    say("|---|---|---|")
-    say("| huecoat | %s | 1 |" % spread(terminal["huecoat"], digits=4))
-    say("| cat of the decorated text (%d bytes) | %s | %s |" % (
-        decorated, spread(terminal["cat"], digits=4), ratio_spread(pair_ratios(terminal["huecoat"], terminal["cat"]))))
-    if emulator:
-        say("| libvterm parsing the bytes huecoat sent (no drawing) | %s | |" % spread(emulator, digits=4))
-    say("\nhuecoat sent %d bytes to the terminal: %d beyond the decorated text, %.1f a line break; %s write calls." % (
-        len(sent or b""), extra, extra / lines, writes if writes is not None else "?"))
-    goals.append(("terminal: huecoat / cat", pair_ratios(terminal["huecoat"], terminal["cat"]), GOAL_TERMINAL_TO_CAT))
+        extra = len(sent) - decorated if sent is not None else 0
+        say("\nOn a pseudo-terminal drained as fast as it fills, %d rounds:\n" % args.terminal_runs)
+        say("| run | wall | huecoat / it |")
+        say("|---|---|---|")
+        say("| huecoat | %s | 1 |" % spread(terminal["huecoat"], digits=4))
+        say("| cat of the decorated text (%d bytes) | %s | %s |" % (
+            decorated, spread(terminal["cat"], digits=4), ratio_spread(pair_ratios(terminal["huecoat"], terminal["cat"]))))
+        if emulator:
+            say("| libvterm parsing the bytes huecoat sent (no drawing) | %s | |" % spread(emulator, digits=4))
+        say("\nhuecoat sent %d bytes to the terminal: %d beyond the decorated text, %.1f a line break; %s write calls." % (
+            len(sent or b""), extra, extra / lines, writes if writes is not None else "?"))
+        goals.append(("terminal: huecoat / cat", pair_ratios(terminal["huecoat"], terminal["cat"]), GOAL_TERMINAL_TO_CAT))
 
-    say("\nStart-up (one run of the bulletin; cp of it beside):\n")
-    say("| | system calls (strace -c) | libraries initialised (LD_DEBUG=libs) | ld.so start-up cycles | relocations |")
-    say("|---|---|---|---|---|")
-    for name, (calls, libs, cycles, relocs) in (("huecoat", startup), ("cp", cp_startup)):
-        say("| %s | %s | %s | %s | %s |" % (name, calls, ", ".join(libs) or "-", cycles, relocs))
+        say("\nStart-up (one run of the bulletin; cp of it beside):\n")
+        say("| | system calls (strace -c) | libraries initialised (LD_DEBUG=libs) | ld.so start-up cycles | relocations |")
+        say("|---|---|---|---|---|")
+        for name, (calls, libs, cycles, relocs) in (("huecoat", startup), ("cp", cp_startup)):
+            say("| %s | %s | %s | %s | %s |" % (name, calls, ", ".join(libs) or "-", cycles, relocs))
 
-    if not args.no_callgrind:
-        callgrind_table(args.tmpfs_dir, huecoat, args.before and os.path.abspath(args.before), reference)
-    if args.picture:
-        fastest = min(peers.items(), key=lambda kv: kv[1][0]) if peers else None
-        picture(args.tmpfs_dir, huecoat, reference, (fastest[0], fastest[1][1]) if fastest else None,
-                os.path.abspath(args.picture), args.picture_runs)
+        if not args.no_callgrind:
+            callgrind_table(args.tmpfs_dir, huecoat, before, reference)
+        if args.picture:
+            fastest = min(peers.items(), key=lambda kv: kv[1][0]) if peers else None
+            picture(args.tmpfs_dir, huecoat, reference, (fastest[0], fastest[1][1]) if fastest else None,
+                    os.path.abspath(args.picture), args.picture_runs)
 
+    new_goals = []
+    if "one-length" in parts:
+        new_goals += one_length(directory, huecoat, before, reference, args.one_length_size, args.one_length_runs,
+                                not args.no_callgrind and shutil.which("valgrind"))
+    if "small" in parts:
+        new_goals += small_runs(directory, huecoat, before, reference, args.small_runs, args.small_terminal_runs,
+                                not args.no_callgrind and shutil.which("valgrind"))
+    if "wine" in parts:
+        new_goals += wine_section(directory, os.path.abspath(args.exe), args.before_exe and os.path.abspath(args.before_exe),
+                                  [int(x) for x in args.wine_sizes.split(",")], args.wine_runs, args.wine_small_runs)
+    if "dos" in parts:
+        new_goals += dos_section(directory, os.path.abspath(args.com), os.path.abspath(args.refloop),
+                                 args.before_com and os.path.abspath(args.before_com), args.dos_rounds,
+                                 [int(x) for x in args.dos_cycles.split(",")])
+
+    if floor_goals or new_goals:
+        say("\n## Goals at the floor\n")
+        say("| goal | measured | verdict | beside it |")
+        say("|---|---|---|---|")
+        for label, values, goal, beside in floor_goals + new_goals:
+            note = ""
+            if beside:
+                note = ("the reference loop's own: " if "floor" in label else "before: ") + ratio_spread(beside)
+            if values is None:
+                say("| %s | | %s | |" % (label, "met" if goal else "NOT met"))
+            elif not values:
+                say("| %s | (not measured: no user time counted) | | %s |" % (label, note))
+            elif goal is None:
+                say("| %s | %s | (no goal) | %s |" % (label, ratio_spread(values), note))
+            else:
+                m = median(values)
+                verdict = "met" if m <= goal else "NOT met: %.2f over (%.0f %%)" % (m - goal, 100 * (m / goal - 1))
+                say("| %s <= %.2f | %s | %s | %s |" % (label, goal, ratio_spread(values), verdict, note))
+
+    if not goals:
+        say("\nLoad at the end %.2f %.2f %.2f; the run took %.0f s." % (os.getloadavg() + (time.time() - started,)))
+        if args.write_results:
+            write_results(os.path.join(BENCH, "RESULTS.md"))
+            print("\nwritten into bench/RESULTS.md")
+        return
     say("\n## Goals\n")
-    say("| goal | measured | verdict | the reference loop's own ratio (the floor) |")
+    say("| goal | measured | verdict | the reference loop's own ratio |")
     say("|---|---|---|---|")
     main_goals = {"wall": [], "user": []}
     for label, values, goal, *rest in goals:

@@ -1,4 +1,4 @@
-// The practical floor for the benchmark: the same bytes as huecoat, done the
+// The reference loop for the benchmark: the same bytes as huecoat, done the
 // shortest way a C++ programmer would write them on this host, with none of
 // the DOS rules (no 512-byte records, no channel table, no screen layer).
 //

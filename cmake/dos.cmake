@@ -88,3 +88,8 @@ set(HUECOAT_COM ${CMAKE_BINARY_DIR}/dos/HUECOAT.COM)
 # The classic sizes, runtime/config.h's defaults.
 huecoat_dos_program(huecoat_com OUTPUT ${HUECOAT_COM}
   SOURCES ${HUECOAT_DOS_RUNTIME} ${HUECOAT_DOS_PLATFORM_SOURCES} ${HUECOAT_CORE_SOURCES})
+
+# The benchmark's reference loop for DOS (bench/dos_reference_loop.cpp), by
+# the same toolchain; bench/bench.py runs it beside HUECOAT.COM in DOSBox.
+huecoat_dos_program(dos_reference_loop OUTPUT ${CMAKE_BINARY_DIR}/dos/REFLOOP.COM
+  SOURCES ${HUECOAT_DOS_RUNTIME} ${CMAKE_SOURCE_DIR}/bench/dos_reference_loop.cpp)
