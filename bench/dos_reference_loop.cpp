@@ -9,10 +9,10 @@
 // TEMP in 8 KiB blocks; shows each line's text straight in the text video
 // memory in the attribute's colours at the cursor's row, and at the last
 // text row scrolls the text rows up one line with the video BIOS and puts
-// the cursor on the next row, as the screen layer does; then deletes FILE and gives TEMP its name. Lines end at CR,
-// optionally followed by LF; none of the other DOS rules (records, byte 26,
-// 0 bytes, padding, checks of names). Exit code 1 on any DOS error. Not part
-// of the product.
+// the cursor on the next row, as the screen layer does; then deletes FILE
+// and gives TEMP its name. Lines end at CR, optionally followed by LF; none
+// of the other DOS rules (records, byte 26, 0 bytes, padding, checks of
+// names). Exit code 1 on any DOS error. Not part of the product.
 #include <stddef.h>
 #include <stdint.h>
 
@@ -115,7 +115,8 @@ extern "C" [[noreturn]] void com_main() {
   while (tail[p] == ' ') ++p;
   char colours[32];
   unsigned c = 0;
-  while (tail[p] != 0x0D && tail[p] != ' ' && c + 1 < sizeof colours) colours[c++] = char(tail[p++]);
+  while (tail[p] != 0x0D && tail[p] != ' ' && c + 1 < sizeof colours)
+    colours[c++] = char(tail[p++]);
   colours[c] = 0;
   take_colours(colours);
   const uint8_t head[4] = {27, '[', '1', ';'};

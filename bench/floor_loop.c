@@ -47,7 +47,8 @@ int main(int argc, char** argv) {
   struct stat st;
   if (result < 0 || fstat(result, &st) != 0) fail(argv[2]);
   size_t size = (size_t)st.st_size;
-  const char* out = size == 0 ? NULL : mmap(NULL, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, result, 0);
+  const char* out =
+      size == 0 ? NULL : mmap(NULL, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, result, 0);
   if (out == MAP_FAILED) fail("mmap");
   close(result);
 
@@ -67,7 +68,8 @@ int main(int argc, char** argv) {
     ssize_t n = read(in, block, BLOCK);
     if (n < 0) fail("read");
     got += (size_t)n;
-    size_t upto = n == 0 || in_size <= 0 ? size : (size_t)((double)size * (double)got / (double)in_size);
+    size_t upto =
+        n == 0 || in_size <= 0 ? size : (size_t)((double)size * (double)got / (double)in_size);
     if (upto > size) upto = size;
     if (upto > done) {
       write_all(temp, out + done, upto - done);

@@ -53,7 +53,8 @@ int main(int argc, char** argv) {
   HANDLE in = CreateFileA(target, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING,
                           FILE_ATTRIBUTE_NORMAL, NULL);
   if (in == INVALID_HANDLE_VALUE) fail(target);
-  HANDLE temp = CreateFileA("temp", GENERIC_WRITE, 0, NULL, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, NULL);
+  HANDLE temp =
+      CreateFileA("temp", GENERIC_WRITE, 0, NULL, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, NULL);
   if (temp == INVALID_HANDLE_VALUE) fail("temp");
   char* input = malloc(BLOCK + LONGEST + 1);
   char* block = malloc(BLOCK + prefix_size + LONGEST + reset_size);
