@@ -37,6 +37,16 @@ for section in NAME SYNOPSIS DESCRIPTION '"ATTRIBUTE TEXT"' FILES '"EXIT STATUS"
   grep -qx "\.SH $section" "$page" || fail "manual page has no section $section"
 done
 
+# The zips' documents, made from their one source as the release makes them.
+. "$source_dir/scripts/lib/zip-document.sh"
+docs=$(mktemp -d)
+trap 'rm -rf "$docs"' EXIT
+for platform in dos windows; do
+  zip_document "$platform" "$version" "$source_dir/packaging/readme.txt" >"$docs/$platform" ||
+    fail "no $platform document from packaging/readme.txt"
+done
+dos_only=" 24 25 27 55 71 72 74 "
+
 # The errors a run can end with; the texts are the program's.
 for number in 5 7 14 24 25 27 52 53 54 55 57 58 61 62 64 67 68 70 71 72 74 75 76; do
   text=$(sed -n "s/^ *X(k[A-Za-z]*, $number, \"\([^\"]*\)\").*/\1/p" "$messages")
@@ -46,6 +56,22 @@ for number in 5 7 14 24 25 27 52 53 54 55 57 58 61 62 64 67 68 70 71 72 74 75 76
   fi
   grep -qF ".BR \"$text\" \" ($number)\"" "$page" || fail "manual page: no entry for $number \"$text\""
   grep -qF "| $text | $number |" "$readme" || fail "README: no row for $number \"$text\""
+  for platform in dos windows; do
+    [ "$platform" = dos ] || [[ $dos_only != *" $number "* ]] || continue
+    grep -qE "^ *$number  $text  " "$docs/$platform" ||
+      fail "the $platform zip's document: no entry for $number \"$text\""
+  done
+done
+for platform in dos windows; do
+  for text in "Hit any key to return to system" "IF ERRORLEVEL 1" "LICENSE.TXT" "HUECOAT $version"; do
+    grep -qiF "$text" "$docs/$platform" || fail "the $platform zip's document does not say \"$text\""
+  done
+done
+for text in "Requires DOS 2.10 or later" "Requires a 386 or later" "ANSI.SYS"; do
+  grep -qF "$text" "$docs/dos" || fail "the DOS zip's document does not say \"$text\""
+done
+for text in "*.TXT" "--quiet" "PowerShell"; do
+  grep -qF -- "$text" "$docs/windows" || fail "the Windows zip's document does not say \"$text\""
 done
 for text in "Hit any key to return to system" "Requires DOS 2.10 or later"; do
   grep -qF "$text" "$page" || fail "manual page does not mention \"$text\""
