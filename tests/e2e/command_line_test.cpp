@@ -9,6 +9,7 @@
 #include "e2e/program.h"
 #include "support/command_line_cases.h"
 #include "support/expected_output.h"
+#include "support/host_table.h"
 
 namespace {
 
@@ -369,50 +370,24 @@ TEST(CommandLine, OutputIsReplacedAsATargetIs) {
 
 namespace {
 
-// The command lines of the shared table, through the Linux program.
+expected::Host linux_program() {
+  expected::Host host;
+  host.run = [](const std::string& d, const std::vector<std::string>& words) {
+    e2e::Result r = e2e::run(d, words);
+    return expected::Ran{r.status, r.out, r.err};
+  };
+  host.line_end = "\n";
+  host.scratch_left = [](const std::string& d) { return e2e::exists(d + "/temp"); };
+  return host;
+}
+
+// The command lines of the shared tables, through the Linux program.
 TEST(CommandLine, TableOfCases) {
-  for (const expected::CommandLineCase& c : expected::kCommandLineCases) {
-    std::string d = e2e::temp_directory();
-    mkdir((d + "/SUB").c_str(), 0700);
-    for (const expected::StartFile& f : expected::kStartFiles)
-      e2e::write_file(d + "/" + f.name, f.bytes);
-    e2e::Result r = e2e::run(d, c.words);
-    EXPECT_EQ(r.status, c.status) << c.what << ": " << r.err;
-    for (const expected::StartFile& f : expected::kStartFiles) {
-      std::string want = f.bytes;
-      for (const expected::StartFile& changed : c.changed)
-        if (changed.name == f.name) want = changed.bytes;
-      EXPECT_EQ(e2e::read_file(d + "/" + f.name), want) << c.what << ": " << f.name;
-    }
-    for (const expected::StartFile& made : c.changed) {
-      bool started = false;
-      for (const expected::StartFile& f : expected::kStartFiles) started |= f.name == made.name;
-      if (!started) {
-        EXPECT_EQ(e2e::read_file(d + "/" + made.name), made.bytes) << c.what;
-      }
-    }
-    for (const std::string& name : c.absent) EXPECT_FALSE(e2e::exists(d + "/" + name)) << c.what;
-    EXPECT_EQ(r.err, c.err) << c.what;
-    using Out = expected::CommandLineCase::Out;
-    switch (c.out) {
-      case Out::kEmpty:
-        EXPECT_EQ(r.out, "") << c.what;
-        break;
-      case Out::kCreditFirst:
-        EXPECT_EQ(r.out.substr(0, kCredit.size()), kCredit) << c.what;
-        break;
-      case Out::kUsage:
-        EXPECT_EQ(r.out.rfind("Usage: huecoat [OPTION]... FILE ATTRIBUTES\n", 0), 0u) << c.what;
-        break;
-      case Out::kVersion:
-        EXPECT_EQ(r.out, "huecoat " HUECOAT_VERSION "\n") << c.what;
-        break;
-      case Out::kColoured:
-        EXPECT_EQ(r.out, expected::coloured_text("31")) << c.what;
-        break;
-    }
-    EXPECT_FALSE(e2e::exists(d + "/temp")) << c.what;
-  }
+  expected::check_command_line_cases(linux_program());
+}
+
+TEST(CommandLine, OneAnswerOnEveryHost) {
+  expected::check_one_answer_cases(linux_program());
 }
 
 }  // namespace

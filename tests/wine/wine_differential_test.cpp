@@ -72,7 +72,13 @@ TEST(WineDifferential, RandomFilesAndTailsGiveTheSameBytesAndStatus) {
     std::string host_dir = temp_directory(), exe_dir = temp_directory();
     write_file(host_dir + "/news.txt", text);
     write_file(exe_dir + "/news.txt", text);
-    e2e::Result host = e2e::run(host_dir, words);
+    // Blanks at the end of the tail are no word's: cmd leaves them (before
+    // a redirection, say), where a shell drops them.
+    std::vector<std::string> shell_words = words;
+    while (!shell_words.back().empty() && shell_words.back().back() == ' ')
+      shell_words.back().pop_back();
+    if (shell_words.size() > 1 && shell_words.back().empty()) shell_words.pop_back();
+    e2e::Result host = e2e::run(host_dir, shell_words);
     wine::Result exe = wine::run_tail(exe_dir, tail);
     EXPECT_EQ(exe.status, host.status) << exe.err;
     EXPECT_EQ(without_addresses(exe.out), without_addresses(host.out));

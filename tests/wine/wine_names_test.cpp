@@ -74,12 +74,14 @@ TEST(WineNames, EachNameReachesItsFileOrSaysWhyNot) {
       {"sub", "@\\one\\news.txt", 0, "one/News.Txt", ""},
       {"", "LONGFILENAME", 0, "longfile.nam", ""},
       {"", "none\\NEWS.TXT", 76, "", "there is no directory 'none' in"},
-      {"", "*\\NEWS.TXT", 76, "", "there is no directory '*': Windows allows the '*' in no name"},
-      {"", "N<\\NEWS.TXT", 76, "", "there is no directory 'N<'"},
+      // What no name may hold is a bad name wherever it stands, as on DOS.
+      {"", "*\\NEWS.TXT", 64, "", "there is no directory '*': Windows allows the '*' in no name"},
+      {"", "N<\\NEWS.TXT", 64, "", "there is no directory 'N<'"},
       {"", "CON\\NEWS.TXT", 76, "", "'CON' is a device name, not a directory"},
       {"", "one\\News.Txt\\x", 76, "", "is not a directory"},
       {"", "one\\none.txt", 53, "", "there is no file 'none.txt' in"},
-      {"", "*.none", 2, "", "huecoat: *.none matches no file"},  // the program's own wildcards
+      // A pattern that matches no file is left to the run, as a shell leaves it.
+      {"", "*.none", 64, "", "no file is named '*.none'"},
       {"", "a|b", 64, "", "'a|b' holds the '|', which Windows allows in no file name"},
       {"", "C:A:B", 64, "", "'A:B' holds the ':'"},
       {"", "CON", 53, "", "'CON' is a device name"},

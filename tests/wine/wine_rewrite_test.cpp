@@ -8,6 +8,7 @@
 #include "e2e/program.h"
 #include "support/command_line_cases.h"
 #include "support/expected_output.h"
+#include "support/host_table.h"
 #include "support/rewrite_cases.h"
 #include "wine/wine_run.h"
 
@@ -186,59 +187,30 @@ TEST(WineCommandLine, SeveralFilesWildcardsOptionsAndRefusals) {
 
 namespace {
 
-// Text for a console, its lines ended by CR LF, read back with "\n".
-std::string lf_lines(const std::string& text) {
-  std::string lines;
-  for (size_t i = 0; i < text.size(); ++i)
-    if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) lines += text[i];
-  return lines;
+expected::Host windows_program() {
+  expected::Host host;
+  host.run = [](const std::string& d, const std::vector<std::string>& words) {
+    // Typed as a user types them: a word with a blank in quotes.
+    std::vector<std::string> typed;
+    for (const std::string& w : words)
+      typed.push_back(w.find(' ') == std::string::npos ? w : "\"" + w + "\"");
+    wine::Result r = wine::run_utf8(d, typed);
+    return expected::Ran{r.status, r.out, r.err};
+  };
+  host.line_end = "\r\n";
+  host.scratch_left = has_scratch;
+  return host;
 }
 
-// The command lines of the shared table, through the Windows program.
+// The command lines of the shared tables, through the Windows program.
 TEST(WineCommandLine, TableOfCases) {
   SKIP_WITHOUT_WINE();
-  for (const expected::CommandLineCase& c : expected::kCommandLineCases) {
-    std::string d = temp_directory();
-    mkdir((d + "/SUB").c_str(), 0700);
-    for (const expected::StartFile& f : expected::kStartFiles)
-      write_file(d + "/" + f.name, f.bytes);
-    wine::Result r = wine::run(d, c.words);
-    EXPECT_EQ(r.status, c.status) << c.what << ": " << r.err;
-    for (const expected::StartFile& f : expected::kStartFiles) {
-      std::string want = f.bytes;
-      for (const expected::StartFile& changed : c.changed)
-        if (changed.name == f.name) want = changed.bytes;
-      EXPECT_EQ(read_file(d + "/" + f.name), want) << c.what << ": " << f.name;
-    }
-    for (const expected::StartFile& made : c.changed) {
-      bool started = false;
-      for (const expected::StartFile& f : expected::kStartFiles) started |= f.name == made.name;
-      if (!started) {
-        EXPECT_EQ(read_file(d + "/" + made.name), made.bytes) << c.what;
-      }
-    }
-    for (const std::string& name : c.absent) EXPECT_FALSE(exists(d + "/" + name)) << c.what;
-    EXPECT_EQ(lf_lines(r.err), c.err) << c.what;
-    using Out = expected::CommandLineCase::Out;
-    switch (c.out) {
-      case Out::kEmpty:
-        EXPECT_EQ(r.out, "") << c.what;
-        break;
-      case Out::kCreditFirst:
-        EXPECT_EQ(r.out.substr(0, kCredit.size()), kCredit) << c.what;
-        break;
-      case Out::kUsage:
-        EXPECT_EQ(r.out.rfind("Usage: huecoat [OPTION]... FILE ATTRIBUTES\r\n", 0), 0u) << c.what;
-        break;
-      case Out::kVersion:
-        EXPECT_EQ(r.out, "huecoat " HUECOAT_VERSION "\r\n") << c.what;
-        break;
-      case Out::kColoured:
-        EXPECT_EQ(r.out, expected::coloured_text("31")) << c.what;
-        break;
-    }
-    EXPECT_FALSE(has_scratch(d)) << c.what;
-  }
+  expected::check_command_line_cases(windows_program());
+}
+
+TEST(WineCommandLine, OneAnswerOnEveryHost) {
+  SKIP_WITHOUT_WINE();
+  expected::check_one_answer_cases(windows_program());
 }
 
 }  // namespace

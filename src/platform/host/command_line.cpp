@@ -66,11 +66,13 @@ RunRequest read_command_line(const std::vector<std::string>& words, const std::s
   request.shown = shown;
   request.options.host_text = true;
   std::vector<std::string> operands;
+  std::vector<size_t> operand_at;  // each operand's place among the words
   bool options_given = false, only_operands = false, attributes_given = false;
   for (size_t i = 0; i < words.size(); ++i) {
     const std::string& word = words[i];
     if (only_operands || word.size() < 2 || word[0] != '-') {
       operands.push_back(word);
+      operand_at.push_back(i);
       continue;
     }
     options_given = true;
@@ -167,6 +169,7 @@ RunRequest read_command_line(const std::vector<std::string>& words, const std::s
   if (attributes_given) {
     // -a: every other word is a file.
     request.files = operands;
+    request.file_words = operand_at;
     if (!valid_attributes(request.attributes))
       refuse(&request, attributes_fault(request.attributes, request.shown()));
     if (operands.empty()) refuse(&request, "no FILE given");
@@ -175,6 +178,7 @@ RunRequest read_command_line(const std::vector<std::string>& words, const std::s
       request.tail = operands[0] + " " + request.attributes;
       request.file_length = operands[0].size();
       request.names_file = true;
+      request.file_word = operand_at[0];
     }
     if (operands.size() > 1 && request.action == RunRequest::Action::kRun)
       request.action = RunRequest::Action::kEachFile;
@@ -185,10 +189,14 @@ RunRequest read_command_line(const std::vector<std::string>& words, const std::s
   } else if (operands.size() <= 2) {
     // The command tail, as DOS would take it (one word may hold it whole);
     // as typed where the host has the text and nothing of it was an option.
-    request.tail = typed != nullptr && !options_given ? *typed : joined(operands);
-    // A blank at the end is none of the attributes' (cmd leaves one before
-    // a redirection: huecoat NEWS.TXT 31 >LOG.TXT).
-    while (!request.tail.empty() && request.tail.back() == ' ') request.tail.pop_back();
+    request.tail_typed = typed != nullptr && !options_given;
+    request.tail = request.tail_typed ? *typed : joined(operands);
+    if (!request.tail_typed) request.tail_words = operand_at;
+    // A blank at the end of the text as typed is none of the attributes'
+    // (cmd leaves one before a redirection: huecoat NEWS.TXT 31 >LOG.TXT);
+    // one inside a word was given on purpose, and no attribute text holds it.
+    while (request.tail_typed && !request.tail.empty() && request.tail.back() == ' ')
+      request.tail.pop_back();
     WordPlace place = file_word_place(request.tail);
     request.file_at = place.start;
     request.file_length = place.length;
@@ -196,13 +204,17 @@ RunRequest read_command_line(const std::vector<std::string>& words, const std::s
     std::string attributes = attributes_of_tail(request.tail);
     if (!valid_attributes(attributes))
       refuse(&request, attributes_fault(attributes, request.shown()));
-    if (operands.size() == 2) request.files = {operands[0]};
+    if (operands.size() == 2) {
+      request.files = {operands[0]};
+      request.file_words = {operand_at[0]};
+    }
     request.attributes = attributes;
   } else {
     // Three or more words can never be one attribute text (an SGR parameter
     // list holds no blank): every word but the last is then a file.
     request.action = RunRequest::Action::kEachFile;
     request.files.assign(operands.begin(), operands.end() - 1);
+    request.file_words.assign(operand_at.begin(), operand_at.end() - 1);
     request.attributes = operands.back();
   }
   if (!request.output.empty() && request.action == RunRequest::Action::kEachFile)

@@ -36,6 +36,16 @@ struct RunRequest {
   size_t file_length = 0;
   bool names_file = false;
   std::vector<std::string> files;
+  // Where the file words are among the command line's words, for a host
+  // that holds the words in another form too (Windows' UTF-16): each of
+  // `files` is words[file_words[i]]; the file word of a run is
+  // words[file_word], or, when kInTail, the file word of the tail, the tail
+  // being the text as typed (tail_typed) or tail_words joined by a blank.
+  static constexpr size_t kInTail = ~size_t(0);
+  std::vector<size_t> file_words;
+  size_t file_word = kInTail;
+  bool tail_typed = false;
+  std::vector<size_t> tail_words;
   std::string attributes;
   bool attributes_first = false;  // given by -a, ahead of the files
   RunOptions options;

@@ -49,6 +49,9 @@ bool is_run_time_device(const std::string& word) {
   return run_time_device(word.data(), word.size()) != 0;
 }
 
+// What DOS and Windows both allow in no name (a drive's colon aside).
+constexpr char kNoNameCharacters[] = ":*?\"<>|";
+
 bool is_letter(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
@@ -171,6 +174,8 @@ HostName resolve_file_word(const std::string& word) {
         if (b > i || (i == 0 && first && directory.empty())) parts.push_back(c.substr(i, b - i));
         i = b + 1;
       }
+      // "NOSUCH\": the word names a directory, as with a "/" at its end.
+      if (components.empty() && c.back() == '\\') directory_named = true;
       if (!parts.empty() && parts.front().empty()) {
         directory = "/";  // "\ETC\MOTD": from the root
         parts.pop_front();
@@ -181,13 +186,20 @@ HostName resolve_file_word(const std::string& word) {
     }
     first = false;
     if (found == Lookup::kMissing) {
-      if (!is_last)
-        return refused(NameVerdict::kNoPath,
-                       "there is no directory " + quoted(c) + " in " + where(directory));
-      if (c.find_first_of("*?") != std::string::npos)
+      if (is_last && !directory_named && c.find_first_of("*?") != std::string::npos)
         return refused(NameVerdict::kBadName,
                        "no file matches " + quoted(c) + " in " + where(directory) +
                            " (its * and ? are no wildcards here: the shell expands them)");
+      // A name that is no file here and holds what no DOS or Windows name
+      // may hold is the bad name DOS would call it, wherever it stands.
+      size_t bad = rest.find_first_of(kNoNameCharacters);
+      if (bad != std::string::npos)
+        return refused(NameVerdict::kBadName, "there is no such file, and the name holds the '" +
+                                                  std::string(1, rest[bad]) +
+                                                  "', which DOS and Windows allow in no name");
+      if (!is_last || directory_named)
+        return refused(NameVerdict::kNoPath,
+                       "there is no directory " + quoted(c) + " in " + where(directory));
       return refused(NameVerdict::kNotFound, "there is no file " + quoted(c) + " in " +
                                                  where(directory) +
                                                  ", in any case or as a DOS name");

@@ -59,31 +59,47 @@ std::vector<std::wstring> words_of(const wchar_t* text) {
   }
 }
 
+// This process's command line after the program name, read once: the text
+// as typed and its words, in UTF-16.
+struct WideCommandLine {
+  std::wstring arguments;
+  std::vector<std::wstring> words;
+};
+
+const WideCommandLine& wide_command_line() {
+  static const WideCommandLine line = [] {
+    WideCommandLine read;
+    read.arguments = after_program_name(GetCommandLineW());
+    read.words = words_of(read.arguments.c_str());
+    return read;
+  }();
+  return line;
+}
+
 }  // namespace
 
 RunRequest windows_request() {
-  const wchar_t* arguments = after_program_name(GetCommandLineW());
+  const WideCommandLine& line = wide_command_line();
   std::vector<std::string> words;
-  for (const std::wstring& word : words_of(arguments)) words.push_back(to_oem(word.c_str()));
-  std::string typed = to_oem(arguments);
+  for (const std::wstring& word : line.words) words.push_back(to_oem(word.c_str()));
+  std::string typed = to_oem(line.arguments.c_str());
   return read_command_line(words, &typed);
+}
+
+const std::wstring& windows_word(size_t index) {
+  return wide_command_line().words.at(index);
 }
 
 std::wstring windows_file_word(const RunRequest& request) {
   if (!request.names_file) return L"";
-  std::string oem = request.tail.substr(request.file_at, request.file_length);
-  // The file word in UTF-16: the first word of the tail as typed, or one
-  // of the words, whichever the request's word is in the code page.
-  std::wstring arguments = after_program_name(GetCommandLineW());
-  std::vector<std::wstring> candidates = words_of(arguments.c_str());
-  size_t start = leading_blanks(arguments.data(), arguments.size());
-  if (start < arguments.size())
-    candidates.insert(
-        candidates.begin(),
-        arguments.substr(start, file_word_end(arguments.data(), arguments.size(), start) - start));
-  for (const std::wstring& word : candidates)
-    if (to_oem(word.c_str()) == oem) return word;
-  return from_oem(oem.c_str());
+  const WideCommandLine& line = wide_command_line();
+  if (request.file_word != RunRequest::kInTail) return line.words.at(request.file_word);
+  // The tail as the request made it, in UTF-16, split as the run splits it.
+  std::wstring tail = request.tail_typed ? line.arguments : L"";
+  for (size_t i : request.tail_words) tail += (tail.empty() ? L"" : L" ") + line.words.at(i);
+  while (!tail.empty() && tail.back() == L' ') tail.pop_back();
+  size_t start = leading_blanks(tail.data(), tail.size());
+  return tail.substr(start, file_word_end(tail.data(), tail.size(), start) - start);
 }
 
 }  // namespace huecoat

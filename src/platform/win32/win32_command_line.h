@@ -8,12 +8,17 @@
 namespace huecoat {
 
 // The request of this process's command line, in the console's code page
-// (the OEM one), as DOS would hold it.
+// (the OEM one), as DOS would hold it: a character the code page does not
+// hold is its default character, never a look-alike.
 RunRequest windows_request();
 
-// The file word of `request`, read from this process's command line, in
-// UTF-16 (every character, not only the console's code page); "" when the
-// request names no file.
+// The command line is read once; the request is made of its words in the
+// console's code page, and these give back what the user typed in UTF-16
+// (every character, not only the code page's).
+
+// The word at `index` of the command line's words.
+const std::wstring& windows_word(size_t index);
+// The file word of `request`; "" when the request names no file.
 std::wstring windows_file_word(const RunRequest& request);
 
 }  // namespace huecoat

@@ -180,9 +180,10 @@ WindowsName resolve_windows_word(const std::wstring& word) {
       if (last)
         return refused(NameVerdict::kBadName, quoted(part) + " holds the " + character_name(bad) +
                                                   ", which Windows allows in no file name");
-      return refused(NameVerdict::kNoPath, "there is no directory " + quoted(part) +
-                                               ": Windows allows the " + character_name(bad) +
-                                               " in no name");
+      // A bad name, as DOS calls it, wherever the character stands.
+      return refused(NameVerdict::kBadName, "there is no directory " + quoted(part) +
+                                                ": Windows allows the " + character_name(bad) +
+                                                " in no name");
     }
   }
   std::wstring full = already_long ? word : full_path_of(word);

@@ -5,12 +5,16 @@
 
 namespace huecoat {
 
-std::string to_oem(const wchar_t* text) {
-  int n = WideCharToMultiByte(CP_OEMCP, 0, text, -1, nullptr, 0, nullptr, nullptr);
+std::string to_oem(const wchar_t* text, bool* exact) {
+  BOOL defaulted = FALSE;
+  if (exact != nullptr) *exact = true;
+  int n =
+      WideCharToMultiByte(CP_OEMCP, WC_NO_BEST_FIT_CHARS, text, -1, nullptr, 0, nullptr, nullptr);
   if (n <= 1) return std::string();
   std::string out(size_t(n), '\0');
-  WideCharToMultiByte(CP_OEMCP, 0, text, -1, &out[0], n, nullptr, nullptr);
+  WideCharToMultiByte(CP_OEMCP, WC_NO_BEST_FIT_CHARS, text, -1, &out[0], n, nullptr, &defaulted);
   out.resize(size_t(n - 1));
+  if (exact != nullptr) *exact = !defaulted;
   return out;
 }
 

@@ -5,7 +5,12 @@
 
 namespace huecoat {
 
-std::string to_oem(const wchar_t* text);
+// Each character that the code page holds becomes its own byte, and every
+// other one the code page's default character ('?'): never a "best fit"
+// look-alike, which would make a full-width 3 a digit and another name a
+// name of a file. `exact` (when given) says whether every character had
+// its own byte.
+std::string to_oem(const wchar_t* text, bool* exact = nullptr);
 std::wstring from_oem(const char* text);
 
 }  // namespace huecoat
