@@ -21,16 +21,27 @@ huecoat_gzip(${CMAKE_SOURCE_DIR}/debian/changelog changelog.gz)
 add_custom_target(gzipped_documents ALL
   DEPENDS ${HUECOAT_GZIPPED}/huecoat.1.gz ${HUECOAT_GZIPPED}/changelog.gz)
 
+# First of all, the folders that this install makes, for the uninstall.
+set(HUECOAT_INSTALL_FOLDERS ${CMAKE_BINARY_DIR}/install_folders.txt)
+install(CODE "set(DESTINATIONS \"${CMAKE_INSTALL_BINDIR};${CMAKE_INSTALL_MANDIR}/man1;\
+${CMAKE_INSTALL_DOCDIR}/docs;${CMAKE_INSTALL_DOCDIR}/examples\")
+  set(RECORD \"${HUECOAT_INSTALL_FOLDERS}\")")
+install(SCRIPT ${CMAKE_SOURCE_DIR}/cmake/install_folders.cmake)
+
 install(TARGETS huecoat RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${HUECOAT_GZIPPED}/huecoat.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 # The README shows the picture by its path beside it.
 install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/debian/copyright
   ${HUECOAT_GZIPPED}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES ${CMAKE_SOURCE_DIR}/docs/sample.png ${CMAKE_SOURCE_DIR}/docs/time-by-size.png DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
+# The plain sample bulletins that the README's examples colour copies of.
+install(FILES ${CMAKE_SOURCE_DIR}/samples/NEWS.TXT ${CMAKE_SOURCE_DIR}/samples/BULLETIN.TXT
+  DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 
 # The way back: removes what the last `cmake --install` of this build put in
 # place.
 add_custom_target(uninstall
   COMMAND ${CMAKE_COMMAND} -DMANIFEST=${CMAKE_BINARY_DIR}/install_manifest.txt
+    -DFOLDERS=${HUECOAT_INSTALL_FOLDERS}
     -DDOCDIR=${CMAKE_INSTALL_DOCDIR} -P ${CMAKE_SOURCE_DIR}/cmake/uninstall.cmake
   COMMENT "Removing the installed files" VERBATIM)

@@ -46,7 +46,8 @@ dpkg-deb -c "$deb" | awk '{ print $1, $NF }'
 files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $NF }' | sort | tr '\n' ' ')
 expected="./usr/bin/huecoat ./usr/share/doc/huecoat/README.md.gz ./usr/share/doc/huecoat/changelog.gz"
 expected+=" ./usr/share/doc/huecoat/copyright ./usr/share/doc/huecoat/docs/sample.png"
-expected+=" ./usr/share/doc/huecoat/docs/time-by-size.png"
+expected+=" ./usr/share/doc/huecoat/docs/time-by-size.png ./usr/share/doc/huecoat/examples/BULLETIN.TXT"
+expected+=" ./usr/share/doc/huecoat/examples/NEWS.TXT"
 expected+=" ./usr/share/lintian/overrides/huecoat ./usr/share/man/man1/huecoat.1.gz "
 [ "$files" = "$expected" ] || fail "unexpected files in the package: $files"
 
