@@ -148,16 +148,19 @@ void run_command_flow(const RunOptions& requested) {
       // none of the rules above: read, decorated, written and (redirected)
       // echoed at once, or echoed as above. A line that begins with ESC
       // may be coloured before, which the steps sort out.
-      while (__builtin_expect(copy_line_quick(kTargetChannel, kScratchChannel, quick, &decorated),
-                              1)) {
-        // (Without the host's text rules there is no such note to forget.)
-        if (all_coloured) {
-          all_coloured = false;
-          forget_run_note(RunNote::kAlreadyColoured);
+      bool copied = false;
+      if (quick.echo_from_block) {
+        copied = copy_lines_quick(kTargetChannel, kScratchChannel, quick) != 0;
+      } else {
+        for (; copy_line_quick(kTargetChannel, kScratchChannel, quick, &decorated); copied = true) {
+          loop_action<echo_raw, echo_raw_quick>(decorated);
+          loop_action<print_text_line, print_text_line_quick>(literal(""));
         }
-        if (quick.echo_from_block) continue;
-        loop_action<echo_raw, echo_raw_quick>(decorated);
-        loop_action<print_text_line, print_text_line_quick>(literal(""));
+      }
+      // (Without the host's text rules there is no such note to forget.)
+      if (copied && all_coloured) {
+        all_coloured = false;
+        forget_run_note(RunNote::kAlreadyColoured);
       }
     }
   }

@@ -680,38 +680,68 @@ const uint8_t kSixteenBlanks[16] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
                                     ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
 }  // namespace
 
-bool copy_line_quick(Channel from, Channel to, const QuickDecoration& decoration, Text* decorated) {
+namespace {
+// The channels of a whole-line copy, or null when no line can be copied so.
+bool quick_channels(Channel from, Channel to, const QuickDecoration& decoration, ChannelRecord** in,
+                    ChannelRecord** out) {
   if constexpr (kBlockSlack < kWidestCopy) return false;
-  ChannelRecord* in = find_channel(from);
-  ChannelRecord* out = find_channel(to);
-  if (in == nullptr || out == nullptr || in->position >= in->rare_stop) return false;
+  *in = find_channel(from);
+  *out = find_channel(to);
+  return *in != nullptr && *out != nullptr && decoration.head_length != 0 &&
+         (!decoration.echo_from_block || (*out)->lends_echo);
+}
+
+// The bytes the output block has left for whole lines.
+inline uint32_t room_for_lines(const ChannelRecord* out) {
+  return out->whole_lines > out->count ? out->whole_lines - out->count : 0;
+}
+
+// Where the next line lies in the input block, and what it takes in the
+// output block, when copy_line_quick may copy it.
+struct QuickLine {
+  const uint8_t* start;
+  uint32_t length;
+  uint32_t body;   // with the blanks
+  uint32_t total;  // with the decoration and the CR LF
+  uint32_t next;   // the input's position after it
+};
+
+[[gnu::always_inline]] inline bool next_quick_line(const uint8_t* buffer, uint32_t position,
+                                                   uint32_t search_end, uint32_t room,
+                                                   const QuickDecoration& d, QuickLine* line) {
+  if (position >= search_end) return false;
   // The line as read_line_quick takes it.
-  const uint8_t* start = in->buffer + in->position;
-  const uint8_t* cr = search_block(start, in->buffer + in->rare_stop, kCr);
-  if (cr == nullptr || cr + 1 == in->buffer + in->count || (cr != start && cr[-1] == kLf))
-    return false;
+  const uint8_t* start = buffer + position;
+  const uint8_t* cr = search_block(start, buffer + search_end, kCr);
+  if (cr == nullptr || (cr != start && cr[-1] == kLf)) return false;
   uint32_t length = uint32_t(cr - start);
-  uint32_t body = length > decoration.width ? length : decoration.width;
-  uint32_t total = decoration.head_length + body + decoration.tail_length;
+  uint32_t body = length > d.width ? length : d.width;
+  uint32_t total = d.head_length + body + d.tail_length;
   // The decoration as decorate_line_quick allows it, the whole line in the
-  // block as write_line_quick writes it, its echo as echo_from_block takes it.
-  if (length > decoration.longest || decoration.head_length == 0 ||
-      out->count + total > out->whole_lines || uint16_t(*start) == decoration.first_apart ||
-      (decoration.echo_from_block && !out->lends_echo))
-    return false;
+  // block as write_line_quick writes it.
+  if (length > d.longest || total > room || uint16_t(*start) == d.first_apart) return false;
+  uint32_t next = position + length + 1;
+  *line = QuickLine{start, length, body, total, next + (buffer[next] == kLf ? 1 : 0)};
+  return true;
+}
 
-  in->byte_ready = false;
-  ++in->line_number;
-  uint32_t next = in->position + length + 1;
-  in->position = next + (in->buffer[next] == kLf ? 1 : 0);
-  ByteString line = given_line(in, ByteString{start, uint16_t(length)});
+// Where the search for a quick line's CR ends: at the block's first 0 or
+// end mark, and before its last byte (the LF after a CR there may be in the
+// next block).
+inline uint32_t quick_search_end(const ChannelRecord* in) {
+  uint32_t before_last = in->count > 0 ? in->count - 1 : 0;
+  return in->rare_stop < before_last ? in->rare_stop : before_last;
+}
 
-  // Each piece is stored whole from where it begins, past its own end if
-  // need be; the next piece, or the next line, takes those bytes again.
-  uint8_t* copy = out->buffer + out->count;
-  copy16(copy, decoration.head);
-  uint8_t* to_body = copy + decoration.head_length;
-  if (length <= kWidestCopy) {
+// The decorated line stored at `copy`: each piece whole from where it
+// begins, past its own end if need be; the next piece, or the next line,
+// takes those bytes again.
+[[gnu::always_inline]] inline void store_quick_line(uint8_t* copy, const QuickLine& line,
+                                                    const QuickDecoration& d) {
+  copy16(copy, d.head);
+  uint8_t* to_body = copy + d.head_length;
+  const uint8_t* start = line.start;
+  if (line.length <= kWidestCopy) {
     static_assert(kWidestCopy == 6 * 16, "the body's pieces");
     copy16(to_body, start);
     copy16(to_body + 16, start + 16);
@@ -719,22 +749,95 @@ bool copy_line_quick(Channel from, Channel to, const QuickDecoration& decoration
     copy16(to_body + 48, start + 48);
     copy16(to_body + 64, start + 64);
     copy16(to_body + 80, start + 80);
-  } else
-    __builtin_memcpy(to_body, start, length);
-  if (body != length)
-    for (uint32_t at = 0; at < decoration.width; at += 16)
-      copy16(to_body + length + at, kSixteenBlanks);
-  copy16(to_body + body, decoration.tail);
-  out->count += total;
+  } else {
+    __builtin_memcpy(to_body, start, line.length);
+  }
+  if (line.body != line.length)
+    for (uint32_t at = 0; at < d.width; at += 16)
+      copy16(to_body + line.length + at, kSixteenBlanks);
+  copy16(to_body + line.body, d.tail);
+}
+
+// The records' notes after a line copied so, as the steps leave them.
+inline void note_quick_line(ChannelRecord* in, ChannelRecord* out, const QuickLine& line,
+                            uint8_t* copy) {
+  in->byte_ready = false;
+  in->position = line.next;
+  given_line(in, ByteString{line.start, uint16_t(line.length)});
+  out->count = uint32_t(copy + line.total - out->buffer);
   written.channel = out;
-  written.body = start;
+  written.body = line.start;
   written.copy = copy;
-  written.line_end = copy + total - 2;
+  written.line_end = copy + line.total - 2;
+}
+}  // namespace
+
+bool copy_line_quick(Channel from, Channel to, const QuickDecoration& decoration, Text* decorated) {
+  ChannelRecord *in, *out;
+  QuickLine line;
+  if (!quick_channels(from, to, decoration, &in, &out) ||
+      !next_quick_line(in->buffer, in->position, quick_search_end(in), room_for_lines(out),
+                       decoration, &line))
+    return false;
+  uint8_t* copy = out->buffer + out->count;
+  store_quick_line(copy, line, decoration);
+  ++in->line_number;
+  note_quick_line(in, out, line, copy);
   if (decoration.echo_from_block)
-    extend_block_echo(copy + total);
+    extend_block_echo(copy + line.total);
   else
-    *decorated = Text(decoration.prefix, line, uint16_t(body - length), decoration.reset);
+    *decorated = Text(decoration.prefix, ByteString{line.start, uint16_t(line.length)},
+                      uint16_t(line.body - line.length), decoration.reset);
   return true;
+}
+
+// Apart from the flow, whose many values would crowd its loop out of the
+// registers: one call a block.
+[[gnu::noinline]] uint32_t copy_lines_quick(Channel from, Channel to,
+                                            const QuickDecoration& decoration) {
+  ChannelRecord *in, *out;
+  if (!decoration.echo_from_block || !quick_channels(from, to, decoration, &in, &out)) return 0;
+  // The records' fields and the decoration in locals while the lines go:
+  // the bytes stored could otherwise be any of them.
+  const QuickDecoration d = decoration;
+  const uint8_t* buffer = in->buffer;
+  const uint32_t search_end = quick_search_end(in);
+  uint32_t room = room_for_lines(out);
+  QuickLine line;
+  if (!next_quick_line(buffer, in->position, search_end, room, d, &line)) return 0;
+  // The first line may begin the block's echo; the others follow it.
+  uint8_t* copy = out->buffer + out->count;
+  store_quick_line(copy, line, d);
+  written.channel = out;
+  written.copy = copy;
+  extend_block_echo(copy + line.total);
+  const uint8_t* last_start = line.start;
+  uint32_t last_length = line.length;
+  uint8_t* last_copy = copy;
+  uint32_t position = line.next;
+  room -= line.total;
+  copy += line.total;
+  uint32_t lines = 1;
+  while (next_quick_line(buffer, position, search_end, room, d, &line)) {
+    store_quick_line(copy, line, d);
+    last_start = line.start;
+    last_length = line.length;
+    last_copy = copy;
+    position = line.next;
+    room -= line.total;
+    copy += line.total;
+    ++lines;
+  }
+  in->line_number += lines;
+  in->byte_ready = false;
+  in->position = position;
+  given_line(in, ByteString{last_start, uint16_t(last_length)});
+  out->count = uint32_t(copy - out->buffer);
+  written.body = last_start;
+  written.copy = last_copy;
+  written.line_end = copy - 2;
+  block_echo.end = copy;
+  return lines;
 }
 
 void close_channel(Channel channel) {

@@ -60,6 +60,9 @@ struct QuickDecoration {
 // decorated text given for the echo), and true; or, in any other case,
 // nothing, false. Like them it cannot fail.
 bool copy_line_quick(Channel from, Channel to, const QuickDecoration& decoration, Text* decorated);
+// The same for every line after it while each can be copied so, when the
+// echo goes out from the block: how many lines were copied.
+uint32_t copy_lines_quick(Channel from, Channel to, const QuickDecoration& decoration);
 
 // A host's text rules, for an input file just opened. A file whose text (up
 // to the end-of-text mark) holds no CR and at least one LF has Unix line

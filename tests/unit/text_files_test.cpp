@@ -108,71 +108,93 @@ TEST(CopyLineQuick, SameBytesAsTheStepsAndLeavesTheRestToThem) {
       // 81: too wide, which only the steps tell (the run would end there).
       {"\x1b[1;33;44m", {80, 0, 79, 1, 64, 16, 80, 81, 40}},
   };
-  for (const Case& c : cases) {
-    static std::string prefix_text;
-    static size_t quick_lines;
-    static std::vector<std::string> echoes;
-    prefix_text = c.prefix;
-    echoes.clear();
-    const bool padded = prefix_text.size() > 7;
-    std::string file, expected;
-    size_t too_wide = 0;
-    auto expect = [&](const std::string& line) {
-      expected +=
-          prefix_text + line + std::string(padded ? 80 - line.size() : 0, ' ') + "\x1b[0m\r\n";
-    };
-    for (size_t i = 0; i < c.lengths.size(); ++i) {
-      std::string line(c.lengths[i], char('a' + i));
-      file += line + "\r\n";
-      if (padded && line.size() > 80)
-        ++too_wide;
-      else
-        expect(line);
-    }
-    // Left to the steps: a line that begins with ESC, one whose CR comes
-    // right after a LF (data, not a line end), one whose CR is the last byte.
-    file += "\x1b[0m\r\nx\n\ry\r\nlast\r";
-    for (const char* line : {"\x1b[0m", "x\n\ry", "last"}) expect(line);
-
-    FakeDos dos;
-    dos.files["C:\\IN.TXT"].data = bytes(file);
-    int code = run_until_end(dos, [] {
-      open_input(literal("IN.TXT"), 1);
-      open_output(literal("OUT.TXT"), 2);
-      ByteString prefix{reinterpret_cast<const uint8_t*>(prefix_text.data()),
-                        uint16_t(prefix_text.size())};
-      ByteString reset = colour_reset();
-      QuickDecoration quick = quick_decoration(prefix, reset, true, false);
-      quick_lines = 0;
-      while (!at_end(1)) {
-        ByteString line = read_line(1);
-        Text decorated;
-        if (decorate_line_quick(line, prefix, reset, &decorated)) write_line(2, decorated);
-        for (; copy_line_quick(1, 2, quick, &decorated); ++quick_lines) {
-          std::string echo;
-          for_each_piece(decorated, [&echo](const uint8_t* bytes, size_t count) {
-            echo.append(reinterpret_cast<const char*>(bytes), count);
-          });
-          echoes.push_back(echo + "\r\n");
-        }
+  // The echo given as a text a line (copy_line_quick), or left in the block
+  // for standard output, line after line (copy_lines_quick).
+  for (bool from_block : {false, true})
+    for (const Case& c : cases) {
+      static std::string prefix_text;
+      static size_t quick_lines;
+      static std::string echo;
+      static bool lent_echo;
+      prefix_text = c.prefix;
+      lent_echo = from_block;
+      echo.clear();
+      const bool padded = prefix_text.size() > 7;
+      std::string file, expected;
+      size_t too_wide = 0;
+      auto expect = [&](const std::string& line) {
+        expected +=
+            prefix_text + line + std::string(padded ? 80 - line.size() : 0, ' ') + "\x1b[0m\r\n";
+      };
+      for (size_t i = 0; i < c.lengths.size(); ++i) {
+        std::string line(c.lengths[i], char('a' + i));
+        file += line + "\r\n";
+        if (padded && line.size() > 80)
+          ++too_wide;
+        else
+          expect(line);
       }
-      close_channel(1);
-      close_channel(2);
-    });
-    EXPECT_EQ(code, -1) << c.prefix;
-    std::string out(dos.files["C:\\OUT.TXT"].data.begin(), dos.files["C:\\OUT.TXT"].data.end());
-    EXPECT_EQ(out, expected) << c.prefix;
-    // Every line but the first, those too wide and the three above; none
-    // where the blocks keep no bytes past their end.
-    EXPECT_EQ(quick_lines, kBlockSlack >= 96 ? c.lengths.size() - 1 - too_wide : 0) << c.prefix;
-    // The text given for the echo is each line as written, in order.
-    size_t at = 0;
-    for (const std::string& e : echoes) {
-      at = expected.find(e, at);
-      ASSERT_NE(at, std::string::npos) << c.prefix;
-      at += e.size();
+      // Left to the steps: a line that begins with ESC, one whose CR comes
+      // right after a LF (data, not a line end), one whose CR is the last byte.
+      file += "\x1b[0m\r\nx\n\ry\r\nlast\r";
+      for (const char* line : {"\x1b[0m", "x\n\ry", "last"}) expect(line);
+
+      FakeDos dos;
+      dos.files["C:\\IN.TXT"].data = bytes(file);
+      dos.standard_output_info = 2;  // a disk file
+      dos.lends_standard_output = true;
+      int code = run_until_end(dos, [] {
+        open_input(literal("IN.TXT"), 1);
+        open_output(literal("OUT.TXT"), 2);
+        ByteString prefix{reinterpret_cast<const uint8_t*>(prefix_text.data()),
+                          uint16_t(prefix_text.size())};
+        ByteString reset = colour_reset();
+        QuickDecoration quick = quick_decoration(prefix, reset, true, lent_echo);
+        quick_lines = 0;
+        while (!at_end(1)) {
+          ByteString line = read_line(1);
+          Text decorated;
+          if (decorate_line_quick(line, prefix, reset, &decorated)) {
+            write_line(2, decorated);
+            // The line's echo as the flow's quick parts note it.
+            ASSERT_TRUE(!lent_echo ||
+                        (echo_from_block(decorated, decorated.length()) && line_end_from_block()));
+          }
+          if (lent_echo) {
+            quick_lines += copy_lines_quick(1, 2, quick);
+            continue;
+          }
+          for (; copy_line_quick(1, 2, quick, &decorated); ++quick_lines) {
+            for_each_piece(decorated, [](const uint8_t* bytes, size_t count) {
+              echo.append(reinterpret_cast<const char*>(bytes), count);
+            });
+            echo += "\r\n";
+          }
+        }
+        close_channel(1);
+        close_channel(2);
+      });
+      EXPECT_EQ(code, -1) << c.prefix;
+      std::string out(dos.files["C:\\OUT.TXT"].data.begin(), dos.files["C:\\OUT.TXT"].data.end());
+      EXPECT_EQ(out, expected) << c.prefix;
+      // Every line but the first, those too wide and the three above; none
+      // where the blocks keep no bytes past their end.
+      EXPECT_EQ(quick_lines, kBlockSlack >= 96 ? c.lengths.size() - 1 - too_wide : 0) << c.prefix;
+      if (from_block) {
+        // Every line, from the block, in order.
+        EXPECT_EQ(dos.standard_output, expected) << c.prefix;
+        continue;
+      }
+      // The text given for the echo is each quick line as written, in order.
+      size_t at = 0;
+      for (size_t from = 0; from < echo.size();) {
+        size_t end = echo.find("\r\n", from) + 2;
+        at = expected.find(echo.substr(from, end - from), at);
+        ASSERT_NE(at, std::string::npos) << c.prefix;
+        at += end - from;
+        from = end;
+      }
     }
-  }
 }
 
 TEST(OpenOutput, ExistingFileKeepsItsBytesUntilTheFirstWriteOut) {
