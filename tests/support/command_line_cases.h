@@ -28,6 +28,8 @@ inline const std::vector<StartFile> kStartFiles = {
     {"SAUCE.TXT", "one\r\ntwo\r\n\x1aSAUCE00\r\n"},
     {"COLOURED.TXT", coloured_text("32")},
     {"PADDED.TXT", coloured_text("33;44")},
+    {"ZERO.TXT", std::string("one\r\nt\0o\r\n", 10)},
+    {"TOOL.EXE", std::string("MZ\x90\0\x03\0\0\0", 8)},
 };
 
 struct CommandLineCase {
@@ -38,11 +40,13 @@ struct CommandLineCase {
   // every other one is as it started.
   std::vector<StartFile> changed;
   // kColoured: exactly coloured_text("31").
-  enum class Out { kEmpty, kCreditFirst, kUsage, kVersion, kColoured } out;
+  // kText: exactly `out_text`, lines ended by "\n".
+  enum class Out { kEmpty, kCreditFirst, kUsage, kVersion, kColoured, kText } out;
   // Standard error, lines ended by "\n".
   std::string err;
   // Files that must not be there afterwards.
   std::vector<std::string> absent = {};
+  std::string out_text = {};
 };
 
 inline const std::string kTryHelp = "Try 'huecoat --help'.\n";
@@ -52,7 +56,82 @@ inline std::string not_attributes(const std::string& text) {
          "' is no attribute text: give SGR numbers separated by ';', as in '33;44'";
 }
 
+inline std::string not_text(const std::string& file, const std::string& kind) {
+  return "huecoat: " + file + " is not text: " + kind +
+         "; left as it was (--force colours it all the same)\n";
+}
+
 inline const std::vector<CommandLineCase> kCommandLineCases = {
+    // Every problem a run would meet, a line each as a compiler gives it;
+    // the files are only read.
+    {"--check lists the problems",
+     {"--check", "NEWS.TXT", "UNIX.TXT", "PADDED.TXT", "TOOL.EXE", "ZERO.TXT"},
+     1,
+     {},
+     CommandLineCase::Out::kText,
+     "",
+     {},
+     "UNIX.TXT:1: Unix line ends: a run ends each line with CR LF\n"
+     "PADDED.TXT:1: a line over 80 characters: a colour that pads to 80 columns stops the run "
+     "here (the longest has 94); on 2 lines\n"
+     "PADDED.TXT:1: coloured already: a run wraps it again (--recolour colours it anew); on 2 "
+     "lines\n"
+     "TOOL.EXE:1: not text: its first bytes are those of an executable (MZ)\n"
+     "TOOL.EXE:1: not text: a NUL byte\n"
+     "ZERO.TXT:2: not text: a NUL byte\n"},
+    {"--check of a clean file",
+     {"--check", "NEWS.TXT", "A.TXT"},
+     0,
+     {},
+     CommandLineCase::Out::kEmpty,
+     ""},
+    {"--check of a word that is no file",
+     {"--check", "NEWS.TXT", "SUB", "NONE.TXT"},
+     2,
+     {},
+     CommandLineCase::Out::kEmpty,
+     "huecoat: SUB is no file\nhuecoat: NONE.TXT is no file\nhuecoat: nothing was checked\n" +
+         kTryHelp},
+    {"--check without a file",
+     {"--check"},
+     2,
+     {},
+     CommandLineCase::Out::kEmpty,
+     "huecoat: no FILE given to --check\n" + kTryHelp},
+    {"--check with a colour",
+     {"--check", "-a", "31", "NEWS.TXT"},
+     2,
+     {},
+     CommandLineCase::Out::kEmpty,
+     "huecoat: --check colours nothing: it takes no -a and no -o\n" + kTryHelp},
+    // A file that is plainly not text is left alone, before the screen is
+    // touched; with --force it is coloured all the same.
+    {"an executable",
+     {"TOOL.EXE", "31"},
+     65,
+     {},
+     CommandLineCase::Out::kEmpty,
+     not_text("TOOL.EXE", "an executable (MZ)")},
+    {"an executable to -o",
+     {"-o", "OUT.ANS", "TOOL.EXE", "31"},
+     65,
+     {},
+     CommandLineCase::Out::kEmpty,
+     not_text("TOOL.EXE", "an executable (MZ)"),
+     {"OUT.ANS"}},
+    {"a NUL among several files",
+     {"-q", "ZERO.TXT", "A.TXT", "31"},
+     65,
+     {{"A.TXT", coloured_text("31")}},
+     CommandLineCase::Out::kEmpty,
+     not_text("ZERO.TXT", "a file with a NUL byte") + "huecoat: 1 of 2 files failed: ZERO.TXT\n"},
+    // (The run drops a NUL from its line, as the DOS program does.)
+    {"--force colours it",
+     {"--force", "-q", "ZERO.TXT", "31"},
+     0,
+     {{"ZERO.TXT", decorated("31", "one") + "\r\n" + decorated("31", "to") + "\r\n"}},
+     CommandLineCase::Out::kEmpty,
+     ""},
     // Each file once, however many words name it.
     {"one file under three names",
      {"NEWS.TXT", "news.txt", "SUB/../NEWS.TXT", "A.TXT", "31"},

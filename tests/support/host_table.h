@@ -98,6 +98,9 @@ inline void check_command_line_cases(const Host& host) {
       case Out::kColoured:
         EXPECT_EQ(r.out, coloured_text("31")) << c.what;
         break;
+      case Out::kText:
+        EXPECT_EQ(lf_lines(r.out, host.line_end), c.out_text) << c.what;
+        break;
     }
     EXPECT_FALSE(host.scratch_left(d)) << c.what;
   }

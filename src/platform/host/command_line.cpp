@@ -117,6 +117,10 @@ RunRequest read_command_line(const std::vector<std::string>& words, const std::s
         request.quiet = true;
       } else if (name == "recolour" || name == "recolor") {
         request.options.recolour = true;
+      } else if (name == "check") {
+        request.check = true;
+      } else if (name == "force") {
+        request.force = true;
       } else {
         refuse(&request, "unknown option '--" + shown_name(name, shown()) + "'");
         break;
@@ -166,7 +170,14 @@ RunRequest read_command_line(const std::vector<std::string>& words, const std::s
     return request;
   }
 
-  if (attributes_given) {
+  if (request.check) {
+    // Every word is a file: nothing is coloured, so there is no colour.
+    request.action = RunRequest::Action::kCheck;
+    request.files = operands;
+    if (operands.empty()) refuse(&request, "no FILE given to --check");
+    if (attributes_given || !request.output.empty())
+      refuse(&request, "--check colours nothing: it takes no -a and no -o");
+  } else if (attributes_given) {
     // -a: every other word is a file.
     request.files = operands;
     request.file_words = operand_at;
@@ -235,6 +246,7 @@ RunRequest file_request(const RunRequest& each, const std::string& file) {
   request.names_file = true;
   request.options = each.options;
   request.quiet = each.quiet;
+  request.force = each.force;
   return request;
 }
 
@@ -275,6 +287,7 @@ const char kUsageText[] =
     "Usage: huecoat [OPTION]... FILE ATTRIBUTES\n"
     "  or:  huecoat [OPTION]... FILE... ATTRIBUTES\n"
     "  or:  huecoat [OPTION]... -a ATTRIBUTES FILE...\n"
+    "  or:  huecoat --check FILE...\n"
     "Colour every line of the text file FILE for ANSI terminals, in place.\n"
     "\n"
     "Each line of FILE becomes ESC \"[1;\" ATTRIBUTES \"m\", the line, ESC \"[0m\".\n"
@@ -313,6 +326,13 @@ const char kUsageText[] =
     "                    itself colours FILE in place\n"
     "      --recolour    a line that already carries huecoat's colour is coloured\n"
     "                    anew from its text (huecoat --recolour NEWS.TXT 32)\n"
+    "      --check       read each FILE and list what a run would meet or a caller\n"
+    "                    would see, a line each as FILE:LINE: message; nothing is\n"
+    "                    written (huecoat --check *.TXT); status 1 when a FILE has\n"
+    "                    a problem\n"
+    "      --force       colour a FILE that is plainly not text (a NUL byte, or the\n"
+    "                    first bytes of an executable, archive or picture), which\n"
+    "                    is otherwise refused with status 65 and left as it was\n"
     "  -h, --help        show this text\n"
     "  -V, --version     show the version\n"
     "  --                the words after it are no options (huecoat -- -NEWS.TXT 31)\n"

@@ -25,6 +25,7 @@ struct RunRequest {
     kHelp,      // the usage text on standard output, nothing else
     kVersion,   // the version line on standard output, nothing else
     kRefused,   // `refusal` on standard error, status kRefusedStatus, nothing else
+    kCheck,     // each of `files` read and its problems listed, nothing written
   };
   Action action = Action::kRun;
   // The command tail of a run, as DOS holds it but without its CR: what
@@ -51,6 +52,10 @@ struct RunRequest {
   RunOptions options;
   // -q: no screen, no echo, no key prompt; the file and standard error only.
   bool quiet = false;
+  // --check: the files' problems listed instead of a run.
+  bool check = false;
+  // --force: a file that is plainly not text is coloured all the same.
+  bool force = false;
   // -o: the coloured text goes to this file instead of FILE, which is only
   // read; "-" is standard output (and then the run is quiet). Empty: in place.
   std::string output;

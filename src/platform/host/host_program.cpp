@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "platform/host/host_program.h"
 
+#include "platform/host/check_files.h"
 #include "platform/host/several_files.h"
 
 namespace huecoat {
@@ -32,9 +33,13 @@ void host_program(const HostSystem& system, RunRequest request) {
       end(system, kRefusedStatus);
     case Action::kEachFile:
       end(system, colour_each_file(system, request));
+    case Action::kCheck:
+      end(system, check_files(system, request));
     case Action::kRun:
       break;
   }
+  std::string said;
+  if (refuse_not_text(system, request, &said)) end(system, kNotTextStatus);
   system.whole_run(request);
   end(system, kInternalStatus);  // a whole run never returns
 }

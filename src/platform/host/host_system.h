@@ -49,6 +49,11 @@ struct HostSystem {
   // when there is none. Released by `release`.
   HeldFile (*hold)(const std::string& word);
   void (*release)(HeldFile* file);
+  // The file a word names, found as a run finds it, held open for reading
+  // (not held when it cannot be), and up to `size` of its bytes from
+  // `offset`: their count, 0 at its end, -1 on an error.
+  HeldFile (*open_to_read)(const std::string& word);
+  long long (*read_at)(const HeldFile& file, uint64_t offset, void* buffer, size_t size);
   // Whether standard output is the display, as the display answers it.
   bool (*output_is_display)();
   // Around the runs of several files: what Ctrl-C does is set for them

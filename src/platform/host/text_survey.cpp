@@ -274,13 +274,8 @@ void TextSurvey::finish() {
     seen_[int(Finding::kUtf8)].first_line = utf8_line_;
     seen_[int(Finding::kUtf8)].lines = 1;
   }
-  for (const Signature& s : kSignatures) {
-    if (head_count_ >= s.length && memcmp(head_, s.bytes, s.length) == 0) {
-      signature_ = s.kind;
-      seen_[int(Finding::kSignature)] = FindingSeen{1, 1};
-      break;
-    }
-  }
+  signature_ = binary_signature(head_, head_count_);
+  if (signature_ != nullptr) seen_[int(Finding::kSignature)] = FindingSeen{1, 1};
   if (tail_count_ >= sizeof tail_ && memcmp(tail_, "SAUCE00", 7) == 0)
     seen_[int(Finding::kSauceRecord)] = FindingSeen{mark_line, 1};
   line_ = text_lines;
@@ -296,6 +291,12 @@ void LineEndProbe::take(const uint8_t* bytes, size_t count) {
   lf_ = lf_ || memchr(bytes, kLf, size_t(end - bytes)) != nullptr;
   cr_ = cr != nullptr;
   decided_ = cr != nullptr || mark != nullptr;
+}
+
+const char* binary_signature(const uint8_t* head, size_t count) {
+  for (const Signature& s : kSignatures)
+    if (count >= s.length && memcmp(head, s.bytes, s.length) == 0) return s.kind;
+  return nullptr;
 }
 
 const char* finding_text(Finding finding) {

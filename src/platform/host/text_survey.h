@@ -124,6 +124,9 @@ class LineEndProbe {
   bool decided_ = false, cr_ = false, lf_ = false;
 };
 
+// What the first bytes of a file say it is ("an executable (ELF)"), or null.
+const char* binary_signature(const uint8_t* head, size_t count);
+
 // One line of text for a finding, as a sysop reads it, without the file
 // and line ("a tab: a caller's screen shows it wider than its byte").
 const char* finding_text(Finding finding);

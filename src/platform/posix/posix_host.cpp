@@ -129,6 +129,29 @@ void release(HeldFile* file) {
   file->handle = -1;
 }
 
+// A regular file only: no terminal taken, no wait on a FIFO put in its place.
+HeldFile open_to_read(const std::string& word) {
+  HeldFile file;
+  HostName found = resolve_file_word(word);
+  if (found.verdict != NameVerdict::kFound) return file;
+  int fd = ::open(found.path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  struct stat st;
+  if (fd < 0) return file;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return file;
+  }
+  file.handle = fd;
+  return file;
+}
+
+long long read_at(const HeldFile& file, uint64_t offset, void* buffer, size_t size) {
+  for (;;) {
+    ssize_t n = pread(int(file.handle), buffer, size, off_t(offset));
+    if (n >= 0 || errno != EINTR) return n;
+  }
+}
+
 // The display's own answer; its terminal stays open until this process
 // ends, which is soon.
 bool output_is_display() {
@@ -138,9 +161,21 @@ bool output_is_display() {
 }
 
 const HostSystem kPosixHost = {
-    write_output, write_error,        write_error, end_process, whole_run,
-    run_file,     names_regular_file, hold,        release,     output_is_display,
-    runs_begin,   ended_by_interrupt, runs_end,
+    write_output,
+    write_error,
+    write_error,
+    end_process,
+    whole_run,
+    run_file,
+    names_regular_file,
+    hold,
+    release,
+    open_to_read,
+    read_at,
+    output_is_display,
+    runs_begin,
+    ended_by_interrupt,
+    runs_end,
 };
 
 }  // namespace

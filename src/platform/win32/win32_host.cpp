@@ -80,6 +80,7 @@ int run_file(const RunRequest& request, std::string* said) {
   std::wstring line = quoted(program) + L" -a " + quoted(from_oem(request.attributes.c_str()));
   if (request.quiet) line += L" -q";
   if (request.options.recolour) line += L" --recolour";
+  if (request.force) line += L" --force";
   line += L" -- " + quoted(from_oem(request.files[0].c_str()));
   STARTUPINFOW start{};
   start.cb = sizeof start;
@@ -138,6 +139,30 @@ HeldFile hold(const std::string& word) {
   return file;
 }
 
+HeldFile open_to_read(const std::string& word) {
+  HeldFile file;
+  HANDLE h = CreateFileW(from_oem(word.c_str()).c_str(), GENERIC_READ,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return file;
+  if (GetFileType(h) != FILE_TYPE_DISK) {
+    CloseHandle(h);
+    return file;
+  }
+  file.handle = reinterpret_cast<intptr_t>(h);
+  return file;
+}
+
+long long read_at(const HeldFile& file, uint64_t offset, void* buffer, size_t size) {
+  OVERLAPPED at{};
+  at.Offset = DWORD(offset);
+  at.OffsetHigh = DWORD(offset >> 32);
+  DWORD got = 0;
+  DWORD want = size > 0x40000000 ? 0x40000000 : DWORD(size);
+  if (ReadFile(reinterpret_cast<HANDLE>(file.handle), buffer, want, &got, &at)) return got;
+  return GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
+}
+
 void release(HeldFile* file) {
   if (file->held()) CloseHandle(reinterpret_cast<HANDLE>(file->handle));
   file->handle = -1;
@@ -159,9 +184,21 @@ bool ended_by_interrupt(int status) {
 void runs_end(int) {}
 
 const HostSystem kWindowsHost = {
-    write_output, write_error,        pass_error, end_process, whole_run,
-    run_file,     names_regular_file, hold,       release,     output_is_display,
-    runs_begin,   ended_by_interrupt, runs_end,
+    write_output,
+    write_error,
+    pass_error,
+    end_process,
+    whole_run,
+    run_file,
+    names_regular_file,
+    hold,
+    release,
+    open_to_read,
+    read_at,
+    output_is_display,
+    runs_begin,
+    ended_by_interrupt,
+    runs_end,
 };
 
 }  // namespace

@@ -58,7 +58,9 @@ void expand_wildcards(RunRequest* request) {
     if (matches(typed(0), &unnamed).empty() && unnamed.empty()) return;
     request->action = RunRequest::Action::kEachFile;
   }
-  if (request->action != RunRequest::Action::kEachFile) return;
+  if (request->action != RunRequest::Action::kEachFile &&
+      request->action != RunRequest::Action::kCheck)
+    return;
   std::vector<std::string> files;
   for (size_t i = 0; i < request->files.size(); ++i) {
     const std::string& word = request->files[i];

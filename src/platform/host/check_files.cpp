@@ -1,0 +1,134 @@
+// SPDX-License-Identifier: MIT
+#include "platform/host/check_files.h"
+
+#include <string.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/host/diagnostic.h"
+
+namespace huecoat {
+
+namespace {
+
+constexpr size_t kBlock = 256 * 1024;
+constexpr uint8_t kEndOfTextMark = 0x1A;
+
+uint8_t* block() {
+  static uint8_t bytes[kBlock];
+  return bytes;
+}
+
+// Feeds `take` the file from `offset` on, block by block, until it returns
+// false or the file ends. False on a read error.
+template <typename Take>
+bool read_blocks(const HostSystem& system, const HeldFile& file, Take take) {
+  uint64_t offset = 0;
+  for (;;) {
+    long long got = system.read_at(file, offset, block(), kBlock);
+    if (got < 0) return false;
+    if (got == 0 || !take(block(), size_t(got))) return true;
+    offset += uint64_t(got);
+  }
+}
+
+}  // namespace
+
+bool survey_file(const HostSystem& system, const HeldFile& file, TextSurvey* survey) {
+  // The rule for the line ends first: a DOS file tells in its first block,
+  // a Unix file only at its end (or end mark), and is then read again.
+  LineEndProbe probe;
+  if (!read_blocks(system, file, [&](const uint8_t* bytes, size_t count) {
+        probe.take(bytes, count);
+        return !probe.decided();
+      }))
+    return false;
+  probe.finish();
+  *survey = TextSurvey(probe.ends());
+  bool read = read_blocks(system, file, [&](const uint8_t* bytes, size_t count) {
+    survey->take(bytes, count);
+    return true;
+  });
+  survey->finish();
+  return read;
+}
+
+std::string check_report(const std::string& name, const TextSurvey& survey) {
+  std::vector<Finding> found;
+  for (int f = 0; f < int(Finding::kCount); ++f)
+    if (survey.found(Finding(f))) found.push_back(Finding(f));
+  std::stable_sort(found.begin(), found.end(), [&](Finding a, Finding b) {
+    return survey.seen(a).first_line < survey.seen(b).first_line;
+  });
+  std::string report;
+  for (Finding f : found) {
+    // Of a file that is no text, only why.
+    if (survey.binary() && f != Finding::kSignature && f != Finding::kNul) continue;
+    const FindingSeen& seen = survey.seen(f);
+    report += name + ":" + std::to_string(seen.first_line) + ": " + finding_text(f);
+    if (f == Finding::kSignature) report += std::string(" ") + survey.signature();
+    if (f == Finding::kTooWide)
+      report += " (the longest has " + std::to_string(survey.widest()) + ")";
+    if (seen.lines > 1 && f != Finding::kUnixLineEnds)
+      report += "; on " + std::to_string(seen.lines) + " lines";
+    report += "\n";
+  }
+  return report;
+}
+
+bool refuse_not_text(const HostSystem& system, const RunRequest& request, std::string* said) {
+  if (request.force || !request.names_file) return false;
+  std::string word = request.tail.substr(request.file_at, request.file_length);
+  HeldFile file = system.open_to_read(word);
+  if (!file.held()) return false;
+  const char* kind = nullptr;
+  bool first = true;
+  read_blocks(system, file, [&](const uint8_t* bytes, size_t count) {
+    if (first) kind = binary_signature(bytes, count);
+    first = false;
+    // The text ends at its end mark; what follows (a SAUCE record) may hold
+    // any byte.
+    const void* mark = memchr(bytes, kEndOfTextMark, count);
+    size_t text = mark == nullptr ? count : size_t(static_cast<const uint8_t*>(mark) - bytes);
+    if (kind == nullptr && memchr(bytes, 0, text) != nullptr) kind = "a file with a NUL byte";
+    return kind == nullptr && mark == nullptr;
+  });
+  system.release(&file);
+  if (kind == nullptr) return false;
+  std::string line = "huecoat: " + shown_name(word, request.shown()) + " is not text: " + kind +
+                     "; left as it was (--force colours it all the same)\n";
+  system.write_error(line);
+  *said += line;
+  return true;
+}
+
+int check_files(const HostSystem& system, const RunRequest& request) {
+  std::string refusal;
+  for (const std::string& word : request.files)
+    if (!system.names_regular_file(word))
+      refusal += "huecoat: " + shown_name(word, request.shown()) + " is no file\n";
+  if (!refusal.empty()) {
+    system.write_error(refusal + "huecoat: nothing was checked\nTry 'huecoat --help'.\n");
+    return kRefusedStatus;
+  }
+  int status = 0;
+  for (const std::string& word : request.files) {
+    std::string name = shown_name(word, request.shown());
+    HeldFile file = system.open_to_read(word);
+    TextSurvey survey(LineEnds::kDos);
+    bool read = file.held() && survey_file(system, file, &survey);
+    system.release(&file);
+    if (!read) {
+      system.write_error("huecoat: " + name + ": could not be read to its end\n");
+      status = kProblemFoundStatus;
+      continue;
+    }
+    std::string report = check_report(name, survey);
+    if (!report.empty()) status = kProblemFoundStatus;
+    if (!system.write_output(report)) return kProblemFoundStatus;
+  }
+  return status;
+}
+
+}  // namespace huecoat
