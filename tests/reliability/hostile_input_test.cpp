@@ -337,7 +337,11 @@ TEST(HostileLines, EveryByteValue) {
     if (b != 26) second += char(b);
   std::string d = temp_directory();
   write_file(d + "/news.txt", target);
-  e2e::Result r = run(d, {"news.txt", "31"});
+  // A NUL makes it no text: refused, left as it was, unless --force.
+  e2e::Result refused = run(d, {"news.txt", "31"});
+  EXPECT_EQ(refused.status, 65);
+  EXPECT_EQ(read_file(d + "/news.txt"), target);
+  e2e::Result r = run(d, {"--force", "news.txt", "31"});
   EXPECT_EQ(r.status, 0);
   // The mark and what follows it are kept unchanged after the coloured text.
   EXPECT_EQ(read_file(d + "/news.txt"), deco("31", first) + "\r\n" + deco("31", second) + "\r\n" +
