@@ -174,6 +174,7 @@ RunRequest read_command_line(const std::vector<std::string>& words, const std::s
     // Every word is a file: nothing is coloured, so there is no colour.
     request.action = RunRequest::Action::kCheck;
     request.files = operands;
+    request.file_words = operand_at;
     if (operands.empty()) refuse(&request, "no FILE given to --check");
     if (attributes_given || !request.output.empty())
       refuse(&request, "--check colours nothing: it takes no -a and no -o");
