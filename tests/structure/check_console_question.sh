@@ -23,6 +23,22 @@ while IFS=: read -r file line _; do
   esac
 done < <(grep -rnE '\b(isatty|tcgetsid|ttyname(_r)?|GetConsoleMode)\s*\(' "$src" || true)
 
+# Whether standard output is the display is the display's answer: on POSIX
+# only the terminal display asks the terminal's call (its definition
+# aside); everything else, the several-files policy included, asks the
+# display (on Windows the console screen, the one caller of
+# GetConsoleMode for output, is the display already).
+while IFS=: read -r file line _; do
+  rel=${file#"$src"/}
+  case "$rel" in
+    platform/terminal/terminal_display.cpp | platform/posix/posix_terminal.cpp | platform/terminal/native_terminal.h) ;;
+    *)
+      echo "$rel:$line asks whether a handle is the terminal itself; ask the display instead"
+      status=1
+      ;;
+  esac
+done < <(grep -rnE '\bnative_terminal_is\s*\(' "$src" || true)
+
 # On Windows the key read asks about standard input alone.
 if grep -nE 'GetConsoleMode\s*\(' "$src/platform/win32/win32_console.cpp" | grep -vqE 'GetConsoleMode\(in,'; then
   echo "platform/win32/win32_console.cpp asks GetConsoleMode of another handle than the key's"
