@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <string>
 
 extern char** environ;
 
@@ -88,6 +89,44 @@ int colour_index(const VTermColor& colour, bool foreground) {
   envp.push_back(nullptr);
   execve(HUECOAT_BINARY, argv.data(), envp.data());
   _exit(127);
+}
+
+// A shell's job control, in short: the program in a group of its own in
+// the terminal's foreground; at its stop the terminal back to the shell,
+// which says so, reads a line and lets the program go on.
+[[noreturn]] void run_as_job(const Run& run) {
+  signal(SIGTTOU, SIG_IGN);
+  signal(SIGTSTP, SIG_IGN);
+  pid_t job = fork();
+  if (job < 0) _exit(124);
+  if (job == 0) {
+    setpgid(0, 0);
+    tcsetpgrp(0, getpid());
+    signal(SIGTTOU, SIG_DFL);
+    signal(SIGTSTP, SIG_DFL);
+    exec_program(run);
+  }
+  setpgid(job, job);
+  tcsetpgrp(0, job);
+  for (;;) {
+    int status = 0;
+    if (waitpid(job, &status, WUNTRACED) < 0) {
+      if (errno == EINTR) continue;
+      _exit(125);
+    }
+    if (WIFEXITED(status)) _exit(WEXITSTATUS(status));
+    if (WIFSIGNALED(status)) _exit(128 + WTERMSIG(status));
+    tcsetpgrp(0, getpgrp());
+    const std::string stopped = std::string("\n[1]+  Stopped\n") + kShellPrompt;
+    if (::write(1, stopped.data(), stopped.size()) < 0) _exit(126);
+    char c = 0;
+    while (::read(0, &c, 1) == 1 && c != '\n') {
+    }
+    const std::string goes_on = std::string(kShellGoesOn) + "\n";
+    if (::write(1, goes_on.data(), goes_on.size()) < 0) _exit(126);
+    tcsetpgrp(0, job);
+    kill(-job, SIGCONT);
+  }
 }
 
 }  // namespace
@@ -207,7 +246,10 @@ Outcome run(const Run& run) {
   int master = -1;
   pid_t child = forkpty(&master, nullptr, nullptr, &size);
   if (child < 0) return outcome;
-  if (child == 0) exec_program(run);
+  if (child == 0) {
+    if (run.job_control) run_as_job(run);
+    exec_program(run);
+  }
 
   Control control(master, child, outcome.output);
   auto deadline = std::chrono::steady_clock::now() + run.limit;

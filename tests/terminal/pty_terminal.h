@@ -98,12 +98,24 @@ struct Run {
   std::string standard_input;
   // Standard output a pipe that nobody reads any more.
   bool broken_standard_output = false;
+  // The program as a job of an interactive shell, in a process group of
+  // its own in the terminal's foreground: Ctrl-Z stops it, and then the
+  // shell takes the terminal back and writes its prompt, kShellPrompt,
+  // on a line of its own after the word Stopped; a line typed
+  // then (fg) gives the program the terminal again and continues it. Its
+  // end comes back as the exit status (128 + the signal that ended it).
+  bool job_control = false;
   // The child is killed when it runs longer.
   std::chrono::milliseconds limit{20000};
   // Called after each piece of output, and every few milliseconds while
   // the program is silent.
   std::function<void(Control&)> watch;
 };
+
+// The prompt of the shell of a job-control run once the program has
+// stopped, and what it writes when the program goes on.
+constexpr char kShellPrompt[] = "shell$ ";
+constexpr char kShellGoesOn[] = "huecoat fg";
 
 struct Outcome {
   Screen screen;       // when the program had ended

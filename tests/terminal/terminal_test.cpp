@@ -553,8 +553,65 @@ TEST(OnTerminalEnd, SigtermDuringTheKeyWaitGivesBackTheLineModes) {
 
 namespace {
 
+// Ctrl-Z stops a run as a shell's user expects: before the stop the
+// terminal is the shell's again (its words in its own colours, the cursor
+// shown), and with fg the run goes on where it stopped, in its colour,
+// the cursor hidden again, and colours the whole file. Its long lines
+// keep a colour on at almost any point of the stop.
+TEST(OnTerminalEnd, CtrlZGivesTheShellItsTerminalUntilTheRunGoesOn) {
+  term::Run run;
+  run.directory = e2e::temp_directory();
+  const std::vector<std::string> lines(600, std::string(250, 'x'));
+  e2e::write_file(run.directory + "/NEWS.TXT", lines_file(lines));
+  run.args = {"NEWS.TXT", "32"};
+  run.job_control = true;
+  const std::string prompt = term::kShellPrompt, goes_on = term::kShellGoesOn;
+  size_t at_prompt = std::string::npos;
+  bool typed = false;
+  run.watch = [&](term::Control& c) {
+    if (!typed && c.output().size() > 40000) {
+      c.type("\x1a");
+      typed = true;
+    }
+    if (typed && at_prompt == std::string::npos) {
+      size_t at = c.output().find(prompt);
+      if (at == std::string::npos) return;
+      at_prompt = at + prompt.size();
+      c.type("fg\n");
+    }
+  };
+  term::Outcome o = term::run(run);
+  ASSERT_TRUE(at_prompt != std::string::npos && !o.timed_out);
+  EXPECT_EQ(o.exit_code, 0);
+  std::string whole;
+  for (const auto& l : lines) whole += decorated("32", l) + "\r\n";
+  EXPECT_EQ(e2e::read_file(run.directory + "/NEWS.TXT"), whole);
+
+  term::Screen shell = term::replay(run, o.output, at_prompt);
+  EXPECT_TRUE(shell.cursor_visible);
+  ASSERT_EQ(shell.row_text(shell.cursor_row), "shell$");
+  for (int c = 1; c <= 6; ++c) {
+    EXPECT_EQ(shell.at(shell.cursor_row, c).fg, -1) << "column " << c;
+    EXPECT_FALSE(shell.at(shell.cursor_row, c).bold) << "column " << c;
+  }
+
+  // The first of the line's characters after fg.
+  size_t after = o.output.find(goes_on, at_prompt);
+  ASSERT_NE(after, std::string::npos);
+  size_t next = o.output.find('x', after + goes_on.size());
+  ASSERT_NE(next, std::string::npos);
+  term::Screen again = term::replay(run, o.output, next + 1);
+  EXPECT_FALSE(again.cursor_visible);
+  ASSERT_GT(again.cursor_column, 1);
+  const term::Cell& drawn = again.at(again.cursor_row, again.cursor_column - 1);
+  EXPECT_EQ(drawn.text, "x");
+  EXPECT_EQ(drawn.fg, 2);
+  EXPECT_TRUE(drawn.bold);
+  expect_usable(o, run.rows);
+}
+
 // Ctrl-C in one file's run of several stops the whole command: the files
-// after it are not started, and they are named with the failed ones.
+// after it are not started; the file it stopped and those are named.
 TEST(OnTerminalEnd, CtrlCStopsSeveralFiles) {
   term::Run run;
   run.directory = e2e::temp_directory();
@@ -576,7 +633,15 @@ TEST(OnTerminalEnd, CtrlCStopsSeveralFiles) {
   EXPECT_EQ(e2e::read_file(run.directory + "/A.TXT"), decorated("31", "small") + "\r\n");
   EXPECT_EQ(e2e::read_file(run.directory + "/B.TXT"), big);
   EXPECT_EQ(e2e::read_file(run.directory + "/C.TXT"), small);
-  EXPECT_NE(o.output.find("huecoat: 2 of 3 files failed: B.TXT C.TXT"), std::string::npos);
+  // Each on a row of its own, below the interrupted run's last line.
+  std::vector<std::string> rows;
+  for (int r = 1; r <= o.screen.rows; ++r) rows.push_back(o.screen.row_text(r));
+  auto said = std::find(rows.begin(), rows.end(),
+                        "huecoat: interrupted while colouring B.TXT, which is left as it was");
+  ASSERT_NE(said, rows.end()) << o.output;
+  ASSERT_NE(said + 1, rows.end());
+  EXPECT_EQ(said[1], "huecoat: not reached, so not coloured: C.TXT");
+  EXPECT_EQ(o.output.find("files failed"), std::string::npos);
   expect_usable(o, run.rows);
 }
 

@@ -42,6 +42,8 @@ int colour_each_file(const HostSystem& system, const RunRequest& each) {
   int first_failure = 0;
   size_t failed = 0;
   std::string names;
+  // The file whose run Ctrl-C ended; -1 for none.
+  long interrupted = -1;
   // The failed runs' diagnostics, said again at the end when the runs drew
   // on the display: each run's screen clears what the one before said.
   std::string again;
@@ -77,20 +79,28 @@ int colour_each_file(const HostSystem& system, const RunRequest& each) {
     }
     again += said;
     if (first_failure == 0) first_failure = status;
-    ++failed;
-    names += (names.empty() ? "" : " ") + name(i);
     if (system.ended_by_interrupt(status)) {
-      // The files not yet started are not coloured either.
-      for (size_t rest = i + 1; rest < each.files.size(); ++rest, ++failed)
-        names += " " + name(rest);
+      interrupted = long(i);
       break;
     }
+    ++failed;
+    names += (names.empty() ? "" : " ") + name(i);
   }
-  if (failed > 0 && !again.empty() && !each.quiet && system.output_is_display())
-    system.pass_error(again);
+  bool on_display = !each.quiet && system.output_is_display();
+  // Below whatever the interrupted run left open on the display's row.
+  if (interrupted >= 0 && on_display) system.write_error("\n");
+  if (!again.empty() && on_display) system.pass_error(again);
   if (failed > 0)
     system.write_error("huecoat: " + std::to_string(failed) + " of " +
                        std::to_string(each.files.size()) + " files failed: " + names + "\n");
+  if (interrupted >= 0) {
+    std::string text = "huecoat: interrupted while colouring " + name(size_t(interrupted)) +
+                       ", which is left as it was\n";
+    std::string rest;
+    for (size_t i = size_t(interrupted) + 1; i < each.files.size(); ++i) rest += " " + name(i);
+    if (!rest.empty()) text += "huecoat: not reached, so not coloured:" + rest + "\n";
+    system.write_error(text);
+  }
   system.runs_end(first_failure);
   return first_failure;
 }

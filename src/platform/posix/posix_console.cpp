@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "platform/file_services.h"
+#include "platform/posix/posix_signals.h"
 #include "platform/posix/write_all.h"
 
 namespace huecoat {
@@ -16,6 +17,7 @@ void write_native_standard_output(const uint8_t* bytes, size_t count) {
 
 PosixConsole::PosixConsole(bool quiet) {
   if (!quiet) screen_.open(terminal_addresses_cursor());
+  screen_.defer_stops_to(stop_now);
 }
 
 void PosixConsole::console_output(const uint8_t* bytes, size_t count) {
@@ -24,22 +26,39 @@ void PosixConsole::console_output(const uint8_t* bytes, size_t count) {
 
 uint8_t PosixConsole::read_key() {
   flush_output();
-  struct termios saved;
-  bool raw = tcgetattr(kStandardInput, &saved) == 0;
+  bool raw = tcgetattr(kStandardInput, &line_modes_) == 0;
   if (raw) {
-    struct termios keys = saved;
-    keys.c_lflag &= tcflag_t(~(ICANON | ECHO | ISIG));
-    keys.c_cc[VMIN] = 1;
-    keys.c_cc[VTIME] = 0;
-    tcsetattr(kStandardInput, TCSANOW, &keys);
+    key_modes_ = line_modes_;
+    key_modes_.c_lflag &= tcflag_t(~(ICANON | ECHO | ISIG));
+    key_modes_.c_cc[VMIN] = 1;
+    key_modes_.c_cc[VTIME] = 0;
+    reading_key_ = true;
+    tcsetattr(kStandardInput, TCSANOW, &key_modes_);
     tcflush(kStandardInput, TCIFLUSH);
   }
   uint8_t key = 0;
   ssize_t n;
   do n = ::read(kStandardInput, &key, 1);
   while (n < 0 && errno == EINTR);
-  if (raw) tcsetattr(kStandardInput, TCSANOW, &saved);
+  if (raw) {
+    tcsetattr(kStandardInput, TCSANOW, &line_modes_);
+    reading_key_ = false;
+  }
   return key;
+}
+
+// The shell gets its line modes back for the stop; the key read's come
+// back with the run.
+bool PosixConsole::suspend() {
+  if (!screen_.suspend_display()) return false;
+  if (reading_key_) tcsetattr(kStandardInput, TCSANOW, &line_modes_);
+  return true;
+}
+
+void PosixConsole::resume() {
+  if (reading_key_ && tcgetpgrp(kStandardInput) == getpgrp())
+    tcsetattr(kStandardInput, TCSANOW, &key_modes_);
+  screen_.resume_display();
 }
 
 }  // namespace huecoat

@@ -3,6 +3,7 @@
 #pragma once
 #include <stddef.h>
 #include <stdint.h>
+#include <termios.h>
 
 #include "platform/console_services.h"
 #include "platform/terminal/host_screen.h"
@@ -42,9 +43,20 @@ class PosixConsole : public ConsoleServices {
   void end() { screen_.end(); }
   // The terminal left usable; safe in a signal handler.
   void leave_display() { screen_.leave_display(); }
+  // Around a stop of the process (Ctrl-Z): the terminal as the shell wants
+  // it while the run is stopped, and as the run had it when it goes on
+  // (the key read's modes too). Safe in a signal handler. `suspend` is
+  // false when the screen is in the middle of an operation: the process
+  // is stopped at its end instead.
+  bool suspend();
+  void resume();
 
  private:
   HostScreen screen_;
+  // While a key is awaited: the line modes it found, and its own.
+  struct termios line_modes_ {};
+  struct termios key_modes_ {};
+  volatile bool reading_key_ = false;
 };
 
 }  // namespace huecoat

@@ -64,6 +64,14 @@ void PosixProcess::clean_up() {
   running->files_.remove_bound_scratch();
 }
 
+bool PosixProcess::suspend() {
+  return running == nullptr || running->console_.suspend();
+}
+
+void PosixProcess::resume() {
+  if (running != nullptr) running->console_.resume();
+}
+
 DosVersion PosixProcess::version() {
   return DosVersion{5, 0};
 }
@@ -91,6 +99,7 @@ void PosixProcess::set_break_checking(bool) {}
 
 void PosixProcess::take_over_handlers() {
   take_run_signals(clean_up);
+  take_stop_signals(suspend, resume);
 }
 
 void PosixProcess::restore_handlers() {

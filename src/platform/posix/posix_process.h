@@ -38,6 +38,9 @@ class PosixProcess : public ProcessServices {
  private:
   // What an ending signal does first; safe in a signal handler.
   static void clean_up();
+  // Around a stop of the process; safe in a signal handler.
+  static bool suspend();
+  static void resume();
 
   PosixFiles& files_;
   PosixConsole& console_;

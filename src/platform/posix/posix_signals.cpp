@@ -136,6 +136,68 @@ void give_back_run_signals() {
 
 namespace {
 
+Suspend suspending = nullptr;
+CleanUp resuming = nullptr;
+struct sigaction stop_action {};
+
+// Ctrl-Z: the terminal is left to the shell, then the process stops as
+// the signal's default would have stopped it.
+void on_stop(int) {
+  int saved_errno = errno;
+  if (!suspending()) {
+    errno = saved_errno;
+    return;
+  }
+  signal(SIGTSTP, SIG_DFL);
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+  raise(SIGTSTP);
+  // Here again once continued, or at once: a process group that no shell
+  // controls (orphaned) is not stopped from its terminal.
+  sigprocmask(SIG_BLOCK, &stop, nullptr);
+  sigaction(SIGTSTP, &stop_action, nullptr);
+  resuming();
+  errno = saved_errno;
+}
+
+void on_continue(int) {
+  int saved_errno = errno;
+  resuming();
+  errno = saved_errno;
+}
+
+// What the job-control signals do during a run.
+struct JobSignal {
+  int number;
+  void (*handler)(int);
+};
+constexpr JobSignal kJobSignals[] = {{SIGTSTP, on_stop}, {SIGCONT, on_continue}};
+
+}  // namespace
+
+void stop_now() {
+  raise(SIGTSTP);
+}
+
+void take_stop_signals(Suspend suspend, CleanUp resume) {
+  suspending = suspend;
+  resuming = resume;
+  for (const JobSignal& s : kJobSignals) {
+    struct sigaction taken {};
+    taken.sa_handler = s.handler;
+    taken.sa_flags = SA_RESTART | SA_ONSTACK;
+    sigemptyset(&taken.sa_mask);
+    struct sigaction old {};
+    if (sigaction(s.number, &taken, &old) != 0) continue;
+    if (old.sa_handler == SIG_IGN) sigaction(s.number, &old, nullptr);
+    if (s.number == SIGTSTP) stop_action = taken;
+  }
+}
+
+namespace {
+
 // What Ctrl-C did before the files' runs began.
 struct sigaction start_int {};
 

@@ -16,6 +16,17 @@ void take_run_signals(CleanUp clean_up);
 // Gives them back as the run found them.
 void give_back_run_signals();
 
+// A stop from the terminal (Ctrl-Z, SIGTSTP) has `suspend` leave the
+// terminal to the shell first, or, when it says the process may not stop
+// yet, waits for stop_now; on continuing (SIGCONT, or at once where
+// nothing stops the process) `resume` sets the terminal again as the run
+// had it. Both are safe in a signal handler. A SIGTSTP ignored by whoever
+// started us stays ignored.
+using Suspend = bool (*)();
+void take_stop_signals(Suspend suspend, CleanUp resume);
+// The stop that `suspend` put off, now.
+void stop_now();
+
 // Ctrl-C around the runs of several files: it reaches the file's run, which
 // ends cleanly by it, while the command waits for that end; each run
 // starts with Ctrl-C as the command found it; at the end the command is

@@ -33,6 +33,10 @@ void write_native_terminal(intptr_t terminal, const char* bytes, size_t count) {
   write_all(int(terminal), bytes, count);
 }
 
+bool native_terminal_in_foreground(intptr_t terminal) {
+  return tcgetpgrp(int(terminal)) == getpgrp();
+}
+
 // The display is the controlling terminal (/dev/tty, which names no device
 // of its own); a descriptor is that terminal when it is the controlling
 // terminal of this process's session.

@@ -34,6 +34,7 @@ class HostScreen final : public DisplayServices {
   void write_standard_output(const uint8_t* bytes, size_t count) {
     display_.forget_cursor();
     if (!joined()) return output_.write(bytes, count);
+    Busy busy(this);
     echo_.write(bytes, count, &HostScreen::echo_sink, this);
     echo_.end_sequence();
   }
@@ -59,11 +60,23 @@ class HostScreen final : public DisplayServices {
   // ANSI console shows it, anywhere else byte for byte.
   void console_output(const uint8_t* bytes, size_t count);
   // Everything still held for standard output goes out.
-  void flush() { output_.flush(); }
+  void flush() {
+    Busy busy(this);
+    output_.flush();
+  }
   // Everything held goes out and the terminals are left usable.
   void end();
   // The terminal left usable; safe in a signal handler.
   void leave_display() { display_.leave(); }
+  // Around a stop of the process (Ctrl-Z); both safe in a signal handler.
+  // Whether the process may stop now: the terminal then has every byte
+  // of the run so far, which ends between two sequences, and is left
+  // usable. Not while an operation of the screen is under way, whose
+  // bytes may stand half on the terminal: `stop` is called at its end
+  // instead, to stop the process then.
+  bool suspend_display();
+  void resume_display() { display_.resume(echo_.wrap_off()); }
+  void defer_stops_to(void (*stop)()) { stop_ = stop; }
 
   // The display concern: each operation after everything written to
   // standard output so far (StandardOutput::before_display).
@@ -90,12 +103,31 @@ class HostScreen final : public DisplayServices {
     write_native_standard_output(bytes, count);
   }
   bool joined() const { return output_.display_joined(); }
+  // An operation that writes to the display's terminal is under way; a
+  // stop asked meanwhile comes at its end.
+  class Busy {
+   public:
+    explicit Busy(HostScreen* screen) : screen_(screen) { ++screen_->busy_; }
+    ~Busy() {
+      if (--screen_->busy_ == 0 && screen_->stop_asked_) screen_->stop_at_rest();
+    }
+    Busy(const Busy&) = delete;
+    Busy& operator=(const Busy&) = delete;
+
+   private:
+    HostScreen* screen_;
+  };
+  void stop_at_rest();
 
   StandardOutput output_;
   bool filtered_ = false;  // standard output is a terminal but not the display
   TerminalDisplay display_;
   // The echo on a joined terminal; all of standard output on a filtered one.
   TerminalEcho echo_{GlyphEncoding::kRaw};
+  volatile int busy_ = 0;
+  volatile bool stop_asked_ = false;
+  volatile bool ended_ = false;
+  void (*stop_)() = nullptr;
 };
 
 }  // namespace huecoat

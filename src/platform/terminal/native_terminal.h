@@ -15,6 +15,9 @@ bool native_terminal_size(intptr_t terminal, unsigned* columns, unsigned* rows);
 // All of the bytes to the terminal, as far as it takes them; a terminal that
 // went away draws nothing more. Safe in a signal handler.
 void write_native_terminal(intptr_t terminal, const char* bytes, size_t count);
+// Whether this process is in the terminal's foreground (may draw on it
+// after a stop). Safe in a signal handler.
+bool native_terminal_in_foreground(intptr_t terminal);
 // Whether the file behind `handle` (a DOS handle: standard output, say) is
 // this same terminal.
 bool native_terminal_is(intptr_t terminal, int handle);

@@ -72,6 +72,7 @@ void TerminalDisplay::set_cursor(uint8_t row, uint8_t column) {
 
 void TerminalDisplay::set_cursor_shape(uint16_t shape) {
   if (!drawable()) return;
+  cursor_hidden_ = shape == kCursorHidden;
   if (shape == kCursorHidden)
     add("\x1b[?25l");
   else
@@ -158,6 +159,26 @@ void TerminalDisplay::leave() {
   // off is back on.
   static const char kLeave[] = "\x18\0337\x1b[r\0338\x1b[0m\x1b[?25h\x1b[?7h";
   write_native_terminal(terminal_, kLeave, sizeof kLeave - 1);
+}
+
+// The DECSC of leave() keeps the cursor and the rendition in effect at the
+// stop, as the terminal has them: the run's own idea of them may be ahead
+// of the terminal, by the bytes it holds for its next write.
+void TerminalDisplay::suspend() {
+  if (!drawable()) return;
+  leave();
+  suspended_ = true;
+}
+
+void TerminalDisplay::resume(bool wrap_off) {
+  if (!suspended_ || !native_terminal_in_foreground(terminal_)) return;
+  suspended_ = false;
+  static const char kBack[] = "\0338";
+  static const char kHidden[] = "\x1b[?25l";
+  static const char kNoWrap[] = "\x1b[?7l";
+  write_native_terminal(terminal_, kBack, sizeof kBack - 1);
+  if (cursor_hidden_) write_native_terminal(terminal_, kHidden, sizeof kHidden - 1);
+  if (wrap_off) write_native_terminal(terminal_, kNoWrap, sizeof kNoWrap - 1);
 }
 
 // Cells from (row, column) on, no further than the right edge: the terminal

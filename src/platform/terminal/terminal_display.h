@@ -28,6 +28,14 @@ class TerminalDisplay {
   // Leaves the terminal usable: cursor shown, no scroll region, no colour.
   // Safe to call from a signal handler.
   void leave();
+  // Around a stop of the process (Ctrl-Z): the terminal is left usable for
+  // the shell, its cursor and rendition saved in the terminal itself; on
+  // continuing they come back, with the cursor hidden again if the run hid
+  // it and the wrap off if the echo switched it off. Safe in a signal
+  // handler; `resume` does nothing unless `suspend` came first and the
+  // process is the terminal's foreground again.
+  void suspend();
+  void resume(bool wrap_off);
 
   // Something other than the display wrote to the terminal (the echo):
   // where its cursor stands is no longer known.
@@ -67,6 +75,8 @@ class TerminalDisplay {
 
   intptr_t terminal_ = -1;  // the host's handle of the terminal; -1: none
   bool addressable_ = true;
+  bool cursor_hidden_ = false;
+  volatile bool suspended_ = false;
   uint8_t width_ = 80;
   uint8_t height_ = 25;
   bool rendition_plain_ = false;

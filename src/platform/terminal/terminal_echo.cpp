@@ -41,6 +41,7 @@ void TerminalEcho::write(const uint8_t* bytes, size_t count, Sink sink, void* co
       case ConsoleOp::kSetMode:
       case ConsoleOp::kResetMode:
         if (op.parameter_count == 1 && op.parameters[0] == kWrapMode) {
+          wrap_off_ = op.kind == ConsoleOp::kResetMode;
           if (op.kind == ConsoleOp::kSetMode)
             sink(context, kWrapOn, sizeof kWrapOn);
           else

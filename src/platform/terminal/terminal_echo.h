@@ -24,6 +24,9 @@ class TerminalEcho {
   // default: its last SGR held only zeros and no restore of the cursor
   // came after it. Not known before its first SGR.
   bool rendition_plain() const { return rendition_plain_; }
+  // Whether the bytes so far switched the terminal's wrap at the right
+  // edge off (the console's mode 7).
+  bool wrap_off() const { return wrap_off_; }
   // A sequence the bytes so far left open is dropped.
   void end_sequence() { console_.reset(); }
 
@@ -31,6 +34,7 @@ class TerminalEcho {
   AnsiConsole console_;
   GlyphEncoding encoding_;
   bool rendition_plain_ = false;
+  bool wrap_off_ = false;
 };
 
 }  // namespace huecoat
