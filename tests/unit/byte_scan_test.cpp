@@ -46,7 +46,11 @@ TEST(ByteScan, FindByteFindsTheFirstAtEveryOffset) {
 // The search of a block, which may read kBlockSlack bytes past the range:
 // the bytes there, even the one sought, never count.
 TEST(ByteScan, BlockSearchFindsTheFirstInItsRangeOnly) {
-  for (size_t length = 1; length <= 200; ++length) {
+  std::vector<size_t> lengths;
+  for (size_t length = 1; length <= 200; ++length) lengths.push_back(length);
+  // Around the ends of the pieces sought in line and of the search in line.
+  for (size_t length : {255, 256, 257, 479, 480, 481, 600}) lengths.push_back(length);
+  for (size_t length : lengths) {
     std::vector<uint8_t> block(length + kBlockSlack, 13);
     const uint8_t* p = block.data();
     std::fill(block.begin(), block.begin() + long(length), 'a');
