@@ -300,7 +300,7 @@ def bench_case(directory, original, runs, slow_runs, entries, disk):
     copy_target = os.path.join(directory, "copy.txt")
     entries = entries + [("cp", False, None)]
     series = {name: Series() for name, _, _ in entries}
-    expected, mismatched = None, []
+    expected, expected_size, mismatched = None, None, []
     for run in range(runs):
         order = entries[:] if run % 2 == 0 else entries[::-1]
         for name, slow, argv in order:
@@ -319,10 +319,11 @@ def bench_case(directory, original, runs, slow_runs, entries, disk):
                     os.sync()
                 r = timed(argv("work.txt"), directory)
                 if run == 0:
-                    d = digest(work)
+                    # The floor writes as many bytes as huecoat, not the same.
+                    d = os.path.getsize(work) if name == "floor" else digest(work)
                     if name == "huecoat":
-                        expected = d
-                    elif d != expected:
+                        expected, expected_size = d, os.path.getsize(work)
+                    elif d != (expected_size if name == "floor" else expected):
                         mismatched.append(name)
             series[name].add(r)
     if os.path.exists(work):
@@ -721,10 +722,14 @@ def one_length(directory, huecoat, before, reference, size, runs, callgrind):
     programs = [("huecoat", huecoat)] + ([("before", before)] if before else []) + [("reference", reference)]
     say("\n## Lines all of one length (tmpfs, attribute `31`, %d MiB, %d rounds)\n" % (size, runs))
     say("User time and wall: median (min-max) of the rounds; the ratios to the reference loop taken round by")
-    say("round. Instructions and branches mispredicted (callgrind's model) a line: one run of 16 MiB of")
-    say("the same lines.\n")
+    say("round. The kernel splits a run's time into user and system time by where its clock ticks fell, so")
+    say("the user time of a run that spends most of it in the kernel is coarse; beside it, the wall time")
+    say("beyond the floor's (bench/floor_loop.c: the same reads and writes, no work a line), which is the")
+    say("program's own work measured by the clock. Instructions and branches mispredicted (callgrind's")
+    say("model) a line: one run of 16 MiB of the same lines.\n")
     header = ["lines"] + ["%s user" % n for n, _ in programs] + \
         ["%s / reference, user" % n for n, _ in programs[:-1]] + ["huecoat / reference, wall"] + \
+        ["%s / reference, wall beyond the floor" % n for n, _ in programs[:-1]] + \
         ["instructions a line (%s)" % ", ".join(n for n, _ in programs),
          "mispredicted a line (%s)" % ", ".join(n for n, _ in programs)]
     say("| " + " | ".join(header) + " |")
@@ -734,19 +739,24 @@ def one_length(directory, huecoat, before, reference, size, runs, callgrind):
     for label, length in ONE_LENGTHS:
         original = os.path.join(directory, "one-length-%s.txt" % (length or "random"))
         generate(original, size * MIB, seed=size + (length or 0), line_length=length)
-        series = {n: Series() for n, _ in programs}
+        floor_result = decorated_result(directory, original, huecoat, "31")
+        runs_of = programs + [("floor", None)]
+        series = {n: Series() for n, _ in runs_of}
         expected, mismatched = None, []
         for run in range(runs):
-            for name, program in (programs if run % 2 == 0 else programs[::-1]):
+            for name, program in (runs_of if run % 2 == 0 else runs_of[::-1]):
                 fresh_copy(original, work)
-                series[name].add(timed([program, "work.txt", "31"], directory))
-                if run == 0:
+                argv = [FLOOR, "work.txt", floor_result] if program is None else [program, "work.txt", "31"]
+                series[name].add(timed(argv, directory))
+                if run == 0 and program is not None:
                     d = digest(work)
                     if expected is None:
                         expected = d
                     elif d != expected:
                         mismatched.append(name)
         os.unlink(original)
+        os.unlink(floor_result)
+        beyond = {n: [w - f for w, f in zip(series[n].wall, series["floor"].wall)] for n, _ in programs}
         counts = {}
         if callgrind:
             small = os.path.join(directory, "one-length-cg.txt")
@@ -762,12 +772,17 @@ def one_length(directory, huecoat, before, reference, size, runs, callgrind):
         row += [spread(series[n].user) for n, _ in programs]
         row += [ratio_spread(user_ratios[n]) for n, _ in programs[:-1]]
         row += [ratio_spread(pair_ratios(series["huecoat"].wall, ref.wall))]
+        row += [ratio_spread(pair_ratios(beyond[n], beyond["reference"])) for n, _ in programs[:-1]]
         row += [" / ".join("%.0f" % counts[n][0] for n, _ in programs) if counts else "-",
                 " / ".join("%.2f" % counts[n][1] for n, _ in programs) if counts else "-"]
         say("| " + " | ".join(row) + " |")
-        goals.append(("%s, %s: huecoat / reference loop, user time" % ("lines of " + label if length else "lines of random length", "%d MiB" % size),
+        what = "lines of " + label if length else "lines of random length"
+        goals.append(("%s, %d MiB: huecoat / reference loop, user time" % (what, size),
                       user_ratios["huecoat"], GOAL_ONE_LENGTH_USER,
                       pair_ratios(series["before"].user, ref.user) if before else None))
+        goals.append(("%s, %d MiB: huecoat / reference loop, wall beyond the floor" % (what, size),
+                      pair_ratios(beyond["huecoat"], beyond["reference"]), GOAL_ONE_LENGTH_USER,
+                      pair_ratios(beyond["before"], beyond["reference"]) if before else None))
     if before:
         say("\n\"before\": %s." % before_label)
     if os.path.exists(work):

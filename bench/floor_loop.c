@@ -3,17 +3,20 @@
  *   floor_loop FILE RESULT   (standard output: the echo, redirected)
  *
  * Reads FILE in 1 MiB blocks, as the programs measured read it, and writes
- * the bytes they write: those of RESULT (the decorated text, made before
- * the run and mapped into memory, so that nothing is worked out line by
- * line), each block to the scratch file "temp" and the same block to
- * standard output after the credit. Starts the write-back every 8 MiB
- * (sync_file_range), flushes the scratch file and the directory, and gives
- * "temp" the target's name. Not part of the product. */
+ * as many bytes as they write, in step with the reads: the bytes of RESULT
+ * (the decorated text, made before the run), its first MiB held in memory
+ * and written over and over, so that nothing is worked out line by line
+ * and every byte written comes from memory the processor holds (as a
+ * program's own output block does). Each block goes to the scratch file
+ * "temp" and the same block to standard output after the credit. Starts the
+ * write-back every 8 MiB (sync_file_range), flushes the scratch file and
+ * the directory, and gives "temp" the target's name: FILE then holds as
+ * many bytes as the run's result, its first MiB the same. Not part of the
+ * product. */
 #define _GNU_SOURCE
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -47,9 +50,15 @@ int main(int argc, char** argv) {
   struct stat st;
   if (result < 0 || fstat(result, &st) != 0) fail(argv[2]);
   size_t size = (size_t)st.st_size;
-  const char* out =
-      size == 0 ? NULL : mmap(NULL, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, result, 0);
-  if (out == MAP_FAILED) fail("mmap");
+  char* out = malloc(BLOCK);
+  if (out == NULL) fail("malloc");
+  size_t held = 0;
+  while (held < BLOCK) {
+    ssize_t n = read(result, out + held, BLOCK - held);
+    if (n < 0) fail(argv[2]);
+    if (n == 0) break;
+    held += (size_t)n;
+  }
   close(result);
 
   int in = open(argv[1], O_RDONLY);
@@ -71,15 +80,17 @@ int main(int argc, char** argv) {
     size_t upto =
         n == 0 || in_size <= 0 ? size : (size_t)((double)size * (double)got / (double)in_size);
     if (upto > size) upto = size;
-    if (upto > done) {
-      write_all(temp, out + done, upto - done);
-      write_all(1, out + done, upto - done);
-      since_sync += upto - done;
+    while (upto > done) {
+      size_t at = done % held, piece = upto - done;
+      if (piece > held - at) piece = held - at;
+      write_all(temp, out + at, piece);
+      write_all(1, out + at, piece);
+      since_sync += piece;
+      done += piece;
       if (since_sync >= 8 * BLOCK) {
-        sync_file_range(temp, (off_t)(upto - since_sync), (off_t)since_sync, SYNC_FILE_RANGE_WRITE);
+        sync_file_range(temp, (off_t)(done - since_sync), (off_t)since_sync, SYNC_FILE_RANGE_WRITE);
         since_sync = 0;
       }
-      done = upto;
     }
     if (n == 0) break;
   }
