@@ -93,7 +93,10 @@ class FileServices {
   // Binds the file open for reading under `handle` as the target: the file
   // itself and the directory entry that names it now. The binding outlasts
   // the handle's close. Access denied (the entry cannot be told apart;
-  // 59h: lock violation, another run holds the file), too many open files.
+  // 59h: lock violation, another run holds the file; sharing violation,
+  // another program holds it open for writing), too many open files, path
+  // not found (a host's output file has no directory), invalid handle (a
+  // host's output stream is closed).
   virtual DosError bind_target(uint16_t handle) = 0;
   // Binds the file that create_new has just made under `name` and `handle`
   // as the scratch file: the only file a replacement ever moves. The file
@@ -112,11 +115,12 @@ class FileServices {
   // untouched. The new file takes the target's owner where permitted, its
   // mode and its other rights before it takes the name. Access denied (the
   // entry no longer designates the target or the scratch file; read-only,
-  // immutable, sticky, busy; 59h: lock violation), disk full (the disk or
-  // the quota), not same device (another file system); invalid function,
-  // file not found or path not found for a failure that has no DOS name,
-  // after which the target may already be the new file (its directory
-  // could not be made to last).
+  // immutable, sticky, busy; 59h: lock violation; sharing violation:
+  // another program wrote the target or opened it for writing, which a
+  // host may learn only after the replacement, when what it wrote went to
+  // the replaced file), disk full (the disk or the quota), not same device (another file system);
+  // invalid function, file not found or path not found for a failure that has no DOS name, after
+  // which the target may already be the new file (its directory could not be made to last).
   virtual DosError replace_bound() = 0;
   // Removes the bound scratch file, by identity where the platform can tell
   // it (never a file that merely bears its name now), and forgets it.
@@ -207,12 +211,13 @@ inline constexpr PossibleError kRemove[] = {
     {E::kFileNotFound, 0}, {E::kPathNotFound, 0}, {E::kAccessDenied, 0}};
 inline constexpr PossibleError kRename[] = {
     {E::kFileNotFound, 0}, {E::kPathNotFound, 0}, {E::kAccessDenied, 0}, {E::kNotSameDevice, 0}};
-inline constexpr PossibleError kBind[] = {
-    {E::kAccessDenied, 0}, {E::kAccessDenied, kLock}, {E::kTooManyOpenFiles, 0}};
+inline constexpr PossibleError kBind[] = {{E::kAccessDenied, 0},        {E::kAccessDenied, kLock},
+                                          {E::kAccessDenied, kSharing}, {E::kTooManyOpenFiles, 0},
+                                          {E::kPathNotFound, 0},        {E::kInvalidHandle, 0}};
 inline constexpr PossibleError kReplaceBound[] = {
-    {E::kAccessDenied, 0},  {E::kAccessDenied, kLock}, {E::kDiskFull, 0},
-    {E::kNotSameDevice, 0}, {E::kInvalidFunction, 0},  {E::kFileNotFound, 0},
-    {E::kPathNotFound, 0}};
+    {E::kAccessDenied, 0}, {E::kAccessDenied, kLock}, {E::kAccessDenied, kSharing},
+    {E::kDiskFull, 0},     {E::kNotSameDevice, 0},    {E::kInvalidFunction, 0},
+    {E::kFileNotFound, 0}, {E::kPathNotFound, 0}};
 template <size_t N>
 constexpr PossibleErrors of(const PossibleError (&list)[N]) {
   return PossibleErrors{list, N};

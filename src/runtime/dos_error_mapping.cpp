@@ -50,6 +50,9 @@ uint8_t open_input_error(DosError error) {
       return kPathNotFound;
     case DosError::kAccessDenied:
       return access_denied_error();
+    // No handle free is no missing file: the file may well be there.
+    case DosError::kTooManyOpenFiles:
+      return kTooManyFiles;
     default:
       return kFileNotFound;
   }
@@ -103,7 +106,16 @@ uint8_t replace_error(DosError error) {
 }
 
 uint8_t bind_error(DosError error) {
-  return error == DosError::kTooManyOpenFiles ? kTooManyFiles : access_denied_error();
+  switch (error) {
+    case DosError::kTooManyOpenFiles:
+      return kTooManyFiles;
+    case DosError::kPathNotFound:
+      return kPathNotFound;
+    case DosError::kInvalidHandle:
+      return kBadFileNameOrNumber;
+    default:
+      return access_denied_error();
+  }
 }
 
 uint8_t delete_error(DosError error) {

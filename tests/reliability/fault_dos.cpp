@@ -179,6 +179,7 @@ int expected_error(Role role, const Fault& f) {
     case Role::kOpenInput:
       if (e == DosError::kPathNotFound) return kPathNotFound;
       if (e == DosError::kAccessDenied) return access_error(f);
+      if (e == DosError::kTooManyOpenFiles) return kTooManyFiles;
       return kFileNotFound;
     case Role::kOpenOther:
       if (e == DosError::kPathNotFound) return kPathNotFound;
@@ -201,7 +202,10 @@ int expected_error(Role role, const Fault& f) {
       return access_error(f);
     case Role::kBindScratch:
     case Role::kBindTarget:
-      return e == DosError::kTooManyOpenFiles ? kTooManyFiles : access_error(f);
+      if (e == DosError::kTooManyOpenFiles) return kTooManyFiles;
+      if (e == DosError::kPathNotFound) return kPathNotFound;
+      if (e == DosError::kInvalidHandle) return kBadFileNameOrNumber;
+      return access_error(f);
     case Role::kRead:
     case Role::kWrite:
     case Role::kSeek:

@@ -6,10 +6,10 @@ set -euo pipefail
 root="$1"
 status=0
 
-# Linux's own: O_PATH, /proc, renameat2, the extended attribute calls and
+# Linux's own: O_PATH, O_TMPFILE, leases and their signal, /proc, renameat2, the extended attribute calls and
 # their errors, the linker's load symbol, sync_file_range, Linux's headers,
 # the GNU extensions switched on by hand.
-linux_only='O_PATH|/proc/|xattr|ENODATA|__executable_start|sync_file_range|renameat2|RENAME_NOREPLACE|<linux/|_GNU_SOURCE'
+linux_only='O_PATH|O_TMPFILE|F_SETLEASE|F_GETLEASE|F_SETSIG|AT_EMPTY_PATH|/proc/|xattr|ENODATA|__executable_start|sync_file_range|renameat2|RENAME_NOREPLACE|<linux/|_GNU_SOURCE'
 while IFS=: read -r file line text; do
   case "$(basename "$file")" in
     linux_*) ;;

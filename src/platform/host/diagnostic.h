@@ -18,6 +18,7 @@ struct RunFacts {
   bool no_words = false;    // nothing but blanks on the command line
   std::string directory;    // where the scratch file is made
   std::string name_reason;  // why the host refused the file word, when it did
+  std::string files_note;   // what the file services found beyond the error, when they did
 };
 
 // The diagnostic for `outcome`. After a normal end, the notes of what the

@@ -72,6 +72,9 @@ void fill_standard_handles() {
 }  // namespace
 
 PosixFiles::PosixFiles(const RunRequest& request, PosixConsole& console) : console_(console) {
+  // With -o - the coloured text goes to standard output: one closed at the
+  // start would take it nowhere (the run fails before reading anything).
+  output_closed_ = request.output == "-" && fcntl(STDOUT_FILENO, F_GETFD) < 0 && errno == EBADF;
   fill_standard_handles();
   // The host finds the file; the run is given its name in the DOS view.
   if (request.names_file)
@@ -296,20 +299,51 @@ DosError PosixFiles::create_new(const char* name, uint8_t, uint16_t* handle) {
   // The directory first: without a descriptor for it nothing is created.
   int directory = view_directory();
   if (directory < 0) return fail(errno);
-  // A name of its own, made exclusively and for its owner alone; nothing
-  // that appears under it meanwhile is followed. The new file is this
-  // run's from the moment it exists: no signal comes between its creation
-  // and the record that lets the run remove it. Readable, for -o -, whose
-  // text is read back from it.
+  // Where the file system allows it, a file with no name at all: a run
+  // that is killed leaves nothing, and nobody can open it meanwhile. It
+  // gets its name only to take the target's place.
+  sigset_t ending, before;
+  sigfillset(&ending);
+  sigprocmask(SIG_BLOCK, &ending, &before);
+  int unnamed = open_unnamed(directory);
+  int unnamed_error = unnamed < 0 ? errno : 0;
+  struct stat st;
+  if (unnamed >= 0 && fstat(unnamed, &st) != 0) {
+    unnamed_error = errno;
+    ::close(unnamed);
+    unnamed = -1;
+  }
+  if (unnamed >= 0) {
+    Bound made;
+    made.directory = directory;
+    made.device = st.st_dev;
+    made.inode = st.st_ino;
+    scratch_ = made;
+    scratch_handle_ = unnamed;
+    scratch_unnamed_ = true;
+    scratch_done_ = 0;
+    scratch_made_ = 1;
+  }
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+  if (unnamed >= 0) {
+    *handle = uint16_t(unnamed);
+    return DosError::kNone;
+  }
+  if (!refuses_unnamed(unnamed_error)) return fail(unnamed_error);
+  // Else a name of its own, made exclusively and for its owner alone;
+  // nothing that appears under it meanwhile is followed. The new file is
+  // this run's from the moment it exists: no signal comes between its
+  // creation and the record that lets the run remove it. Readable, for
+  // -o -, whose text is read back from it.
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string made_name = scratch_entry_name(static_cast<unsigned long>(getpid()), random_bits());
-    sigset_t ending, before;
-    sigfillset(&ending);
     sigprocmask(SIG_BLOCK, &ending, &before);
     int fd = openat(directory, made_name.c_str(),
                     O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
     int error = fd < 0 ? errno : 0;
-    struct stat st;
+    // The directory is held open, so it is there: it takes no new entries
+    // (/proc, say).
+    if (error == ENOENT) error = EACCES;
     if (fd >= 0 && fstat(fd, &st) != 0) {
       // Made a moment ago and not yet known by identity: it goes at once.
       error = errno;
@@ -336,6 +370,44 @@ DosError PosixFiles::create_new(const char* name, uint8_t, uint16_t* handle) {
     return DosError::kNone;
   }
   return fail(EEXIST);
+}
+
+int PosixFiles::link_scratch() {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = scratch_entry_name(static_cast<unsigned long>(getpid()), random_bits());
+    // Known before it exists, so that a failed run removes it.
+    snprintf(scratch_.entry, sizeof scratch_.entry, "%s", name.c_str());
+    snprintf(scratch_entry_, sizeof scratch_entry_, "%s", name.c_str());
+    if (link_descriptor(scratch_.file, scratch_.directory, scratch_.entry) == 0) return 0;
+    int error = errno;
+    scratch_.entry[0] = 0;
+    scratch_entry_[0] = 0;
+    if (error != EEXIST) return error;
+  }
+  return EEXIST;
+}
+
+int PosixFiles::name_scratch(const char* entry, bool replacing) {
+  // From the scratch file's first name to the one it takes, no signal ends
+  // the run: only a SIGKILL in those few instructions can leave it behind.
+  sigset_t ending, before;
+  sigfillset(&ending);
+  sigprocmask(SIG_BLOCK, &ending, &before);
+  int error = 0;
+  if (scratch_unnamed_ && !replacing) {
+    // Linked where nothing bears the name, never over a file.
+    if (link_descriptor(scratch_.file, target_.directory, entry) != 0) error = errno;
+  } else {
+    if (scratch_unnamed_) error = link_scratch();
+    int done = 0;
+    if (error == 0)
+      done = replacing ? renameat(scratch_.directory, scratch_.entry, target_.directory, entry)
+                       : rename_new(scratch_.directory, scratch_.entry, target_.directory, entry);
+    if (error == 0 && done != 0) error = errno;
+  }
+  if (error == 0) scratch_done_ = 1;
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+  return error;
 }
 
 DosError PosixFiles::close(uint16_t handle) {

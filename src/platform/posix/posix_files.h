@@ -61,6 +61,9 @@ class PosixFiles : public FileServices {
   // The scratch file removed by identity unless it took the target's
   // place; safe in a signal handler.
   void remove_bound_scratch();
+  // What a failed call found beyond its DOS error, said in the diagnostic
+  // in place of the error's own advice; "" when there is nothing more.
+  const std::string& failure_note() const { return failure_note_; }
 
   // A file known by identity: a descriptor of it, the directory that held
   // its entry when it was bound, and that entry's name.
@@ -88,12 +91,37 @@ class PosixFiles : public FileServices {
   DosError take_target_rights();
   // A DOS error for a failed step of the replacement.
   DosError replace_failure(int error_number);
-  // With -o: the output file (made empty when there is none yet) becomes
-  // the file that the scratch file replaces; the target is only read. The
-  // output that is the target itself leaves the run in place.
+  // With -o: the output file becomes the file that the scratch file
+  // replaces; the target is only read. An output that does not exist yet
+  // is bound as its directory and name, and comes into being only when the
+  // scratch file takes that name. The output that is the target itself
+  // leaves the run in place.
   DosError bind_output();
+  // The output's name, which nothing bears yet, given to the scratch file.
+  DosError make_output();
   // With -o -: the scratch file's text to standard output.
   DosError copy_to_output();
+  // The read lease on the file to be replaced, where the system gives one;
+  // refused while another program holds the file open for writing.
+  DosError lease_target();
+  // What another program did to the file to be replaced since it was
+  // bound, as the diagnostic tells it: it opened it for writing (the lease
+  // broke) or wrote it (its size or times moved); "" when nothing. After
+  // the replacement (`replaced`) the held file is the one that was
+  // replaced, whose change time the rename itself moved.
+  std::string disturbance(bool replaced);
+  // The scratch file given the name `entry` in the target's directory,
+  // where it replaces the file of that name (`replacing`) or where nothing
+  // may bear it yet: an unnamed one is linked there (given a scratch name
+  // first to replace a file), a named one renamed. 0, or the errno of the
+  // step that failed.
+  int name_scratch(const char* entry, bool replacing);
+  // The unnamed scratch file linked under a fresh scratch name beside it.
+  int link_scratch();
+  // Whether the scratch file has no name but its own, or none.
+  bool scratch_alone();
+  // "the file", or "the output file" with -o.
+  const char* replaced_file() const;
 
   // Opens the target of the view: the file that the file word found, in
   // the directory that holds it (a link's own file, in its own directory).
@@ -115,9 +143,13 @@ class PosixFiles : public FileServices {
   ino_t target_inode_ = 0;
   char scratch_entry_[64] = {};
   Bound target_, scratch_;
-  std::string output_;                     // -o's file, as the host names it; empty in place
-  int output_stream_ = -1;                 // -o -: the standard output the run began with
-  volatile sig_atomic_t output_made_ = 0;  // the empty output is the run's to remove
+  std::string output_;            // -o's file, as the host names it; empty in place
+  int output_stream_ = -1;        // -o -: the standard output the run began with
+  bool output_closed_ = false;    // -o -: the run began with standard output closed
+  bool output_new_ = false;       // -o's file does not exist yet: target_ is its name alone
+  bool leased_ = false;           // target_ is held under a read lease
+  bool scratch_unnamed_ = false;  // the scratch file has no name until it is placed
+  std::string failure_note_;
   // The handle create_new gave the scratch file, while it is open.
   volatile sig_atomic_t scratch_handle_ = -1;
   volatile sig_atomic_t scratch_made_ = 0;  // create_new made it: the run's to remove

@@ -113,6 +113,7 @@ void PosixProcess::end_process(uint8_t exit_code, const RunOutcome& outcome) {
   if (outcome.error != 0 || outcome.converted_line_ends || outcome.already_coloured) {
     RunFacts facts = facts_;
     facts.directory = files_.scratch_directory();
+    facts.files_note = files_.failure_note();
     if (outcome.error != refusal_error(files_.name().verdict)) facts.name_reason.clear();
     std::string text = diagnostic(outcome, facts, terminal_glyph_encoding());
     write_all(STDERR_FILENO, text.data(), text.size());

@@ -5,11 +5,14 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <string>
 
 #include "platform/posix/posix_files.h"
 #include "platform/posix/system_specific.h"
@@ -71,17 +74,14 @@ bool same_time(const struct timespec& a, const struct timespec& b) {
   return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
-// Whether the file was written (or truncated, or had its times set) after
-// it was bound.
-bool changed_since_bound(const struct stat& now, const PosixFiles::Bound& b) {
-  return now.st_size != b.size || !same_time(now.st_mtim, b.modified) ||
-         !same_time(now.st_ctim, b.changed);
-}
-
 }  // namespace
 
 DosError PosixFiles::bind_target(uint16_t handle) {
   extended_ = uint16_t(DosError::kAccessDenied);
+  if (output_closed_) {
+    failure_note_ = "standard output is closed, and -o - writes the coloured text there";
+    return DosError::kInvalidHandle;
+  }
   // Another run of this program on the same file waits for none: it is
   // refused, as DOS refuses a locked file. A file system without locks
   // keeps the check of the file's state at the end.
@@ -94,21 +94,83 @@ DosError PosixFiles::bind_target(uint16_t handle) {
     extended_ = uint16_t(error);
     return error;
   }
-  if (!output_.empty() && output_ != "-") return bind_output();
+  if (output_ == "-") return DosError::kNone;
+  if (!output_.empty()) error = bind_output();
+  return error != DosError::kNone ? error : lease_target();
+}
+
+const char* PosixFiles::replaced_file() const {
+  return output_.empty() ? "the file" : "the output file";
+}
+
+DosError PosixFiles::lease_target() {
+  if (target_.file < 0) return DosError::kNone;
+  int error = take_read_lease(target_.file);
+  if (error == 0) {
+    leased_ = true;
+  } else if (error == EAGAIN) {
+    extended_ = uint16_t(DosError::kSharingViolation);
+    failure_note_ = std::string("another program holds ") + replaced_file() +
+                    " open for writing, and what it wrote after the coloured text took its "
+                    "place would be lost; nothing was changed: run again when that program has "
+                    "closed it";
+    return DosError::kAccessDenied;
+  }
+  // Where no lease is given (another owner's file, NFS, some FUSE file
+  // systems), the file's size and times tell of a writer instead, looked
+  // at once more after the replacement.
   return DosError::kNone;
+}
+
+std::string PosixFiles::disturbance(bool replaced) {
+  struct stat now;
+  bool opened = leased_ && !holds_read_lease(target_.file);
+  bool written = fstat(target_.file, &now) != 0 || now.st_size != target_.size ||
+                 !same_time(now.st_mtim, target_.modified) ||
+                 (!replaced && !same_time(now.st_ctim, target_.changed));
+  if (!opened && !written) return "";
+  std::string what = std::string("another program ") + (opened ? "opened " : "wrote to ") +
+                     replaced_file() + (opened ? " for writing" : "");
+  if (!replaced)
+    return what +
+           " while it was coloured; nothing was replaced: run again when that program "
+           "is done";
+  std::string note = what + " just as the coloured text took its place: " + replaced_file() +
+                     " is coloured, but what that program " +
+                     (opened ? "writes through that open goes" : "wrote then went") +
+                     " to the file that was replaced, and is lost";
+  if (now.st_size != target_.size)
+    note += " (that file had " + std::to_string(target_.size) + " bytes when it was read, " +
+            std::to_string(now.st_size) + " at the end)";
+  return note;
 }
 
 DosError PosixFiles::bind_output() {
   int flags = O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
   int fd = ::open(output_.c_str(), flags);
-  bool made = false;
+  struct stat st;
   if (fd < 0 && errno == ENOENT) {
-    // A new file gets the rights that any new file would get here.
-    fd = ::open(output_.c_str(), flags | O_CREAT | O_EXCL, 0666);
-    made = fd >= 0;
+    // A link that leads nowhere is not followed to make a file there.
+    if (lstat(output_.c_str(), &st) == 0) return DosError::kAccessDenied;
+    // A new file: its directory and its name, which it takes at the end.
+    size_t cut = output_.find_last_of('/');
+    std::string parent = cut == std::string::npos ? "." : cut == 0 ? "/" : output_.substr(0, cut);
+    std::string entry = cut == std::string::npos ? output_ : output_.substr(cut + 1);
+    Bound output;
+    if (entry.empty() || entry.size() >= sizeof output.entry) return DosError::kAccessDenied;
+    output.directory = open_directory(parent.c_str());
+    if (output.directory < 0) {
+      if (errno == EMFILE || errno == ENFILE) return DosError::kTooManyOpenFiles;
+      failure_note_ = "the output file's directory does not exist";
+      return DosError::kPathNotFound;
+    }
+    snprintf(output.entry, sizeof output.entry, "%s", entry.c_str());
+    ::close(target_.file);
+    target_ = output;
+    output_new_ = true;
+    return DosError::kNone;
   }
   if (fd < 0) return fail(errno);
-  struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
     return DosError::kAccessDenied;
@@ -116,6 +178,18 @@ DosError PosixFiles::bind_output() {
   if (same_identity(st, target_)) {
     ::close(fd);
     return DosError::kNone;
+  }
+  // The file that the run's own standard output or error writes to would
+  // get the run's own text mixed into it.
+  for (int standard : {STDOUT_FILENO, STDERR_FILENO}) {
+    struct stat other;
+    if (fstat(standard, &other) == 0 && other.st_dev == st.st_dev && other.st_ino == st.st_ino) {
+      ::close(fd);
+      failure_note_ = std::string("the output file is the run's own standard ") +
+                      (standard == STDOUT_FILENO ? "output" : "error") +
+                      ": -o - gives the coloured text on standard output";
+      return DosError::kAccessDenied;
+    }
   }
   // The file a link leads to, in its own directory: the link stays a link.
   char path[PATH_MAX];
@@ -129,14 +203,12 @@ DosError PosixFiles::bind_output() {
   DosError error = directory < 0 ? fail(errno) : bind_file(fd, directory, slash + 1, &output);
   ::close(fd);
   if (error != DosError::kNone) {
-    if (made) unlink(output_.c_str());
     if (directory >= 0) ::close(directory);
     return error;
   }
   // The target's directory is the view's, which the scratch file shares.
   ::close(target_.file);
   target_ = output;
-  output_made_ = made;
   return DosError::kNone;
 }
 
@@ -148,7 +220,19 @@ DosError PosixFiles::copy_to_output() {
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return fail(errno);
     if (n == 0) break;
-    if (!write_all(output_stream_, buffer, size_t(n))) return fail(errno);
+    if (!write_all(output_stream_, buffer, size_t(n))) {
+      int error = errno;
+      if (error == EPIPE) {
+        // The reader stopped reading (a pager that quit, head): the run
+        // ends as any filter's then does, by SIGPIPE, the file untouched.
+        remove_bound_scratch();
+        console_.end();
+        signal(SIGPIPE, SIG_DFL);
+        raise(SIGPIPE);
+        _exit(128 + SIGPIPE);
+      }
+      return replace_failure(error);
+    }
     at += n;
   }
   remove_bound_scratch();
@@ -165,6 +249,7 @@ DosError PosixFiles::bind_scratch(uint16_t handle, const char*) {
   int file = fcntl(handle, F_DUPFD_CLOEXEC, 3);
   if (file < 0) return bind_failure(errno);
   scratch_.file = file;
+  if (scratch_unnamed_) return st.st_nlink == 0 ? DosError::kNone : DosError::kAccessDenied;
   return designates(scratch_.directory, scratch_.entry, scratch_) ? DosError::kNone
                                                                   : DosError::kAccessDenied;
 }
@@ -203,40 +288,72 @@ DosError PosixFiles::take_target_rights() {
   return error == 0 ? DosError::kNone : fail(error);
 }
 
+// Whether the scratch file is still the run's alone: an unnamed one has
+// no name yet, a named one only its own; a link made to it elsewhere
+// during the run would read it outside the target's directory once it has
+// the target's rights.
+bool PosixFiles::scratch_alone() {
+  struct stat scratch;
+  if (fstat(scratch_.file, &scratch) != 0) return false;
+  if (scratch_unnamed_) return scratch.st_nlink == 0;
+  return scratch.st_nlink == 1 && designates(scratch_.directory, scratch_.entry, scratch_);
+}
+
 DosError PosixFiles::replace_bound() {
   extended_ = uint16_t(DosError::kAccessDenied);
-  if (target_.file < 0 || scratch_.file < 0 || scratch_done_) return DosError::kAccessDenied;
+  if (scratch_.file < 0 || scratch_done_) return DosError::kAccessDenied;
   if (output_ == "-") return copy_to_output();
+  if (output_new_) return make_output();
+  if (target_.file < 0) return DosError::kAccessDenied;
   struct stat target;
   if (fstat(target_.file, &target) != 0) return fail(errno);
   if (is_read_only(target)) return DosError::kAccessDenied;
-  // Both entries must still be the files bound at open.
-  if (!designates(target_.directory, target_.entry, target_) ||
-      !designates(scratch_.directory, scratch_.entry, scratch_))
+  // Both files must still be as bound at open.
+  if (!designates(target_.directory, target_.entry, target_) || !scratch_alone())
     return DosError::kAccessDenied;
-  // The scratch file is about to take the target's rights: by then it must
-  // have no name but the one that takes the target's place, or a link made
-  // to it elsewhere during the run would read it outside the target's
-  // directory.
-  struct stat scratch;
-  if (fstat(scratch_.file, &scratch) != 0) return fail(errno);
-  if (scratch.st_nlink != 1) return DosError::kAccessDenied;
+  // The rights are taken while the scratch file has no name but its own
+  // (or none at all).
   DosError rights = take_target_rights();
   if (rights != DosError::kNone) return rights;
   if (!designates(target_.directory, target_.entry, target_)) return DosError::kAccessDenied;
   // What another program wrote to the target while the run read it would
   // be lost: the target stays as that program left it.
-  if (fstat(target_.file, &target) != 0) return fail(errno);
-  if (changed_since_bound(target, target_)) {
+  failure_note_ = disturbance(false);
+  if (!failure_note_.empty()) {
     extended_ = uint16_t(DosError::kSharingViolation);
     return DosError::kAccessDenied;
   }
-  if (renameat(scratch_.directory, scratch_.entry, target_.directory, target_.entry) != 0)
-    return replace_failure(errno);
-  scratch_done_ = 1;
+  int error = name_scratch(target_.entry, true);
+  if (error != 0) return replace_failure(error);
   // The new entry must last as well as the data did. A directory opened
   // for search only cannot be flushed, and some file systems flush none;
   // any other failure is told (the target may already be the new file).
+  bool flushed =
+      fsync(target_.directory) == 0 || errno == EBADF || errno == EINVAL || errno == EROFS;
+  // A program that opened or wrote the target as it was replaced wrote
+  // to the file that was replaced: that is never a success.
+  failure_note_ = disturbance(true);
+  if (leased_) give_up_lease(target_.file);
+  if (!failure_note_.empty()) {
+    extended_ = uint16_t(DosError::kSharingViolation);
+    return DosError::kAccessDenied;
+  }
+  return flushed ? DosError::kNone : DosError::kInvalidFunction;
+}
+
+DosError PosixFiles::make_output() {
+  if (!scratch_alone()) return DosError::kAccessDenied;
+  // The rights that any new file gets here.
+  mode_t mask = umask(0);
+  umask(mask);
+  if (fchmod(scratch_.file, 0666 & ~mask) != 0) return fail(errno);
+  int error = name_scratch(target_.entry, false);
+  if (error == EEXIST) {
+    failure_note_ =
+        "a file of the output file's name appeared during the run; it was left as it is";
+    return DosError::kAccessDenied;
+  }
+  if (error != 0) return replace_failure(error);
   if (fsync(target_.directory) != 0 && errno != EBADF && errno != EINVAL && errno != EROFS)
     return DosError::kInvalidFunction;
   return DosError::kNone;
@@ -248,14 +365,13 @@ void PosixFiles::remove_bound_scratch() {
   // The run's descriptors of the file are closed first: some file systems
   // (FUSE ones) refuse to remove an open file. Its space is then free at
   // once, for what the run still writes (its diagnostic into a log on a
-  // full disk). The entries are told by identity all the same.
+  // full disk). The entries are told by identity all the same; an unnamed
+  // file is gone with its descriptors.
   if (scratch_.file >= 0) ::close(scratch_.file);
   scratch_.file = -1;
   if (scratch_handle_ >= 0) ::close(scratch_handle_);
   scratch_handle_ = -1;
   remove_if_designates(scratch_.directory, scratch_.entry, scratch_);
-  // An output file that only this run made, and still empty as it made it.
-  if (output_made_) remove_if_designates(target_.directory, target_.entry, target_);
 }
 
 DosError PosixFiles::discard_scratch() {

@@ -57,7 +57,16 @@ bool start_modes_known = false;
 // scratch file removed.
 alignas(16) char handler_stack[64 * 1024];
 
-void on_arithmetic_fault(int, siginfo_t* info, void*) {
+void on_ending_signal(int number);
+
+void on_arithmetic_fault(int number, siginfo_t* info, void*) {
+  // One sent by another program (kill, sigqueue) is no fault of the run's:
+  // it ends the run as any other ending signal does.
+  if (info->si_code <= 0) {
+    signal(number, SIG_DFL);
+    on_ending_signal(number);
+    return;
+  }
   processor_fault(info->si_code == FPE_INTOVF ? ProcessorFault::kOverflow
                                               : ProcessorFault::kDivideError);
 }

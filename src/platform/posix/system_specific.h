@@ -29,6 +29,26 @@ int link_descriptor(int fd, int directory, const char* entry);
 // exists, as with any other failure; 0 when done.
 int rename_new(int from_directory, const char* from, int to_directory, const char* to);
 
+// A new file in `directory`, open for reading and writing, readable by its
+// owner only, that has no name until link_descriptor gives it one and is
+// gone with its last descriptor: its descriptor, or -1 with errno set.
+int open_unnamed(int directory);
+// Whether open_unnamed failed because the system or the file system has no
+// such files, so that a named file must do.
+bool refuses_unnamed(int error_number);
+
+// A read lease on the file open for reading under `fd`: the system refuses
+// it while any other process holds the file open for writing, and breaks
+// it when one opens the file for writing or cuts it, making that process
+// wait. 0, or the errno: EAGAIN for such a writer; any other where the
+// system or the file system has no leases or the process may not take one
+// (another owner's file).
+int take_read_lease(int fd);
+// Whether the lease taken on `fd` still holds: false once a break began.
+bool holds_read_lease(int fd);
+// The lease given up, so that a program that waits for it goes on.
+void give_up_lease(int fd);
+
 // Where the program is loaded, from which the report's offsets count.
 uintptr_t program_load_base();
 
