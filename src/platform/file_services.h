@@ -118,9 +118,11 @@ class FileServices {
   // immutable, sticky, busy; 59h: lock violation; sharing violation:
   // another program wrote the target or opened it for writing, which a
   // host may learn only after the replacement, when what it wrote went to
-  // the replaced file), disk full (the disk or the quota), not same device (another file system);
-  // invalid function, file not found or path not found for a failure that has no DOS name, after
-  // which the target may already be the new file (its directory could not be made to last).
+  // the replaced file), file exists (a host had a hundred fresh names in a
+  // row taken for the file), disk full (the disk or the quota), not same
+  // device (another file system); invalid function, file not found or path
+  // not found for a failure that has no DOS name, after which the target
+  // may already be the new file (its directory could not be made to last).
   virtual DosError replace_bound() = 0;
   // Removes the bound scratch file, by identity where the platform can tell
   // it (never a file that merely bears its name now), and forgets it.
@@ -217,7 +219,7 @@ inline constexpr PossibleError kBind[] = {{E::kAccessDenied, 0},        {E::kAcc
 inline constexpr PossibleError kReplaceBound[] = {
     {E::kAccessDenied, 0}, {E::kAccessDenied, kLock}, {E::kAccessDenied, kSharing},
     {E::kDiskFull, 0},     {E::kNotSameDevice, 0},    {E::kInvalidFunction, 0},
-    {E::kFileNotFound, 0}, {E::kPathNotFound, 0}};
+    {E::kFileNotFound, 0}, {E::kPathNotFound, 0},     {E::kFileExists, 0}};
 template <size_t N>
 constexpr PossibleErrors of(const PossibleError (&list)[N]) {
   return PossibleErrors{list, N};

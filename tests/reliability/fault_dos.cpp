@@ -220,6 +220,8 @@ int expected_error(Role role, const Fault& f) {
           return kDiskFull;
         case DosError::kNotSameDevice:
           return kRenameAcrossDisks;
+        case DosError::kFileExists:
+          return kFileAlreadyExists;
         default:
           return kDeviceIoError;
       }

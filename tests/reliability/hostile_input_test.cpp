@@ -128,35 +128,31 @@ TEST(HostileTemp, LinkThatAppearsBetweenTheCheckAndTheCreate) {
 }
 
 // The real binary, when the scratch file's name is taken at the very
-// moment it is made (the create answers that it exists): another name is
-// taken, and the run goes on.
+// moment it is given (the link that names the unnamed file answers that it
+// exists): another name is taken, and the run goes on.
 TEST(HostileTemp, ScratchNameTakenAtTheCreate) {
   if (!strace_works()) GTEST_SKIP() << "strace cannot trace here";
   Files files;
   files.target = "keep\r\n";
   KernelOutcome base = run_traced(files, KernelRun{});
-  size_t occurrence = 0;
-  for (const Syscall& c : base.trace)
-    if (c.name == "openat" && c.text.find("\".huecoat-") != std::string::npos &&
-        c.text.find("O_EXCL") != std::string::npos)
-      occurrence = c.occurrence;
+  size_t occurrence = occurrence_of(base.trace, "linkat", "\".huecoat-");
   ASSERT_NE(occurrence, 0u);
   KernelRun taken;
-  taken.strace_options = {"-e", "inject=openat:error=EEXIST:when=" + std::to_string(occurrence)};
+  taken.strace_options = {"-e", "inject=linkat:error=EEXIST:when=" + std::to_string(occurrence)};
   KernelOutcome o = run_traced(files, taken);
   EXPECT_EQ(o.status, 0) << o.out;
   EXPECT_EQ(o.target, decorate_plain("keep\r\n", "31"));
   EXPECT_EQ(o.sentinel, "not to be touched\r\n");
   EXPECT_FALSE(o.temp_exists);
-  size_t creates = 0;
+  size_t names = 0;
   for (const Syscall& c : o.trace)
-    if (c.name == "openat" && c.text.find("O_EXCL") != std::string::npos) ++creates;
-  EXPECT_EQ(creates, 2u);
+    if (c.name == "linkat" && c.text.find("\".huecoat-") != std::string::npos) ++names;
+  EXPECT_EQ(names, 2u);
 
   // Every name taken: the run gives up, and its line names the directory
   // where the names were tried, the current one by its path.
   taken.strace_options = {"-e",
-                          "inject=openat:error=EEXIST:when=" + std::to_string(occurrence) + "+"};
+                          "inject=linkat:error=EEXIST:when=" + std::to_string(occurrence) + "+"};
   o = run_traced(files, taken);
   EXPECT_EQ(o.status, 58) << o.out;
   EXPECT_EQ(o.target, "keep\r\n");

@@ -173,31 +173,40 @@ TEST(Identity, EndedFromOutsideTheRunLeavesNoScratchFile) {
       {SIGXCPU, "SIGXCPU"},     {SIGIO, "SIGIO"},         {SIGPWR, "SIGPWR"},
       {SIGSTKFLT, "SIGSTKFLT"}, {SIGSYS, "SIGSYS"},       {SIGILL, "SIGILL"},
       {SIGTRAP, "SIGTRAP"},     {SIGABRT, "SIGABRT"},     {SIGBUS, "SIGBUS"},
-      {SIGSEGV, "SIGSEGV"},
+      {SIGSEGV, "SIGSEGV"},     {SIGFPE, "SIGFPE"},
   };
   for (int n = SIGRTMIN; n <= SIGRTMAX; ++n)
     cases.push_back({n, "SIGRT_" + std::to_string(n - 32)});
-  for (const Case& c : cases) {
-    Paused p = run_paused(
-        files_for({"news.txt", "31"}), stop_at("fsync", 1), nullptr,
-        [&](const std::string&, pid_t run) { kill(run, c.number); }, nullptr);
-    ASSERT_TRUE(p.stopped) << c.name;
-    EXPECT_EQ(p.outcome.ended_by, c.name);
-    EXPECT_EQ(p.outcome.target, kTargetText) << c.name;
-    EXPECT_FALSE(p.outcome.temp_exists) << c.name;
-    EXPECT_EQ(p.outcome.entries, (std::vector<std::string>{"keep.dat", "news.txt"})) << c.name;
+  // With the unnamed scratch file, and with a named one where the file
+  // system has no unnamed files.
+  std::vector<std::string> named =
+      refuse_unnamed(run_traced(files_for({"news.txt", "31"}), {}).trace);
+  ASSERT_FALSE(named.empty());
+  for (bool unnamed : {true, false}) {
+    std::vector<std::string> options = stop_at("fsync", 1);
+    if (!unnamed) options.insert(options.end(), named.begin(), named.end());
+    for (const Case& c : cases) {
+      Paused p = run_paused(
+          files_for({"news.txt", "31"}), options, nullptr,
+          [&](const std::string&, pid_t run) { kill(run, c.number); }, nullptr);
+      ASSERT_TRUE(p.stopped) << c.name;
+      EXPECT_EQ(p.outcome.ended_by, c.name);
+      EXPECT_EQ(p.outcome.target, kTargetText) << c.name;
+      EXPECT_FALSE(p.outcome.temp_exists) << c.name << (unnamed ? "" : ", named");
+      EXPECT_EQ(p.outcome.entries, (std::vector<std::string>{"keep.dat", "news.txt"})) << c.name;
+    }
   }
 }
 
 // A failed run closes every descriptor of its scratch file before it
 // removes the file: some file systems (FUSE ones) refuse to remove a file
-// that is open.
+// that is open, and there the scratch file has a name from the start.
 TEST(Identity, ScratchFileIsClosedBeforeItIsRemoved) {
   if (!strace_works()) GTEST_SKIP() << "strace cannot trace here";
   Files files;
   files.target = "short\r\n" + std::string(81, 'w') + "\r\n";
   files.attribute = "33;44";
-  KernelOutcome o = run_traced(files, KernelRun{});
+  KernelOutcome o = run_traced(files, KernelRun{refuse_unnamed(run_traced(files, {}).trace)});
   ASSERT_EQ(o.status, 5);
   EXPECT_FALSE(o.temp_exists);
   std::set<std::string> open_scratch;  // its descriptors, as strace shows them
@@ -305,35 +314,47 @@ TEST(Identity, RightsFollowTheTargetAndNeverWidenOnTheWay) {
     ASSERT_EQ(system(setup.c_str()), 0);
     chmod((dir + "/priv").c_str(), 0755);  // she may look in, not read the file
   };
-  int during = 0, after = 0;
-  std::string acl, text, origin = "none";
-  struct stat st {};
-  Paused p = run_paused(
-      files_for({"PRIV/NEWS.TXT", "31"}), stop_at("fsync", 1), prepare,
-      [&](const std::string& dir, pid_t) { during = other_user_open(scratch_in(dir + "/priv")); },
-      [&](const std::string& dir) {
-        std::string target = dir + "/priv/news.txt";
-        text = read_file(target);
-        acl = command_output("getfacl -cp '" + target + "' 2>/dev/null");
-        stat(target.c_str(), &st);
-        after = other_user_open(target);
-        char value[64] = {};
-        if (getxattr(target.c_str(), "user.origin", value, sizeof value - 1) > 0) origin = value;
-      });
-  ASSERT_TRUE(p.stopped);
-  EXPECT_EQ(p.outcome.status, 0) << p.outcome.out.substr(0, 300);
-  EXPECT_EQ(during, EACCES) << "the other user read the scratch file during the run";
-  EXPECT_EQ(text, decorated);
-  EXPECT_NE(acl.find("user:" + other + ":---"), std::string::npos) << acl;
-  EXPECT_EQ(acl.find("user:" + other + ":rw-"), std::string::npos) << acl;
-  EXPECT_EQ(after, EACCES) << "the other user reads the target";
-  EXPECT_EQ(st.st_mode & 07777, 0644u);
-  EXPECT_EQ(st.st_uid, 1000u);
-  EXPECT_EQ(st.st_gid, 1000u);
-  EXPECT_EQ(origin, "upload");
+  // The unnamed scratch file has no name to open at all; a named one (where
+  // the file system has no unnamed files) is closed to her.
+  std::vector<std::string> named = refuse_unnamed(
+      run_paused(files_for({"PRIV/NEWS.TXT", "31"}), {}, prepare, nullptr, nullptr).outcome.trace);
+  ASSERT_FALSE(named.empty());
+  for (bool unnamed : {true, false}) {
+    int during = 0, after = 0;
+    std::string acl, text, origin = "none";
+    struct stat st {};
+    std::vector<std::string> options = stop_at("fsync", 1);
+    if (!unnamed) options.insert(options.end(), named.begin(), named.end());
+    Paused p = run_paused(
+        files_for({"PRIV/NEWS.TXT", "31"}), options, prepare,
+        [&](const std::string& dir, pid_t) { during = other_user_open(scratch_in(dir + "/priv")); },
+        [&](const std::string& dir) {
+          std::string target = dir + "/priv/news.txt";
+          text = read_file(target);
+          acl = command_output("getfacl -cp '" + target + "' 2>/dev/null");
+          stat(target.c_str(), &st);
+          after = other_user_open(target);
+          char value[64] = {};
+          if (getxattr(target.c_str(), "user.origin", value, sizeof value - 1) > 0) origin = value;
+        });
+    ASSERT_TRUE(p.stopped) << unnamed;
+    EXPECT_EQ(p.outcome.status, 0) << p.outcome.out.substr(0, 300);
+    EXPECT_EQ(during, unnamed ? ENOENT : EACCES)
+        << "the other user read the scratch file during the run";
+    EXPECT_EQ(text, decorated);
+    EXPECT_NE(acl.find("user:" + other + ":---"), std::string::npos) << acl;
+    EXPECT_EQ(acl.find("user:" + other + ":rw-"), std::string::npos) << acl;
+    EXPECT_EQ(after, EACCES) << "the other user reads the target";
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+    EXPECT_EQ(st.st_uid, 1000u);
+    EXPECT_EQ(st.st_gid, 1000u);
+    EXPECT_EQ(origin, "upload");
+  }
 
   // A target without an ACL gains none from its directory's default ACL.
-  p = run_paused(
+  std::string acl;
+  int during = 0;
+  Paused p = run_paused(
       files_for({"PRIV/NEWS.TXT", "31"}), stop_at("fsync", 1),
       [&](const std::string& dir) {
         chmod(dir.c_str(), 0777);
@@ -356,34 +377,54 @@ TEST(Identity, RightsFollowTheTargetAndNeverWidenOnTheWay) {
 
 // A second link to the scratch file, made while the run copies (anyone may
 // link another's file where fs.protected_hardlinks is off, its kernel
-// default): the file would take the target's rights outside the target's
+// default; one who may trace the run links even the unnamed one, through
+// /proc): the file would take the target's rights outside the target's
 // private directory, so nothing is replaced and the link keeps owner-only
 // rights.
 TEST(Identity, ScratchFileLinkedElsewhereNeverTakesTheTargetsRights) {
   if (!root_and_strace()) GTEST_SKIP() << "needs root and strace";
-  std::string target, linked, entries;
-  mode_t linked_mode = 0;
-  Paused p = run_paused(
-      files_for({"PRIV/NEWS.TXT", "31"}), stop_at("fsync", 1),
-      [](const std::string& dir) {
-        mkdir((dir + "/priv").c_str(), 0700);
-        write_file(dir + "/priv/news.txt", kTargetText);
-        chmod((dir + "/priv/news.txt").c_str(), 0644);
-      },
-      [](const std::string& dir, pid_t) {
-        link(scratch_in(dir + "/priv").c_str(), (dir + "/mine").c_str());
-      },
-      [&](const std::string& dir) {
-        target = read_file(dir + "/priv/news.txt");
-        linked_mode = mode_of(dir + "/mine");
-        for (const std::string& e : entries_of(dir + "/priv")) entries += e + " ";
-        for (const std::string& e : entries_of(dir)) entries += e + " ";
-      });
-  ASSERT_TRUE(p.stopped);
-  EXPECT_EQ(p.outcome.status, 75) << p.outcome.out.substr(0, 300);
-  EXPECT_EQ(target, kTargetText);
-  EXPECT_EQ(linked_mode & 07777, 0600u);
-  EXPECT_EQ(entries, "news.txt keep.dat mine news.txt priv ");
+  auto prepare = [](const std::string& dir) {
+    mkdir((dir + "/priv").c_str(), 0700);
+    write_file(dir + "/priv/news.txt", kTargetText);
+    chmod((dir + "/priv/news.txt").c_str(), 0644);
+  };
+  std::vector<Syscall> base =
+      run_paused(files_for({"PRIV/NEWS.TXT", "31"}), {}, prepare, nullptr, nullptr).outcome.trace;
+  std::string unnamed_fd;
+  for (const Syscall& c : base)
+    if (c.name == "openat" && c.text.find("O_TMPFILE") != std::string::npos)
+      unnamed_fd = c.text.substr(c.text.rfind("= ") + 2);
+  ASSERT_FALSE(unnamed_fd.empty());
+  for (bool unnamed : {true, false}) {
+    std::string target, linked, entries;
+    mode_t linked_mode = 0;
+    std::vector<std::string> options = stop_at("fsync", 1);
+    if (!unnamed) {
+      std::vector<std::string> named = refuse_unnamed(base);
+      options.insert(options.end(), named.begin(), named.end());
+    }
+    Paused p = run_paused(
+        files_for({"PRIV/NEWS.TXT", "31"}), options, prepare,
+        [&](const std::string& dir, pid_t run) {
+          std::string mine = dir + "/mine";
+          if (unnamed)
+            linkat(AT_FDCWD, ("/proc/" + std::to_string(run) + "/fd/" + unnamed_fd).c_str(),
+                   AT_FDCWD, mine.c_str(), AT_SYMLINK_FOLLOW);
+          else
+            link(scratch_in(dir + "/priv").c_str(), mine.c_str());
+        },
+        [&](const std::string& dir) {
+          target = read_file(dir + "/priv/news.txt");
+          linked_mode = mode_of(dir + "/mine");
+          for (const std::string& e : entries_of(dir + "/priv")) entries += e + " ";
+          for (const std::string& e : entries_of(dir)) entries += e + " ";
+        });
+    ASSERT_TRUE(p.stopped) << unnamed;
+    EXPECT_EQ(p.outcome.status, 75) << unnamed << ": " << p.outcome.out.substr(0, 300);
+    EXPECT_EQ(target, kTargetText) << unnamed;
+    EXPECT_EQ(linked_mode & 07777, 0600u) << unnamed;
+    EXPECT_EQ(entries, "news.txt keep.dat mine news.txt priv ") << unnamed;
+  }
 }
 
 }  // namespace

@@ -39,6 +39,7 @@ const std::set<std::string> kInterruptible = {"read", "write", "close"};
 std::map<size_t, std::string> roles_of(const std::vector<Syscall>& calls) {
   std::map<size_t, std::string> roles;
   std::string target_fd, scratch_fd;
+  bool renamed = false;
   auto fd_of = [](const std::string& text) { return text.substr(text.rfind("= ") + 2); };
   for (size_t i = 0; i < calls.size(); ++i) {
     const std::string& t = calls[i].text;
@@ -50,13 +51,17 @@ std::map<size_t, std::string> roles_of(const std::vector<Syscall>& calls) {
     } else if (calls[i].name == "openat" && t.find("\"news.txt\", O_RDONLY") != std::string::npos) {
       roles[i] = "open target";
       target_fd = fd_of(t);
-    } else if (calls[i].name == "openat" && t.find("\".huecoat-") != std::string::npos &&
-               t.find("O_CREAT") != std::string::npos) {
+    } else if (calls[i].name == "openat" && (t.find("O_TMPFILE") != std::string::npos ||
+                                             (t.find("\".huecoat-") != std::string::npos &&
+                                              t.find("O_CREAT") != std::string::npos))) {
       roles[i] = "create scratch";
       scratch_fd = fd_of(t);
     } else if (!target_fd.empty() &&
                t.compare(0, 6 + target_fd.size(), "read(" + target_fd + ",") == 0) {
       roles[i] = "read target";
+    } else if (!target_fd.empty() &&
+               t.compare(0, 7 + target_fd.size(), "close(" + target_fd + ")") == 0) {
+      target_fd.clear();
     } else if (!scratch_fd.empty()) {
       for (const char* call : {"write", "fsync", "close", "fchmod"}) {
         std::string head = std::string(call) + "(" + scratch_fd;
@@ -66,10 +71,13 @@ std::map<size_t, std::string> roles_of(const std::vector<Syscall>& calls) {
       }
       if (t.compare(0, 6 + scratch_fd.size(), "close(" + scratch_fd + ")") == 0) scratch_fd.clear();
     }
-    if (calls[i].name == "renameat") roles[i] = "rename";
-    // The flush of the directory after the replacement.
-    if (calls[i].name == "fsync" && i > 0 && roles.count(i - 1) != 0 && roles[i - 1] == "rename")
-      roles[i] = "fsync directory";
+    // After the rename the target is the new file: the flush of its
+    // directory, and the last look at the replaced one, may still fail.
+    if (renamed) roles[i] = calls[i].name == "fsync" ? "fsync directory" : "after the rename";
+    if (calls[i].name == "renameat") {
+      roles[i] = "rename";
+      renamed = true;
+    }
   }
   return roles;
 }
@@ -161,7 +169,8 @@ TEST(KernelFaults, EveryFileCallFailsWithEachErrorAtEveryOccurrence) {
     std::string what = at.text.substr(0, 60) + " fails with " + injections[r].error;
     auto role = roles.find(injections[r].call);
     std::string why;
-    if (role != roles.end() && role->second == "fsync directory") {
+    if (role != roles.end() &&
+        (role->second == "fsync directory" || role->second == "after the rename")) {
       // The file has taken the target's place; that it may not last is told.
       if (o.target != decorated || o.temp_exists) why = "not replaced before the flush";
     } else {
@@ -186,28 +195,46 @@ TEST(KernelFaults, EveryFileCallFailsWithEachErrorAtEveryOccurrence) {
       calls.size(), runs.size(), expected_checked.size());
 }
 
-void kill_everywhere(const Files& files, const char* what) {
+// Kills at every system call; `named`: on a file system without unnamed
+// files. Where the scratch file has no name, a kill leaves one only
+// between the name it is given and the rename.
+void kill_everywhere(const Files& files, const char* what, bool named = false) {
   std::string decorated = decorate_plain(files.target, files.attribute);
   KernelOutcome base = run_traced(files, KernelRun{});
   ASSERT_EQ(check_kernel_promise(files, decorated, base, false), "");
+  // Refused by the look for /proc, so that kills at openat keep their own
+  // injection.
+  size_t proc = occurrence_of(base.trace, "access", "\"/proc/self/fd\"");
+  ASSERT_TRUE(!named || proc != 0);
+  std::vector<std::string> options;
+  if (named) options = {"-e", "inject=access:error=ENOENT:when=" + std::to_string(proc)};
+  if (named) base = run_traced(files, KernelRun{options});
   std::vector<Syscall> calls = program_calls(base.trace);
   ASSERT_FALSE(calls.empty());
   std::vector<KernelRun> runs;
-  for (const Syscall& c : calls)
-    runs.push_back(KernelRun{
-        {"-e", "inject=" + c.name + ":signal=KILL:when=" + std::to_string(c.occurrence)}});
-  int failures = 0, replaced = 0;
+  for (const Syscall& c : calls) {
+    runs.push_back(KernelRun{options});
+    runs.back().strace_options.insert(
+        runs.back().strace_options.end(),
+        {"-e", "inject=" + c.name + ":signal=KILL:when=" + std::to_string(c.occurrence)});
+  }
+  int failures = 0, replaced = 0, left = 0;
   run_traced(files, runs, [&](size_t r, const KernelOutcome& o) {
     std::string why = check_kernel_promise(files, decorated, o, true);
     if (why.empty() && !hit(o, calls[r])) why = "the kill missed its call";
     if (o.target == decorated) ++replaced;
+    if (o.temp_exists) ++left;
+    if (o.temp_exists && !named && calls[r].name != "renameat")
+      why = "a scratch file left by a kill outside the naming";
     if (!why.empty() && ++failures <= 15)
       ADD_FAILURE() << what << ": killed at " << calls[r].text.substr(0, 70) << ": " << why;
   });
   EXPECT_EQ(failures, 0);
   EXPECT_GT(replaced, 0) << "no kill came after the replacement";
-  std::printf("[ figures  ] %s: killed at each of %zu system calls, %d after the replacement\n",
-              what, runs.size(), replaced);
+  std::printf(
+      "[ figures  ] %s%s: killed at each of %zu system calls, %d after the replacement, %d "
+      "scratch files left\n",
+      what, named ? " (named scratch file)" : "", runs.size(), replaced, left);
 }
 
 TEST(KernelKills, AtEverySystemCallTheTargetIsWholeOldOrWholeNew) {
@@ -215,6 +242,7 @@ TEST(KernelKills, AtEverySystemCallTheTargetIsWholeOldOrWholeNew) {
   Files small;
   small.target = "Hello\r\nWorld\r\n\r\nlast line\r\n";
   kill_everywhere(small, "small file");
+  kill_everywhere(small, "small file", true);
   Files blocks;
   blocks.target = block_target();
   kill_everywhere(blocks, "file of several blocks");

@@ -77,6 +77,7 @@ KernelOutcome collect(const std::string& dir, const Ended& end) {
   o.temp = read_file(scratch_in(dir), &o.temp_exists);
   o.sentinel = read_file(dir + "/keep.dat");
   o.entries = entries_of(dir);
+  for (const std::string& e : o.entries) o.contents[e] = read_file(dir + "/" + e);
   o.out = read_file(dir + ".out");
   o.err = read_file(dir + ".err");
   return o;
@@ -159,6 +160,19 @@ pid_t stopped_in(const std::string& trace) {
 
 std::vector<std::string> stop_at(const std::string& call, size_t occurrence) {
   return {"-e", "inject=" + call + ":signal=STOP:when=" + std::to_string(occurrence)};
+}
+
+std::vector<std::string> refuse_unnamed(const std::vector<Syscall>& trace) {
+  size_t at = occurrence_of(trace, "openat", "O_TMPFILE");
+  if (at == 0) return {};
+  return {"-e", "inject=openat:error=EOPNOTSUPP:when=" + std::to_string(at)};
+}
+
+size_t occurrence_of(const std::vector<Syscall>& trace, const std::string& name,
+                     const std::string& text) {
+  for (const Syscall& s : trace)
+    if (s.name == name && s.text.find(text) != std::string::npos) return s.occurrence;
+  return 0;
 }
 
 Paused run_paused(const Files& files, const std::vector<std::string>& strace_options,

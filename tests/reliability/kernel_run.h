@@ -4,6 +4,7 @@
 #include <sys/types.h>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -40,7 +41,8 @@ struct KernelOutcome {
   bool target_exists = false, temp_exists = false;
   std::string target, temp, sentinel;
   std::vector<std::string> entries;
-  std::string out, err;  // standard output and standard error
+  std::map<std::string, std::string> contents;  // each entry's bytes, by its name
+  std::string out, err;                         // standard output and standard error
   std::vector<Syscall> trace;
 };
 
@@ -65,6 +67,14 @@ Paused run_paused(const Files& files, const std::vector<std::string>& strace_opt
                   const std::function<void(const std::string& dir)>& inspect);
 // The strace options that stop a run as its `occurrence`th `call` returns.
 std::vector<std::string> stop_at(const std::string& call, size_t occurrence);
+// The strace options that refuse the scratch file without a name, as a file
+// system without such files (FAT, FUSE, NFS) refuses it, so that the run
+// makes a named one; from the trace of a run of the same layout.
+std::vector<std::string> refuse_unnamed(const std::vector<Syscall>& trace);
+// The occurrence of the first call of `name` whose trace line holds `text`,
+// or 0.
+size_t occurrence_of(const std::vector<Syscall>& trace, const std::string& name,
+                     const std::string& text);
 
 // The program's standard output when it is a file: the error numbers of
 // the reports in it, or -1 for a message that no table has.

@@ -4,6 +4,7 @@
 // system call while the other party acts.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -36,11 +37,22 @@ void append(const std::string& path, const std::string& bytes) {
   close(fd);
 }
 
-// A writer that acts while the run is stopped after its copy is complete
-// (the first fsync is the scratch file's): whatever it wrote stays, nothing
-// is replaced, no scratch file is left, and the run says why.
+// The strace options that refuse the run its lease on the target, as a
+// file system without leases or another owner's file refuses it.
+std::vector<std::string> no_lease() {
+  size_t at = occurrence_of(run_traced(news(), KernelRun{}).trace, "fcntl", "F_SETLEASE, F_RDLCK");
+  EXPECT_NE(at, 0u) << "no lease in the trace";
+  return {"-e", "inject=fcntl:error=EINVAL:when=" + std::to_string(at)};
+}
+
+// Without a lease, a writer that acts while the run is stopped after its
+// copy is complete (the first fsync is the scratch file's): whatever it
+// wrote stays, nothing is replaced, no scratch file is left, and the run
+// says why.
 TEST(OutsideWriter, WhatAnotherProgramWroteDuringTheRunIsNeverLost) {
   if (!strace_works()) GTEST_SKIP() << "strace cannot trace here";
+  std::vector<std::string> options = stop_at("fsync", 1), refused = no_lease();
+  options.insert(options.end(), refused.begin(), refused.end());
   const std::string record = "record 31\r\n";
   struct Case {
     const char* what;
@@ -71,7 +83,7 @@ TEST(OutsideWriter, WhatAnotherProgramWroteDuringTheRunIsNeverLost) {
     std::string target, err;
     std::vector<std::string> entries;
     Paused p = run_paused(
-        news(), stop_at("fsync", 1),
+        news(), options,
         [&](const std::string& dir) {
           held = open((dir + "/news.txt").c_str(), O_WRONLY | O_APPEND);
         },
@@ -87,10 +99,136 @@ TEST(OutsideWriter, WhatAnotherProgramWroteDuringTheRunIsNeverLost) {
     EXPECT_EQ(reported_errors(p.outcome.out), std::vector<int>{70}) << c.what;
     EXPECT_EQ(target, c.left) << c.what;
     EXPECT_EQ(entries, (std::vector<std::string>{"keep.dat", "news.txt"})) << c.what;
-    EXPECT_NE(err.find("news.txt: Permission denied: another program wrote to the file"),
+    EXPECT_NE(err.find("news.txt: Permission denied: another program wrote to the file while "
+                       "it was coloured; nothing was replaced"),
               std::string::npos)
         << c.what << ": " << err;
   }
+}
+
+// The pid of the process that waits for the lease on a file to break, as
+// /proc/locks shows it, or 0.
+pid_t lease_breaker() {
+  std::string locks = read_file("/proc/locks");
+  size_t at = locks.find("LEASE  BREAKER");
+  if (at == std::string::npos) return 0;
+  at = locks.find_first_of("0123456789", locks.find_first_of(" ", at + 15));
+  return pid_t(std::atol(locks.c_str() + at));
+}
+
+// With its lease, the run sees every program that opens the target for
+// writing: one that holds it open already is refused at once, and one that
+// opens it during the run waits until the run has failed. A program that
+// opens it just as the coloured text takes its place has the run fail too,
+// and say what it means.
+TEST(OutsideWriter, AProgramThatOpensTheTargetForWritingIsSeen) {
+  if (!strace_works()) GTEST_SKIP() << "strace cannot trace here";
+  const std::string record = "record 31\r\n";
+  std::string decorated = decorate_plain(kTargetText, "31");
+  struct Case {
+    const char* what;
+    bool held_before;                  // a writer holds it open from before the run
+    std::vector<std::string> options;  // where the run is stopped for the writer
+    bool blocking;                     // the writer waits for its open, and writes
+    std::string left;                  // the target afterwards
+    const char* said;
+  } cases[] = {
+      {"a writer that holds it open",
+       true,
+       {},
+       false,
+       kTargetText,
+       "another program holds the file open for writing"},
+      {"a logger that opens it during the copy and waits", false, stop_at("fsync", 1), true,
+       kTargetText + record,
+       "another program opened the file for writing while it was coloured; nothing was "
+       "replaced"},
+      {"an open that does not wait, as the scratch file is named", false, stop_at("linkat", 1),
+       false, decorated,
+       "another program opened the file for writing just as the coloured text took its place: "
+       "the file is coloured, but what that program writes through that open goes to the file "
+       "that was replaced, and is lost"},
+  };
+  for (const Case& c : cases) {
+    int held = -1;
+    pid_t writer = 0;
+    std::string target, err;
+    std::vector<std::string> entries;
+    Paused p = run_paused(
+        news(), c.options,
+        [&](const std::string& dir) {
+          if (c.held_before) held = open((dir + "/news.txt").c_str(), O_WRONLY | O_APPEND);
+        },
+        [&](const std::string& dir, pid_t) {
+          std::string path = dir + "/news.txt";
+          if (!c.blocking) {
+            // The break begins, and the open gives up at once.
+            EXPECT_LT(open(path.c_str(), O_WRONLY | O_APPEND | O_NONBLOCK), 0) << c.what;
+            return;
+          }
+          writer = fork();
+          if (writer == 0) {
+            int fd = open(path.c_str(), O_WRONLY | O_APPEND);
+            _exit(fd >= 0 && write(fd, record.data(), record.size()) == ssize_t(record.size()) ? 0
+                                                                                               : 1);
+          }
+          // The run goes on once the writer waits for the lease.
+          while (lease_breaker() != writer) sched_yield();
+        },
+        [&](const std::string& dir) {
+          if (writer > 0) {
+            int status = -1;
+            waitpid(writer, &status, 0);
+            EXPECT_EQ(status, 0) << c.what << ": the writer failed";
+          }
+          target = read_file(dir + "/news.txt");
+          entries = entries_of(dir);
+          err = read_file(dir + ".err");
+        });
+    if (held >= 0) close(held);
+    EXPECT_EQ(p.stopped, !c.options.empty()) << c.what;
+    EXPECT_EQ(p.outcome.status, 70) << c.what << ": " << err;
+    EXPECT_EQ(reported_errors(p.outcome.out), std::vector<int>{70}) << c.what;
+    EXPECT_EQ(target, c.left) << c.what;
+    EXPECT_EQ(entries, (std::vector<std::string>{"keep.dat", "news.txt"})) << c.what;
+    EXPECT_NE(err.find(std::string("news.txt: Permission denied: ") + c.said), std::string::npos)
+        << c.what << ": " << err;
+  }
+}
+
+// Without a lease, a writer that writes through its open descriptor just
+// as the coloured text takes the target's place: the run cannot undo that,
+// and says what was lost; it never ends as a success.
+TEST(OutsideWriter, AWriteAsTheTargetIsReplacedFailsAndSaysWhatWasLost) {
+  if (!strace_works()) GTEST_SKIP() << "strace cannot trace here";
+  std::vector<std::string> options = stop_at("renameat", 1), refused = no_lease();
+  options.insert(options.end(), refused.begin(), refused.end());
+  const std::string record = "record 31\r\n";
+  int held = -1;
+  std::string target, err;
+  Paused p = run_paused(
+      news(), options,
+      [&](const std::string& dir) {
+        held = open((dir + "/news.txt").c_str(), O_WRONLY | O_APPEND);
+      },
+      [&](const std::string&, pid_t) {
+        EXPECT_EQ(write(held, record.data(), record.size()), ssize_t(record.size()));
+      },
+      [&](const std::string& dir) {
+        target = read_file(dir + "/news.txt");
+        err = read_file(dir + ".err");
+      });
+  close(held);
+  ASSERT_TRUE(p.stopped);
+  EXPECT_EQ(p.outcome.status, 70) << err;
+  EXPECT_EQ(target, decorate_plain(kTargetText, "31"));
+  EXPECT_FALSE(p.outcome.temp_exists);
+  EXPECT_NE(err.find("another program wrote to the file just as the coloured text took its "
+                     "place: the file is coloured, but what that program wrote then went to the "
+                     "file that was replaced, and is lost (that file had 25 bytes when it was "
+                     "read, 36 at the end)"),
+            std::string::npos)
+      << err;
 }
 
 // Two runs on one target from two directories, each with its own scratch
@@ -126,11 +264,7 @@ TEST(OutsideWriter, TwoRunsOnOneTargetNeverBothSucceed) {
   // in full. The second one must not replace the first one's result.
   Files files = news();
   KernelOutcome base = run_traced(files, KernelRun{});
-  size_t create = 0;
-  for (const Syscall& c : base.trace)
-    if (c.name == "openat" && c.text.find("\".huecoat-") != std::string::npos &&
-        c.text.find("O_EXCL") != std::string::npos)
-      create = c.occurrence;
+  size_t create = occurrence_of(base.trace, "openat", "O_TMPFILE");
   ASSERT_NE(create, 0u);
   e2e::Result first;
   target.clear();

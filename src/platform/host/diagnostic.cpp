@@ -11,7 +11,7 @@ namespace {
 std::string advice(const RunOutcome& outcome, const RunFacts& facts, GlyphEncoding encoding) {
   const std::string& directory = facts.directory;
   if (!facts.name_reason.empty()) return shown_name(facts.name_reason, encoding);
-  if (!facts.files_note.empty()) return facts.files_note;
+  if (!facts.files_note.empty()) return shown_name(facts.files_note, encoding);
   switch (outcome.cause) {
     case FailureCause::kLineTooWide:
       return "the line is longer than 80 characters, the most that padding to 80 columns "

@@ -29,16 +29,17 @@ bool refuses_unnamed(int error_number) {
 int take_read_lease(int fd) {
   // The kernel tells of a break by a signal, SIGIO unless told otherwise,
   // which would end the run. SIGURG is ignored by default: the break is
-  // looked for when it matters (holds_read_lease), and meanwhile the other
+  // looked for when it matters (read_lease_holds), and meanwhile the other
   // program's open waits.
   if (fcntl(fd, F_SETSIG, SIGURG) != 0) return errno;
   if (fcntl(fd, F_SETLEASE, F_RDLCK) != 0) return errno;
   return 0;
 }
 
-bool holds_read_lease(int fd) {
+int read_lease_holds(int fd) {
   // A lease that is being broken reads as none.
-  return fcntl(fd, F_GETLEASE) == F_RDLCK;
+  int lease = fcntl(fd, F_GETLEASE);
+  return lease < 0 ? -1 : lease == F_RDLCK ? 1 : 0;
 }
 
 void give_up_lease(int fd) {

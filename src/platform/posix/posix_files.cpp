@@ -387,6 +387,12 @@ int PosixFiles::link_scratch() {
   return EEXIST;
 }
 
+std::string PosixFiles::no_scratch_name() const {
+  return "no name of its own could be had for the scratch file in " +
+         (scratch_directory_.empty() ? std::string("the current directory") : scratch_directory_) +
+         "; run again";
+}
+
 int PosixFiles::name_scratch(const char* entry, bool replacing) {
   // From the scratch file's first name to the one it takes, no signal ends
   // the run: only a SIGKILL in those few instructions can leave it behind.
@@ -557,7 +563,14 @@ bool PosixFiles::same_file(uint16_t handle, const char* name) {
 }
 
 // The scratch file lies beside the target: one directory, one file system.
+// Where the replacement goes by names, an unnamed scratch file is given its
+// own now.
 DosError PosixFiles::check_replace(const char* from, const char* to) {
+  if (scratch_unnamed_ && scratch_entry_[0] == 0 && scratch_.file >= 0 &&
+      view_entry(from) == ViewEntry::kScratch) {
+    int error = link_scratch();
+    if (error != 0) return fail(error);
+  }
   const char* source = entry_of(view_entry(from));
   const char* target = entry_of(view_entry(to));
   if (source == nullptr) return outside_view(from);

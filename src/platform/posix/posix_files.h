@@ -105,11 +105,14 @@ class PosixFiles : public FileServices {
   // refused while another program holds the file open for writing.
   DosError lease_target();
   // What another program did to the file to be replaced since it was
-  // bound, as the diagnostic tells it: it opened it for writing (the lease
-  // broke) or wrote it (its size or times moved); "" when nothing. After
-  // the replacement (`replaced`) the held file is the one that was
-  // replaced, whose change time the rename itself moved.
-  std::string disturbance(bool replaced);
+  // bound, into `note` as the diagnostic tells it: it opened it for
+  // writing (the lease broke) or wrote it (its size or times moved); ""
+  // when nothing. After the replacement (`replaced`) the held file is the
+  // one that was replaced, whose change time the rename itself moved.
+  // False, with errno, when the system could not tell.
+  bool disturbance(bool replaced, std::string* note);
+  // What the diagnostic says when no fresh scratch name could be had.
+  std::string no_scratch_name() const;
   // The scratch file given the name `entry` in the target's directory,
   // where it replaces the file of that name (`replacing`) or where nothing
   // may bear it yet: an unnamed one is linked there (given a scratch name

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "platform/posix/posix_files.h"
+#include "platform/posix/posix_signals.h"
 #include "platform/posix/system_specific.h"
 #include "platform/posix/write_all.h"
 
@@ -122,27 +123,30 @@ DosError PosixFiles::lease_target() {
   return DosError::kNone;
 }
 
-std::string PosixFiles::disturbance(bool replaced) {
+bool PosixFiles::disturbance(bool replaced, std::string* note) {
+  note->clear();
   struct stat now;
-  bool opened = leased_ && !holds_read_lease(target_.file);
-  bool written = fstat(target_.file, &now) != 0 || now.st_size != target_.size ||
-                 !same_time(now.st_mtim, target_.modified) ||
+  int held = leased_ ? read_lease_holds(target_.file) : 1;
+  if (held < 0 || fstat(target_.file, &now) != 0) return false;
+  bool opened = held == 0;
+  bool written = now.st_size != target_.size || !same_time(now.st_mtim, target_.modified) ||
                  (!replaced && !same_time(now.st_ctim, target_.changed));
-  if (!opened && !written) return "";
+  if (!opened && !written) return true;
   std::string what = std::string("another program ") + (opened ? "opened " : "wrote to ") +
                      replaced_file() + (opened ? " for writing" : "");
-  if (!replaced)
-    return what +
-           " while it was coloured; nothing was replaced: run again when that program "
-           "is done";
-  std::string note = what + " just as the coloured text took its place: " + replaced_file() +
-                     " is coloured, but what that program " +
-                     (opened ? "writes through that open goes" : "wrote then went") +
-                     " to the file that was replaced, and is lost";
+  if (!replaced) {
+    *note =
+        what + " while it was coloured; nothing was replaced: run again when that program is done";
+    return true;
+  }
+  *note = what + " just as the coloured text took its place: " + replaced_file() +
+          " is coloured, but what that program " +
+          (opened ? "writes through that open goes" : "wrote then went") +
+          " to the file that was replaced, and is lost";
   if (now.st_size != target_.size)
-    note += " (that file had " + std::to_string(target_.size) + " bytes when it was read, " +
-            std::to_string(now.st_size) + " at the end)";
-  return note;
+    *note += " (that file had " + std::to_string(target_.size) + " bytes when it was read, " +
+             std::to_string(now.st_size) + " at the end)";
+  return true;
 }
 
 DosError PosixFiles::bind_output() {
@@ -227,9 +231,7 @@ DosError PosixFiles::copy_to_output() {
         // ends as any filter's then does, by SIGPIPE, the file untouched.
         remove_bound_scratch();
         console_.end();
-        signal(SIGPIPE, SIG_DFL);
-        raise(SIGPIPE);
-        _exit(128 + SIGPIPE);
+        end_by_signal(SIGPIPE);
       }
       return replace_failure(error);
     }
@@ -318,12 +320,13 @@ DosError PosixFiles::replace_bound() {
   if (!designates(target_.directory, target_.entry, target_)) return DosError::kAccessDenied;
   // What another program wrote to the target while the run read it would
   // be lost: the target stays as that program left it.
-  failure_note_ = disturbance(false);
+  if (!disturbance(false, &failure_note_)) return fail(errno);
   if (!failure_note_.empty()) {
     extended_ = uint16_t(DosError::kSharingViolation);
     return DosError::kAccessDenied;
   }
   int error = name_scratch(target_.entry, true);
+  if (error == EEXIST) failure_note_ = no_scratch_name();
   if (error != 0) return replace_failure(error);
   // The new entry must last as well as the data did. A directory opened
   // for search only cannot be flushed, and some file systems flush none;
@@ -331,14 +334,16 @@ DosError PosixFiles::replace_bound() {
   bool flushed =
       fsync(target_.directory) == 0 || errno == EBADF || errno == EINVAL || errno == EROFS;
   // A program that opened or wrote the target as it was replaced wrote
-  // to the file that was replaced: that is never a success.
-  failure_note_ = disturbance(true);
+  // to the file that was replaced: that is never a success. A look that
+  // fails tells nothing either way, and is a failure after which the
+  // target is already the new file.
+  bool told = disturbance(true, &failure_note_);
   if (leased_) give_up_lease(target_.file);
   if (!failure_note_.empty()) {
     extended_ = uint16_t(DosError::kSharingViolation);
     return DosError::kAccessDenied;
   }
-  return flushed ? DosError::kNone : DosError::kInvalidFunction;
+  return flushed && told ? DosError::kNone : DosError::kInvalidFunction;
 }
 
 DosError PosixFiles::make_output() {

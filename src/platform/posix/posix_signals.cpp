@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <stddef.h>
 #include <termios.h>
+#include <unistd.h>
 
 #include "platform/fault_reports.h"
 #include "platform/file_services.h"
@@ -136,6 +137,16 @@ void take_run_signals(CleanUp clean_up) {
   // not the end of the process.
   signal(SIGXFSZ, SIG_IGN);
   take_ending_signals();
+}
+
+void end_by_signal(int number) {
+  signal(number, SIG_DFL);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, number);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  raise(number);
+  _exit(128 + number);
 }
 
 void give_back_run_signals() {

@@ -15,6 +15,9 @@ using CleanUp = void (*)();
 void take_run_signals(CleanUp clean_up);
 // Gives them back as the run found them.
 void give_back_run_signals();
+// Ends the process as `number` ends it by default (SIGPIPE for an output
+// whose reader has gone), whatever the run made of that signal.
+[[noreturn]] void end_by_signal(int number);
 
 // A stop from the terminal (Ctrl-Z, SIGTSTP) has `suspend` leave the
 // terminal to the shell first, or, when it says the process may not stop

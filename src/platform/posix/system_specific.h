@@ -1,6 +1,6 @@
 // What the POSIX platform needs beyond POSIX.1-2008, behind small
-// functions. One file per system implements them (on Linux linux_system.cpp
-// and linux_attributes.cpp); everything else in posix/ keeps to the
+// functions. One file per system implements them (on Linux linux_system.cpp,
+// linux_files.cpp and linux_attributes.cpp); everything else in posix/ keeps to the
 // standard, so that a port to another system is a new file and a branch of
 // the build.
 #pragma once
@@ -44,8 +44,9 @@ bool refuses_unnamed(int error_number);
 // system or the file system has no leases or the process may not take one
 // (another owner's file).
 int take_read_lease(int fd);
-// Whether the lease taken on `fd` still holds: false once a break began.
-bool holds_read_lease(int fd);
+// Whether the lease taken on `fd` still holds: 1, or 0 once a break began;
+// -1 with errno set when the system cannot tell.
+int read_lease_holds(int fd);
 // The lease given up, so that a program that waits for it goes on.
 void give_up_lease(int fd);
 

@@ -1,0 +1,232 @@
+// Where the coloured text goes with -o, and the failures at the edges of a
+// run: an output file comes into being only whole, an output stream that
+// cannot take the text says so, and each odd target or signal gets the
+// message that fits. The real binary, on real files.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "e2e/program.h"
+#include "reliability/kernel_run.h"
+#include "reliability/scenario_files.h"
+
+namespace huecoat::reliability {
+namespace {
+
+constexpr char kTargetText[] = "first line\r\nsecond line\r\n";
+
+struct RunEnd {
+  int status = -1;  // the exit code, or 128 + the signal that ended it
+  std::string err;
+};
+
+// The binary with `args` in `dir`; standard output as `out` gives it:
+// a file's path, "closed", or a pipe whose reader has gone ("gone").
+RunEnd run_with_output(const std::string& dir, const std::vector<std::string>& args,
+                       const std::string& out) {
+  std::string err_path = dir + "/../err." + std::to_string(getpid());
+  int pipe_ends[2] = {-1, -1};
+  if (out == "gone" && pipe(pipe_ends) != 0) return {};
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(120);
+    int in = open("/dev/null", O_RDONLY);
+    int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(in, 0);
+    dup2(err, 2);
+    if (out == "gone") {
+      dup2(pipe_ends[1], 1);
+    } else if (out == "closed") {
+      close(1);
+    } else {
+      int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(fd, 1);
+    }
+    closefrom(3);
+    signal(SIGPIPE, SIG_DFL);
+    std::vector<char*> argv = {const_cast<char*>(HUECOAT_BINARY)};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(HUECOAT_BINARY, argv.data());
+    _exit(127);
+  }
+  if (out == "gone") {
+    close(pipe_ends[0]);  // nobody reads
+    close(pipe_ends[1]);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  RunEnd r;
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  r.err = read_file(err_path);
+  unlink(err_path.c_str());
+  return r;
+}
+
+// Each case: what the run is given, its status, what standard error says,
+// and that the target and the directory are as they were.
+TEST(OutputEdges, EachFailureGetsTheMessageThatFits) {
+  std::string big;
+  while (big.size() < (1u << 20)) big += "a line of a long bulletin\r\n";
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::string out;  // standard output: a path in the directory, "closed" or "gone"
+    int status;
+    const char* said;  // in the line on standard error; "" when there is none
+  } cases[] = {
+      {"a file of /proc as the target",
+       {"/proc/uptime", "31"},
+       "out",
+       75,
+       "/proc/uptime: Path/File access error"},
+      {"an output in a directory that does not exist",
+       {"-o", "NODIR/X", "NEWS.TXT", "31"},
+       "out",
+       76,
+       "Path not found: the output file's directory does not exist"},
+      {"an output that is the run's own standard output",
+       {"-o", "/dev/stdout", "NEWS.TXT", "31"},
+       "out",
+       75,
+       "the output file is the run's own standard output: -o - gives"},
+      {"-o - into a full device",
+       {"-o", "-", "NEWS.TXT", "31"},
+       "/dev/full",
+       61,
+       "NEWS.TXT: Disk full"},
+      {"-o - with standard output closed",
+       {"-o", "-", "NEWS.TXT", "31"},
+       "closed",
+       52,
+       "Bad file name or number: standard output is closed, and -o - writes"},
+      {"-o - into a pipe nobody reads", {"-o", "-", "BIG.TXT", "31"}, "gone", 128 + SIGPIPE, ""},
+  };
+  for (const Case& c : cases) {
+    std::string dir = e2e::temp_directory();
+    write_file(dir + "/NEWS.TXT", kTargetText);
+    write_file(dir + "/BIG.TXT", big);
+    std::string out = c.out == "out" ? dir + "/out" : c.out;
+    RunEnd r = run_with_output(dir, c.args, out);
+    EXPECT_EQ(r.status, c.status) << c.what << ": " << r.err;
+    if (c.said[0] == 0)
+      EXPECT_EQ(r.err, "") << c.what;
+    else
+      EXPECT_NE(r.err.find(c.said), std::string::npos) << c.what << ": " << r.err;
+    EXPECT_EQ(read_file(dir + "/NEWS.TXT"), kTargetText) << c.what;
+    EXPECT_EQ(read_file(dir + "/BIG.TXT"), big) << c.what;
+    std::vector<std::string> left = {"BIG.TXT", "NEWS.TXT"};
+    if (c.out == "out") left.insert(left.begin(), "out");
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(entries_of(dir), left) << c.what;
+  }
+}
+
+// The run's standard output is a file that the output names: whatever the
+// run says goes there, and that file is never replaced under it.
+TEST(OutputEdges, TheRunsOwnStandardOutputIsNeverTheOutputFile) {
+  std::string dir = e2e::temp_directory();
+  write_file(dir + "/NEWS.TXT", kTargetText);
+  RunEnd r = run_with_output(dir, {"-o", "log", "NEWS.TXT", "31"}, dir + "/log");
+  EXPECT_EQ(r.status, 75) << r.err;
+  EXPECT_NE(read_file(dir + "/log").find("Path/File access error"), std::string::npos);
+}
+
+// No descriptor free for the target itself (the controlling terminal,
+// which the program opens first, took the last one): Too many files, not
+// File not found.
+TEST(OutputEdges, NoDescriptorForTheTargetIsTooManyFiles) {
+  std::string dir = e2e::temp_directory();
+  write_file(dir + "/NEWS.TXT", kTargetText);
+  int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  std::string terminal = ptsname(master);
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(120);
+    // A session whose controlling terminal is the pseudo-terminal, with
+    // the standard handles elsewhere.
+    setsid();
+    int tty = open(terminal.c_str(), O_RDWR);
+    int null = open("/dev/null", O_RDWR);
+    if (tty < 0 || null < 0) _exit(121);
+    for (int fd = 0; fd <= 2; ++fd) dup2(null, fd);
+    closefrom(3);
+    struct rlimit r = {4, 4};
+    setrlimit(RLIMIT_NOFILE, &r);
+    execl(HUECOAT_BINARY, HUECOAT_BINARY, "NEWS.TXT", "31", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  close(master);
+  EXPECT_EQ(WEXITSTATUS(status), 67);
+  EXPECT_EQ(read_file(dir + "/NEWS.TXT"), kTargetText);
+  EXPECT_EQ(entries_of(dir), std::vector<std::string>{"NEWS.TXT"});
+}
+
+// A new output file: after a failure anywhere, and after a kill at any
+// system call, it is not there, or it is whole; never empty, never part.
+TEST(OutputEdges, ANewOutputComesIntoBeingOnlyWhole) {
+  if (!strace_works()) GTEST_SKIP() << "strace cannot trace here";
+  Files files;
+  files.target = kTargetText;
+  files.extra_args = {"-o", "out.ans", "news.txt", "31"};
+  std::string decorated = decorate_plain(kTargetText, "31");
+  KernelOutcome base = run_traced(files, KernelRun{});
+  ASSERT_EQ(base.status, 0) << base.err;
+  std::vector<Syscall> calls = program_calls(base.trace);
+  ASSERT_FALSE(calls.empty());
+  // The run names its output by a link of the unnamed scratch file, or,
+  // where there are none, by a rename that never replaces.
+  std::vector<KernelRun> runs = {
+      {{"-e", "inject=linkat:error=EIO"}},
+      {{"-e", "inject=linkat:error=EEXIST"}},
+      {refuse_unnamed(base.trace)},
+  };
+  std::vector<std::string> named = refuse_unnamed(base.trace);
+  named.insert(named.end(), {"-e", "inject=renameat2:error=EIO"});
+  runs.push_back({named});
+  size_t failures_at = runs.size();
+  for (const Syscall& c : calls)
+    runs.push_back(KernelRun{
+        {"-e", "inject=" + c.name + ":signal=KILL:when=" + std::to_string(c.occurrence)}});
+  int bad = 0, whole = 0, scratch_left = 0;
+  run_traced(files, runs, [&](size_t r, const KernelOutcome& o) {
+    std::string what = r < failures_at ? "failure " + std::to_string(r)
+                                       : "killed at " + calls[r - failures_at].text.substr(0, 60);
+    bool has_output = false;
+    for (const std::string& e : o.entries) {
+      if (e == "out.ans") has_output = true;
+      if (is_scratch_entry(e)) ++scratch_left;
+    }
+    std::string why;
+    if (o.target != kTargetText) why = "the target changed";
+    if (has_output && o.contents.at("out.ans") != decorated) why = "the output is not whole";
+    if (r < failures_at && r != 2 && (o.status == 0 || has_output))
+      why = "status " + std::to_string(o.status) + (has_output ? " and an output" : "");
+    if (r == 2 && (o.status != 0 || !has_output)) why = "no output without unnamed files";
+    if (!why.empty() && ++bad <= 10) ADD_FAILURE() << what << ": " << why << "\n" << o.err;
+    if (has_output) ++whole;
+  });
+  EXPECT_EQ(bad, 0);
+  std::printf(
+      "[ figures  ] -o: %zu failures and kills, %d with the output whole, %d scratch files "
+      "left\n",
+      runs.size(), whole, scratch_left);
+}
+
+}  // namespace
+}  // namespace huecoat::reliability
