@@ -3,55 +3,11 @@
 
 #include "platform/command_words.h"
 #include "platform/host/diagnostic.h"
-#include "platform/host/dos_view.h"
+#include "platform/host/option_words.h"
+#include "platform/host/refusal_text.h"
+#include "platform/host/request_shape.h"
 
 namespace huecoat {
-
-namespace {
-
-std::string joined(const std::vector<std::string>& words) {
-  std::string text;
-  for (const std::string& word : words) text += (text.empty() ? "" : " ") + word;
-  return text;
-}
-
-const char kTryHelp[] = "Try 'huecoat --help'.\n";
-
-void refuse(RunRequest* request, const std::string& why) {
-  request->action = RunRequest::Action::kRefused;
-  request->refusal += "huecoat: " + why + "\n";
-}
-
-std::string attributes_fault(const std::string& text, GlyphEncoding shown) {
-  return "'" + shown_name(text, shown) +
-         "' is no attribute text: give SGR numbers separated by ';', " + "as in '33;44'";
-}
-
-// The attribute text that a run on `tail` would use: what follows the file
-// word's blank (the split the run makes).
-std::string attributes_of_tail(const std::string& tail) {
-  WordPlace place = file_word_place(tail);
-  return place.found ? tail.substr(place.start + place.length + 1) : "";
-}
-
-// An option word's value: the rest of the word, or else the next word.
-bool take_value(const std::vector<std::string>& words, size_t* i, const std::string& rest,
-                std::string* value) {
-  if (!rest.empty()) {
-    *value = rest;
-    return true;
-  }
-  if (*i + 1 >= words.size()) return false;
-  *value = words[++*i];
-  return true;
-}
-
-std::string in_words(size_t count) {
-  static const char* const kWords[] = {"two", "three", "four", "five", "six", "seven", "eight"};
-  return count >= 2 && count <= 8 ? kWords[count - 2] : std::to_string(count);
-}
-
-}  // namespace
 
 bool valid_attributes(const std::string& text) {
   if (text.empty()) return false;
@@ -62,179 +18,7 @@ bool valid_attributes(const std::string& text) {
 
 RunRequest read_command_line(const std::vector<std::string>& words, const std::string* typed,
                              GlyphsShown shown) {
-  RunRequest request;
-  request.shown = shown;
-  request.options.host_text = true;
-  std::vector<std::string> operands;
-  std::vector<size_t> operand_at;  // each operand's place among the words
-  bool options_given = false, only_operands = false, attributes_given = false;
-  for (size_t i = 0; i < words.size(); ++i) {
-    const std::string& word = words[i];
-    if (only_operands || word.size() < 2 || word[0] != '-') {
-      operands.push_back(word);
-      operand_at.push_back(i);
-      continue;
-    }
-    options_given = true;
-    if (word == "--") {
-      only_operands = true;
-      continue;
-    }
-    if (word[1] == '-') {
-      size_t equals = word.find('=');
-      std::string name = word.substr(2, equals == std::string::npos ? equals : equals - 2);
-      bool has_value = equals != std::string::npos;
-      if (name == "output") {
-        if (has_value) {
-          request.output = word.substr(equals + 1);
-        } else if (!take_value(words, &i, "", &request.output)) {
-          refuse(&request, "option '--output' needs FILE");
-          break;
-        }
-        if (request.output.empty()) {
-          refuse(&request, "option '--output' needs FILE");
-          break;
-        }
-        continue;
-      }
-      if (name == "attributes") {
-        std::string rest = has_value ? word.substr(equals + 1) : "";
-        if (has_value) {
-          request.attributes = rest;
-        } else if (!take_value(words, &i, "", &request.attributes)) {
-          refuse(&request, "option '--attributes' needs ATTRIBUTES");
-          break;
-        }
-        attributes_given = request.attributes_first = true;
-        continue;
-      }
-      RunRequest::Action answer = RunRequest::Action::kRun;
-      if (name == "help") {
-        answer = RunRequest::Action::kHelp;
-      } else if (name == "version") {
-        answer = RunRequest::Action::kVersion;
-      } else if (name == "quiet") {
-        request.quiet = true;
-      } else if (name == "recolour" || name == "recolor") {
-        request.options.recolour = true;
-      } else if (name == "check") {
-        request.check = true;
-      } else if (name == "force") {
-        request.force = true;
-      } else {
-        refuse(&request, "unknown option '--" + shown_name(name, shown()) + "'");
-        break;
-      }
-      if (has_value) {
-        refuse(&request, "option '--" + name + "' takes no value");
-        break;
-      }
-      if (answer != RunRequest::Action::kRun) {
-        request.action = answer;
-        return request;
-      }
-      continue;
-    }
-    // Short options, several in one word (-qa 31); a value takes the rest.
-    bool stop = false;
-    for (size_t j = 1; j < word.size() && !stop; ++j) {
-      char c = word[j];
-      if (c == 'h' || c == 'V') {
-        request.action = c == 'h' ? RunRequest::Action::kHelp : RunRequest::Action::kVersion;
-        return request;
-      } else if (c == 'q') {
-        request.quiet = true;
-      } else if (c == 'o') {
-        if (!take_value(words, &i, word.substr(j + 1), &request.output) || request.output.empty()) {
-          refuse(&request, "option '-o' needs FILE");
-          stop = true;
-        }
-        break;
-      } else if (c == 'a') {
-        if (!take_value(words, &i, word.substr(j + 1), &request.attributes)) {
-          refuse(&request, "option '-a' needs ATTRIBUTES");
-          stop = true;
-          break;
-        }
-        attributes_given = request.attributes_first = true;
-        break;
-      } else {
-        refuse(&request, "unknown option '-" + shown_name(std::string(1, c), shown()) + "'");
-        stop = true;
-      }
-    }
-    if (stop) break;
-  }
-  if (request.action == RunRequest::Action::kRefused) {
-    request.refusal += kTryHelp;
-    return request;
-  }
-
-  if (request.check) {
-    // Every word is a file: nothing is coloured, so there is no colour.
-    request.action = RunRequest::Action::kCheck;
-    request.files = operands;
-    request.file_words = operand_at;
-    if (operands.empty()) refuse(&request, "no FILE given to --check");
-    if (attributes_given || !request.output.empty())
-      refuse(&request, "--check colours nothing: it takes no -a and no -o");
-  } else if (attributes_given) {
-    // -a: every other word is a file.
-    request.files = operands;
-    request.file_words = operand_at;
-    if (!valid_attributes(request.attributes))
-      refuse(&request, attributes_fault(request.attributes, request.shown()));
-    if (operands.empty()) refuse(&request, "no FILE given");
-    if (operands.size() == 1) {
-      // The one file word, blanks and all.
-      request.tail = operands[0] + " " + request.attributes;
-      request.file_length = operands[0].size();
-      request.names_file = true;
-      request.file_word = operand_at[0];
-    }
-    if (operands.size() > 1 && request.action == RunRequest::Action::kRun)
-      request.action = RunRequest::Action::kEachFile;
-  } else if (operands.empty() || (operands.size() == 1 && !file_word_place(operands[0]).found)) {
-    refuse(&request, operands.empty() ? "no FILE and ATTRIBUTES given"
-                                      : "FILE and ATTRIBUTES are both needed, as in "
-                                        "huecoat NEWS.TXT 31");
-  } else if (operands.size() <= 2) {
-    // The command tail, as DOS would take it (one word may hold it whole);
-    // as typed where the host has the text and nothing of it was an option.
-    request.tail_typed = typed != nullptr && !options_given;
-    request.tail = request.tail_typed ? *typed : joined(operands);
-    if (!request.tail_typed) request.tail_words = operand_at;
-    // A blank at the end of the text as typed is none of the attributes'
-    // (cmd leaves one before a redirection: huecoat NEWS.TXT 31 >LOG.TXT);
-    // one inside a word was given on purpose, and no attribute text holds it.
-    while (request.tail_typed && !request.tail.empty() && request.tail.back() == ' ')
-      request.tail.pop_back();
-    WordPlace place = file_word_place(request.tail);
-    request.file_at = place.start;
-    request.file_length = place.length;
-    request.names_file = place.found;
-    std::string attributes = attributes_of_tail(request.tail);
-    if (!valid_attributes(attributes))
-      refuse(&request, attributes_fault(attributes, request.shown()));
-    if (operands.size() == 2) {
-      request.files = {operands[0]};
-      request.file_words = {operand_at[0]};
-    }
-    request.attributes = attributes;
-  } else {
-    // Three or more words can never be one attribute text (an SGR parameter
-    // list holds no blank): every word but the last is then a file.
-    request.action = RunRequest::Action::kEachFile;
-    request.files.assign(operands.begin(), operands.end() - 1);
-    request.file_words.assign(operand_at.begin(), operand_at.end() - 1);
-    request.attributes = operands.back();
-  }
-  if (!request.output.empty() && request.action == RunRequest::Action::kEachFile)
-    refuse(&request, "-o takes the coloured text of one FILE only");
-  // Standard output holds the coloured text alone: no screen, no echo.
-  if (request.output == "-") request.quiet = true;
-  if (request.action == RunRequest::Action::kRefused) request.refusal += kTryHelp;
-  return request;
+  return shape_request(sort_words(words, shown), typed, shown);
 }
 
 RunRequest file_request(const RunRequest& each, const std::string& file) {
@@ -279,8 +63,7 @@ void check_each_file(RunRequest* request, bool (*is_file)(const std::string& wor
     refuse(request, line);
   }
   if (request->action == RunRequest::Action::kRefused) {
-    request->refusal += "huecoat: nothing was coloured\n";
-    request->refusal += kTryHelp;
+    end_refusal_of_files(request);
   }
 }
 

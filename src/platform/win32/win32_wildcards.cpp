@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/host/diagnostic.h"
+#include "platform/host/refusal_text.h"
 #include "platform/win32/win32_command_line.h"
 #include "platform/win32/win32_text.h"
 
@@ -79,7 +80,7 @@ void expand_wildcards(RunRequest* request) {
   }
   if (!request->refusal.empty()) {
     request->action = RunRequest::Action::kRefused;
-    request->refusal += "huecoat: nothing was coloured\nTry 'huecoat --help'.\n";
+    end_refusal_of_files(request);
     return;
   }
   request->files = files;
