@@ -51,6 +51,22 @@ constexpr Signature kSignatures[] = {
     {"MM\x00*", 4, "a picture (TIFF)"},
 };
 
+// The first byte from `p` on that is not plain. Eight at a time while none
+// is below 20h or above 7Eh (most text), then one by one.
+inline const uint8_t* plain_run(const uint8_t* p, const uint8_t* end) {
+  constexpr uint64_t kOnes = 0x0101010101010101u, kHigh = 0x8080808080808080u;
+  while (end - p >= 8) {
+    uint64_t x;
+    memcpy(&x, p, 8);
+    // A byte's high bit after adding 01h: 7Fh and up; after taking 20h away
+    // (or from the byte itself): below 20h, or 80h and up.
+    if (((x + kOnes) | (x - 0x20 * kOnes) | x) & kHigh) break;
+    p += 8;
+  }
+  while (p < end && kPlain.plain[*p]) ++p;
+  return p;
+}
+
 }  // namespace
 
 void TextSurvey::note(Finding finding) {
@@ -69,11 +85,19 @@ void TextSurvey::take(const uint8_t* bytes, size_t count) {
   while (p < end && !in_tail_) {
     if (escape_ == Escape::kNone && continuations_ == 0) {
       const uint8_t* run = p;
-      while (p < end && kPlain.plain[*p]) ++p;
+      p = plain_run(p, end);
       if (p != run) {
         length_ += uint32_t(p - run);
         text_length_ += uint64_t(p - run);
         after_cr_ = false;
+        if (p == end) break;
+      }
+      // A CR LF line end in line.
+      if (*p == kCr && ends_ == LineEnds::kDos && end - p >= 2 && p[1] == kLf) {
+        text_length_ += 2;
+        line_end();
+        after_cr_ = false;
+        p += 2;
         continue;
       }
     }
@@ -218,6 +242,14 @@ void TextSurvey::utf8_byte(uint8_t b) {
 }
 
 void TextSurvey::line_end() {
+  // A plain line of at most 80 bytes, the common case.
+  if (escapes_ == 0 && continuations_ == 0 && length_ <= kColumns) {
+    if (length_ > widest_) widest_ = length_;
+    ++line_;
+    length_ = 0;
+    escape_ = Escape::kNone;
+    return;
+  }
   if (continuations_ != 0) {
     continuations_ = 0;
     next_low_ = 0x80;
