@@ -32,6 +32,7 @@ RunRequest file_request(const RunRequest& each, const std::string& file) {
   request.options = each.options;
   request.quiet = each.quiet;
   request.force = each.force;
+  request.dry_run = each.dry_run;
   return request;
 }
 
@@ -114,6 +115,9 @@ const char kUsageText[] =
     "                    would see, a line each as FILE:LINE: message; nothing is\n"
     "                    written (huecoat --check *.TXT); status 1 when a FILE has\n"
     "                    a problem\n"
+    "  -n, --dry-run     the whole run (screen, echo, checks, diagnostics, status)\n"
+    "                    but FILE (or OUT) is left as it was and no scratch file\n"
+    "                    is left (huecoat -n NEWS.TXT 31)\n"
     "      --force       colour a FILE that is plainly not text (a NUL byte, or the\n"
     "                    first bytes of an executable, archive or picture), which\n"
     "                    is otherwise refused with status 65 and left as it was\n"

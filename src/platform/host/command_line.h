@@ -56,6 +56,9 @@ struct RunRequest {
   bool check = false;
   // --force: a file that is plainly not text is coloured all the same.
   bool force = false;
+  // -n: the whole run up to its replacement, every check made, and then the
+  // target left as it was and the scratch file removed.
+  bool dry_run = false;
   // -o: the coloured text goes to this file instead of FILE, which is only
   // read; "-" is standard output (and then the run is quiet). Empty: in place.
   std::string output;

@@ -48,6 +48,8 @@ bool long_option(const std::vector<std::string>& words, size_t* i, GlyphsShown s
     sorted->check = true;
   } else if (name == "force") {
     sorted->force = true;
+  } else if (name == "dry-run") {
+    sorted->dry_run = true;
   } else {
     sorted->fault = "unknown option '--" + shown_name(name, shown()) + "'";
     return false;
@@ -87,8 +89,8 @@ SortedWords sort_words(const std::vector<std::string>& words, GlyphsShown shown)
         sorted.answer = c == 'h' ? RunRequest::Action::kHelp : RunRequest::Action::kVersion;
         return sorted;
       }
-      if (c == 'q') {
-        sorted.quiet = true;
+      if (c == 'q' || c == 'n') {
+        (c == 'q' ? sorted.quiet : sorted.dry_run) = true;
         continue;
       }
       if (c == 'o' || c == 'a') {

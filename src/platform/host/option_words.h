@@ -20,6 +20,7 @@ struct SortedWords {
   bool recolour = false;           // --recolour
   bool check = false;              // --check
   bool force = false;              // --force
+  bool dry_run = false;            // -n
   std::string output;              // -o's value
   bool attributes_given = false;   // -a
   std::string attributes;          // -a's value

@@ -93,6 +93,7 @@ RunRequest shape_request(const SortedWords& sorted, const std::string* typed, Gl
   request.options.recolour = sorted.recolour;
   request.check = sorted.check;
   request.force = sorted.force;
+  request.dry_run = sorted.dry_run;
   request.output = sorted.output;
   request.attributes = sorted.attributes;
   request.attributes_first = sorted.attributes_given;

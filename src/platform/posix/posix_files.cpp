@@ -80,6 +80,7 @@ PosixFiles::PosixFiles(const RunRequest& request, PosixConsole& console) : conso
   if (request.names_file)
     name_ = resolve_file_word(request.tail.substr(request.file_at, request.file_length));
   output_ = request.output;
+  dry_run_ = request.dry_run;
   if (output_ == "-") output_stream_ = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
   if (!request.quiet) return;
   // Quiet: standard output, which would get the credit, the echo and the

@@ -158,6 +158,7 @@ class PosixFiles : public FileServices {
   volatile sig_atomic_t scratch_made_ = 0;  // create_new made it: the run's to remove
   volatile sig_atomic_t scratch_done_ = 0;  // placed or removed: never removed again
   uint16_t extended_ = 0;
+  bool dry_run_ = false;  // -n: every check of the replacement, then none
   size_t unwritten_ = 0;  // bytes written since the last start of a write-back
 };
 

@@ -305,7 +305,8 @@ DosError PosixFiles::replace_bound() {
   extended_ = uint16_t(DosError::kAccessDenied);
   if (scratch_.file < 0 || scratch_done_) return DosError::kAccessDenied;
   if (output_ == "-") return copy_to_output();
-  if (output_new_) return make_output();
+  // A dry run makes no new output.
+  if (output_new_) return dry_run_ ? discard_scratch() : make_output();
   if (target_.file < 0) return DosError::kAccessDenied;
   struct stat target;
   if (fstat(target_.file, &target) != 0) return fail(errno);
@@ -325,6 +326,8 @@ DosError PosixFiles::replace_bound() {
     extended_ = uint16_t(DosError::kSharingViolation);
     return DosError::kAccessDenied;
   }
+  // A dry run ends here, every check made: the target stays as it is.
+  if (dry_run_) return discard_scratch();
   int error = name_scratch(target_.entry, true);
   if (error == EEXIST) failure_note_ = no_scratch_name();
   if (error != 0) return replace_failure(error);

@@ -94,6 +94,7 @@ Win32Files::Win32Files(const RunRequest& request, Win32Console& console) : conso
   }
   InitializeCriticalSection(&binding_lock_);
   output_file_ = request.output;
+  dry_run_ = request.dry_run;
   if (output_file_ == "-") output_stream_ = handles_[kStandardOutput];
   if (!request.quiet) return;
   // Quiet: standard output, which would get the credit, the echo and the

@@ -103,6 +103,7 @@ class Win32Files : public FileServices {
   Bound target_;
   std::string output_file_;                      // -o's file, in the OEM code page; empty in place
   HANDLE output_stream_ = INVALID_HANDLE_VALUE;  // -o -: standard output as the run began
+  bool dry_run_ = false;                         // -n: every check of the replacement, then none
   bool output_made_ = false;                     // the empty output is the run's to remove
   // The scratch file, held without delete sharing from its creation to its
   // replacement or removal, so that no other program can take its name.

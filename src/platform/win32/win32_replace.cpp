@@ -169,6 +169,8 @@ DosError Win32Files::replace_bound() {
   if (target_.identity.volume != scratch_.identity.volume) return DosError::kNotSameDevice;
   DosError error = copy_access_list();
   if (error != DosError::kNone) return error;
+  // A dry run ends here, every check made: the target stays as it is.
+  if (dry_run_) return discard_scratch();
   // A file held open, even by this run, could not be replaced.
   std::wstring path = target_.path;
   release(&target_);
