@@ -248,5 +248,36 @@ TEST(KernelKills, AtEverySystemCallTheTargetIsWholeOldOrWholeNew) {
   kill_everywhere(blocks, "file of several blocks");
 }
 
+// A dry run killed anywhere leaves the target as it was and no scratch
+// file: it never names one.
+TEST(KernelKills, ADryRunLeavesTheTargetAsItWasAtEveryCall) {
+  if (!strace_works()) GTEST_SKIP() << "strace cannot trace here";
+  Files files;
+  files.target = "Hello\r\nWorld\r\n\r\nlast line\r\n";
+  files.extra_args = {"-n", "news.txt", "31"};
+  KernelOutcome base = run_traced(files, KernelRun{});
+  ASSERT_TRUE(base.finished);
+  ASSERT_EQ(base.status, 0);
+  ASSERT_EQ(base.target, files.target);
+  ASSERT_FALSE(base.temp_exists);
+  std::vector<Syscall> calls = program_calls(base.trace);
+  ASSERT_FALSE(calls.empty());
+  std::vector<KernelRun> runs;
+  for (const Syscall& c : calls)
+    runs.push_back(KernelRun{
+        {"-e", "inject=" + c.name + ":signal=KILL:when=" + std::to_string(c.occurrence)}});
+  int failures = 0;
+  run_traced(files, runs, [&](size_t r, const KernelOutcome& o) {
+    std::string why;
+    if (!o.finished || !o.killed) why = "not killed";
+    if (o.target != files.target) why = "the target changed";
+    if (o.temp_exists) why = "a scratch file left";
+    if (why.empty() && !hit(o, calls[r])) why = "the kill missed its call";
+    if (!why.empty() && ++failures <= 15)
+      ADD_FAILURE() << "killed at " << calls[r].text.substr(0, 70) << ": " << why;
+  });
+  EXPECT_EQ(failures, 0);
+}
+
 }  // namespace
 }  // namespace huecoat::reliability
