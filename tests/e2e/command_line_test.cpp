@@ -271,12 +271,12 @@ TEST(Diagnostic, NamesFileLineAndWhatHappened) {
        {"none.txt", "31"},
        53,
        "huecoat: none.txt: File not found: there is no file 'none.txt' in the current "
-       "directory, in any case or as a DOS name\n"},
+       "directory, in any case\n"},
       {"terminal controls in the name",
        {"\x1b]52;c;eA==\x07\x7f.TXT", "31"},
        53,
        "huecoat: ?]52;c;eA==??.TXT: File not found: there is no file '?]52;c;eA==??.TXT' in "
-       "the current directory, in any case or as a DOS name\n"},
+       "the current directory, in any case\n"},
       {"two case variants",
        {"News.txt", "31"},
        64,

@@ -74,7 +74,7 @@ TEST(HostNames, EachNameReachesItsFileOrSaysWhyNot) {
       {"sub", "@/one/news.txt", 0, "one/News.Txt", ""},
       {"", "both/news.txt", 0, "both/news.txt", ""},  // the exact spelling wins
       {"", "both/NEWS.TXT", 0, "both/NEWS.TXT", ""},
-      {"", "LONGFILENAME", 0, "longfile.nam", ""},  // the DOS form, when nothing else
+      {"", "LONGFILENAME", 53, "", "DOS would cut the name to 8.3 and take 'longfile.nam'"},
       {"", "both/News.txt", 64, "", "'News.txt' could be any of 'NEWS.TXT' and 'news.txt'"},
       {"", "none/NEWS.TXT", 76, "", "there is no directory 'none' in the current directory"},
       {"", "one/News.Txt/x", 76, "", "'one/News.Txt' is not a directory"},

@@ -46,8 +46,12 @@ TEST_F(ResolveTest, EachWordByTheTable) {
       {"Bbs/News.txt", NameVerdict::kFound, "Bbs/News.txt"},  // the same spelling
       {"BBS/NEWS.TXT", NameVerdict::kFound, "Bbs/News.txt"},  // the one entry in another case
       {"BBS\\NEWS.TXT", NameVerdict::kFound, "Bbs/News.txt"},
-      {"bbs/cutnamelonger.txtx", NameVerdict::kFound, "Bbs/Cutnamel.txt"},  // its DOS form
-      {"LONGFILENAME", NameVerdict::kFound, "longfile.nam"},
+      // A longer name is never cut to 8.3: the reason names what DOS takes.
+      {"bbs/cutnamelonger.txtx", NameVerdict::kNotFound, "and take 'Cutnamel.txt'"},
+      {"LONGFILENAME", NameVerdict::kNotFound, "and take 'longfile.nam'"},
+      {"LONGFILENAME/x", NameVerdict::kNoPath, "and take 'longfile.nam'"},
+      {"nosuchlongname.txt", NameVerdict::kNotFound, "current directory, in any case"},
+      {"BBS/NEWS.TXT.", NameVerdict::kFound, "Bbs/News.txt"},  // DOS drops the final dot
       {"Bbs/News.txt  ", NameVerdict::kFound, "Bbs/News.txt"},
       {"welcome-bulletin.txt", NameVerdict::kFound, "welcome-bulletin.txt"},
       {"\xc3\x9cml+a,u;t=[x].txt", NameVerdict::kFound, "\xc3\x9cml+a,u;t=[x].txt"},
@@ -100,6 +104,34 @@ TEST(DosComponent, CutsTo83AndDropsTrailingBlanks) {
   };
   for (const Case& c : cases) EXPECT_EQ(dos_component(c.in), c.out) << c.in;
   EXPECT_EQ(dos_typed_component("LONGFILENAME"), "LONGFILE.NAM");
+}
+
+TEST(DosSpelling, OnlyAnEightThreeNameAsTyped) {
+  struct Case {
+    const char* in;
+    const char* form;  // nullptr: no DOS spelling
+  } cases[] = {
+      {"NEWS.TXT", "NEWS.TXT"},
+      {"news.txt  ", "news.txt"},
+      {"NEWS.", "NEWS"},
+      {"NEWS.TXT.", "NEWS.TXT"},
+      {"ABCDEFGH.ABC", "ABCDEFGH.ABC"},
+      {"A", "A"},
+      {"ABCDEFGHI", nullptr},
+      {"NEWS.TEXT", nullptr},
+      {"A.B.C", nullptr},
+      {".profile", nullptr},
+      {"", nullptr},
+      {"   ", nullptr},
+  };
+  for (const Case& c : cases) {
+    std::string form;
+    bool spelt = is_dos_spelling(c.in, &form);
+    EXPECT_EQ(spelt, c.form != nullptr) << "'" << c.in << "'";
+    if (spelt && c.form != nullptr) {
+      EXPECT_EQ(form, c.form) << c.in;
+    }
+  }
 }
 
 }  // namespace

@@ -30,6 +30,8 @@ inline const std::vector<StartFile> kStartFiles = {
     {"PADDED.TXT", coloured_text("33;44")},
     {"ZERO.TXT", std::string("one\r\nt\0o\r\n", 10)},
     {"TOOL.EXE", std::string("MZ\x90\0\x03\0\0\0", 8)},
+    {"BULLETIN.TXT", kPlainText},
+    {"LONGDIRE.CTO/X.TXT", kPlainText},
 };
 
 struct CommandLineCase {
@@ -272,7 +274,7 @@ inline const std::vector<CommandLineCase> kCommandLineCases = {
      {},
      CommandLineCase::Out::kEmpty,
      "huecoat: NONE.TXT: File not found: there is no file 'NONE.TXT' in the current directory, "
-     "in any case or as a DOS name\n"},
+     "in any case\n"},
     {"--recolour",
      {"--recolour", "PADDED.TXT", "32"},
      0,

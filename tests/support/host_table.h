@@ -49,6 +49,7 @@ inline std::string lf_lines(const std::string& text, const std::string& line_end
 inline std::string start_directory() {
   std::string d = e2e::temp_directory();
   mkdir((d + "/SUB").c_str(), 0700);
+  mkdir((d + "/LONGDIRE.CTO").c_str(), 0700);
   for (const StartFile& f : kStartFiles) e2e::write_file(d + "/" + f.name, f.bytes);
   return d;
 }
@@ -150,6 +151,28 @@ inline const std::vector<OneAnswerCase> kOneAnswerCases = {
     {"a missing directory, by its slash", {"NOSUCH/", "31"}, 76, "Path not found", {}, 1},
     // What no DOS or Windows name may hold is a bad name wherever it stands.
     {"a colon in a name on a missing path", {"\\AAAAAAAAA\\c:+", "31"}, 64, "Bad file name", {}, 1},
+    // A name longer than DOS's is never cut to 8.3 to reach another file;
+    // what DOS would take is named. A DOS spelling still reaches its file.
+    {"a longer name, cut to another file by DOS",
+     {"bulletins.txt", "31"},
+     53,
+     "DOS would cut the name to 8.3 and take 'BULLETIN.TXT'",
+     {},
+     1},
+    {"a longer extension", {"NEWS.TXTS", "31"}, 53, "and take 'NEWS.TXT'", {}, 1},
+    {"a longer directory name",
+     {"LONGDIRECTORY\\X.TXT", "31"},
+     76,
+     "and take 'LONGDIRE.CTO'",
+     {},
+     1},
+    {"a ? that DOS would cut away", {"BULLETIN.TXT?", "31"}, 64, "Bad file name", {}, 1},
+    {"an 8.3 name in other letters",
+     {"bulletin.txt", "31"},
+     0,
+     "",
+     {{"BULLETIN.TXT", coloured_text("31")}},
+     1},
 };
 
 inline void check_one_answer_cases(const Host& host) {

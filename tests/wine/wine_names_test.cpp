@@ -72,7 +72,7 @@ TEST(WineNames, EachNameReachesItsFileOrSaysWhyNot) {
       {"", backslashed(kDeep) + "\\NEWS.TXT", 0, kDeep + "/NEWS.TXT", ""},
       {"sub", "..\\welcome-bulletin.txt", 0, "welcome-bulletin.txt", ""},
       {"sub", "@\\one\\news.txt", 0, "one/News.Txt", ""},
-      {"", "LONGFILENAME", 0, "longfile.nam", ""},
+      {"", "LONGFILENAME", 53, "", "DOS would cut the name to 8.3 and take 'longfile.nam'"},
       {"", "none\\NEWS.TXT", 76, "", "there is no directory 'none' in"},
       // What no name may hold is a bad name wherever it stands, as on DOS.
       {"", "*\\NEWS.TXT", 64, "", "there is no directory '*': Windows allows the '*' in no name"},
@@ -130,15 +130,13 @@ TEST(WineNames, EachNameReachesItsFileOrSaysWhyNot) {
   }
 }
 
-TEST(WineNames, LongNamesByShortNameWholeSpellingOrDosCut) {
+TEST(WineNames, LongNamesByShortNameOrWholeSpelling) {
   SKIP_WITHOUT_WINE();
   struct Case {
     std::string host, typed;  // typed empty: the short name Windows gives
   } cases[] = {
       {"bulletin.text", ""},
       {"bulletin.text", "BULLETIN.TEXT"},
-      {"longfile.nam", "LONGFILENAME"},
-      {"longfile.nam", "longfile.name"},
       {"News.Txt", "news.txt"},
   };
   for (const Case& c : cases) {

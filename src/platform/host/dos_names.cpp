@@ -53,6 +53,24 @@ std::string dos_typed_component(const std::string& component) {
   return dos_component(c);
 }
 
+bool is_dos_spelling(const std::string& component, std::string* form) {
+  std::string c = without_trailing_blanks(component);
+  if (!c.empty() && c.back() == '.') c.pop_back();
+  size_t dot = c.find('.');
+  if (c.empty() || (dot != std::string::npos && c.find('.', dot + 1) != std::string::npos))
+    return false;
+  size_t base = dot == std::string::npos ? c.size() : dot;
+  size_t extension = dot == std::string::npos ? 0 : c.size() - dot - 1;
+  if (base == 0 || base > 8 || extension > 3) return false;
+  *form = c;
+  return true;
+}
+
+std::string dos_would_take(const std::string& entry) {
+  return "; DOS would cut the name to 8.3 and take '" + entry +
+         "': type that name if you meant that one";
+}
+
 bool is_reserved_device_name(const std::string& component) {
   std::string base = dos_upper(component.substr(0, component.find('.')));
   if (!base.empty() && base.back() == ':') base.pop_back();

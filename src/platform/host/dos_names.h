@@ -18,6 +18,15 @@ std::string dos_component(const std::string& component);
 // dot, its ninth character begins the extension (LONGFILENAME is
 // LONGFILE.NAM).
 std::string dos_typed_component(const std::string& component);
+// Whether a component is itself spelt as DOS names a file: at most eight
+// characters, and at most three after one dot, once the trailing blanks
+// and a final dot that DOS drops are left off; `form` is then what is
+// left. A longer name is no DOS spelling: a host never cuts it down to
+// reach another file.
+bool is_dos_spelling(const std::string& component, std::string* form);
+// What a refusal of a missing name adds when DOS, which cuts every name to
+// 8.3, would have taken it for `entry`, which is there.
+std::string dos_would_take(const std::string& entry);
 
 // Whether a host entry name is one that a DOS pattern (with * and ?) matches.
 bool dos_pattern_matches(const std::string& pattern, const std::string& entry);

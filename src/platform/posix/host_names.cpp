@@ -67,8 +67,10 @@ HostName refused(NameVerdict verdict, std::string reason) {
 // entry chosen is put in `entry`; a refusal is returned.
 enum class Lookup { kFound, kMissing, kRefused, kAsIs };
 
+// When the component is missing, `cut` is the entry that DOS would have
+// taken for it by cutting it to 8.3, if there is one.
 Lookup look_up(const std::string& directory, const std::string& component, std::string* entry,
-               HostName* refusal) {
+               HostName* refusal, std::string* cut) {
   struct stat st;
   std::string exact = directory + component;
   if (lstat(exact.c_str(), &st) == 0) {
@@ -91,7 +93,9 @@ Lookup look_up(const std::string& directory, const std::string& component, std::
   }
   // A directory that cannot be searched, say: the open tells what it is.
   if (errno != ENOENT) return Lookup::kAsIs;
-  for (const std::string& wanted : {component, dos_typed_component(component)}) {
+  std::string form;
+  bool spelt = is_dos_spelling(component, &form);
+  for (const std::string& wanted : {component, spelt ? form : std::string()}) {
     if (wanted.empty()) continue;
     std::vector<std::string> variants = case_variants(directory, wanted);
     if (variants.size() == 1) {
@@ -107,6 +111,10 @@ Lookup look_up(const std::string& directory, const std::string& component, std::
                              where(directory) + ", which differ only in case; name one exactly");
       return Lookup::kRefused;
     }
+  }
+  if (!spelt) {
+    std::vector<std::string> taken = case_variants(directory, dos_typed_component(component));
+    if (taken.size() == 1) *cut = taken[0];
   }
   return Lookup::kMissing;
 }
@@ -161,9 +169,9 @@ HostName resolve_file_word(const std::string& word) {
       first = false;
       continue;
     }
-    std::string entry;
+    std::string entry, dos_entry;
     HostName refusal;
-    Lookup found = look_up(directory, c, &entry, &refusal);
+    Lookup found = look_up(directory, c, &entry, &refusal, &dos_entry);
     if (found == Lookup::kRefused) return refusal;
     if (found == Lookup::kMissing && c.find('\\') != std::string::npos) {
       // No entry is spelt with the "\": it separates, as on DOS.
@@ -197,12 +205,12 @@ HostName resolve_file_word(const std::string& word) {
         return refused(NameVerdict::kBadName, "there is no such file, and the name holds the '" +
                                                   std::string(1, rest[bad]) +
                                                   "', which DOS and Windows allow in no name");
+      std::string taken = dos_entry.empty() ? "" : dos_would_take(dos_entry);
       if (!is_last || directory_named)
         return refused(NameVerdict::kNoPath,
-                       "there is no directory " + quoted(c) + " in " + where(directory));
+                       "there is no directory " + quoted(c) + " in " + where(directory) + taken);
       return refused(NameVerdict::kNotFound, "there is no file " + quoted(c) + " in " +
-                                                 where(directory) +
-                                                 ", in any case or as a DOS name");
+                                                 where(directory) + ", in any case" + taken);
     }
     if (found == Lookup::kAsIs) entry = c;
     directory += entry;

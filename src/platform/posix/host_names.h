@@ -17,8 +17,11 @@ struct HostName {
 };
 
 // Each component is the entry spelt so where there is one; else the one
-// entry that differs from it only in case (several refuse the name); else
-// the same for its DOS form (trailing blanks and dot dropped, cut to 8.3).
+// entry that differs from it only in case (several refuse the name); else,
+// where it is spelt as DOS names a file (8.3), the same without the
+// trailing blanks and final dot that DOS drops. A longer name is never cut
+// to 8.3 to reach another file: it is missing, and the refusal names the
+// entry DOS would have taken.
 // "/" separates; "\" too where no entry is spelt with it; a leading "C:"
 // is the root's drive. Names of the run's devices ("KYBD:") and of other
 // drives are the run's own; DOS's device names (CON, NUL, ...) are refused.

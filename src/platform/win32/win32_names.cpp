@@ -90,6 +90,23 @@ size_t root_length(const std::wstring& path) {
   return at;
 }
 
+// A name longer than DOS's, which Windows does not cut: what DOS would
+// have taken for it in `directory` (ending with its separator), if that is
+// there; "" otherwise. Windows's own short names (dir /x) are Windows's.
+std::string dos_would_take_here(const std::wstring& directory, const std::wstring& typed) {
+  std::string form, as_typed = to_utf8(typed);
+  if (is_dos_spelling(as_typed, &form)) return "";
+  std::string dos = dos_typed_component(as_typed);
+  for (char ch : dos)
+    if (uint8_t(ch) >= 0x80) return "";
+  WIN32_FIND_DATAW found;
+  HANDLE search =
+      FindFirstFileW((directory + std::wstring(dos.begin(), dos.end())).c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return "";
+  FindClose(search);
+  return dos_would_take(to_utf8(found.cFileName));
+}
+
 }  // namespace
 
 std::wstring full_path_of(const std::wstring& word) {
@@ -196,28 +213,20 @@ WindowsName resolve_windows_word(const std::wstring& word) {
     std::wstring so_far = full.substr(0, next);
     if (next == at) continue;
     if (!exists(so_far, &attributes))
-      return refused(NameVerdict::kNoPath, "there is no directory " +
-                                               quoted(full.substr(at, next - at)) + " in " +
-                                               quoted(without_long_prefix(directory_of(so_far))));
+      return refused(NameVerdict::kNoPath,
+                     "there is no directory " + quoted(full.substr(at, next - at)) + " in " +
+                         quoted(without_long_prefix(directory_of(so_far))) +
+                         dos_would_take_here(full.substr(0, at), full.substr(at, next - at)));
     if (!(attributes & FILE_ATTRIBUTE_DIRECTORY))
       return refused(NameVerdict::kNoPath,
                      quoted(without_long_prefix(so_far)) + " is not a directory");
   }
   std::wstring last = full.substr(at);
-  if (!last.empty() && !exists(full, &attributes)) {
-    // Nothing of the whole spelling: the name that DOS would make of it.
-    std::string dos = dos_typed_component(to_utf8(last));
-    std::wstring form(dos.begin(), dos.end());
-    bool ascii = true;
-    for (char ch : dos) ascii = ascii && uint8_t(ch) < 0x80;
-    if (ascii && form != last && !form.empty() && exists(full.substr(0, at) + form, &attributes)) {
-      full = full.substr(0, at) + form;
-    } else {
-      return refused(NameVerdict::kNotFound, "there is no file " + quoted(last) + " in " +
-                                                 where(full.substr(0, at > 0 ? at - 1 : 0)) +
-                                                 ", in any case or as a DOS name");
-    }
-  }
+  if (!last.empty() && !exists(full, &attributes))
+    return refused(NameVerdict::kNotFound, "there is no file " + quoted(last) + " in " +
+                                               where(full.substr(0, at > 0 ? at - 1 : 0)) +
+                                               ", in any case" +
+                                               dos_would_take_here(full.substr(0, at), last));
   name.verdict = NameVerdict::kFound;
   name.path = full;
   return name;

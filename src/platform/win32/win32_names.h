@@ -16,8 +16,9 @@ struct WindowsName {
 };
 
 // The word as Windows takes it (relative, absolute, drive-relative, UNC,
-// \\?\), or else with its last component in its DOS form (LONGFILENAME is
-// LONGFILE.NAM). Names of the run's devices ("KYBD:") and of drives that
+// \\?\); a name longer than DOS's is never cut to 8.3 to reach another
+// file: the refusal of a missing one names the file DOS would have taken
+// (LONGFILENAME for LONGFILE.NAM). Names of the run's devices ("KYBD:") and of drives that
 // are not there are the run's own. Refused: a component that names a
 // Windows device (CON, NUL, AUX, PRN, COM1-9, LPT1-9, CONIN$, CONOUT$,
 // with any extension), or that holds a character Windows allows in no
