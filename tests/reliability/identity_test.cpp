@@ -198,6 +198,27 @@ TEST(Identity, EndedFromOutsideTheRunLeavesNoScratchFile) {
   }
 }
 
+// The signals that only another program sends are held back and end a long
+// copy within its next few MiB, not at its end: no sync of the whole
+// scratch file, nothing replaced, no scratch file left.
+TEST(Identity, HeldSignalEndsALongCopyOnTheWay) {
+  if (!root_and_strace()) GTEST_SKIP() << "needs root and strace";
+  std::string line = std::string(70, 'x') + "\r\n";
+  Files files;
+  for (size_t size = 0; size < (24u << 20); size += line.size()) files.target += line;
+  for (int number : {SIGUSR1, SIGRTMIN + 3}) {
+    Paused p = run_paused(
+        files, stop_at("sync_file_range", 1), nullptr,
+        [&](const std::string&, pid_t run) { kill(run, number); }, nullptr);
+    ASSERT_TRUE(p.stopped) << number;
+    EXPECT_EQ(p.outcome.ended_by,
+              number == SIGUSR1 ? "SIGUSR1" : "SIGRT_" + std::to_string(number - 32));
+    EXPECT_TRUE(p.outcome.target == files.target) << number;
+    EXPECT_FALSE(p.outcome.temp_exists) << number;
+    for (const Syscall& c : p.outcome.trace) EXPECT_NE(c.name, "fsync") << c.text;
+  }
+}
+
 // A failed run closes every descriptor of its scratch file before it
 // removes the file: some file systems (FUSE ones) refuse to remove a file
 // that is open, and there the scratch file has a name from the start.

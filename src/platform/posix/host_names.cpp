@@ -63,18 +63,20 @@ HostName refused(NameVerdict verdict, std::string reason) {
   return name;
 }
 
-// Looks up one component in `directory` ("" for the current one): the
-// entry chosen is put in `entry`; a refusal is returned.
 enum class Lookup { kFound, kMissing, kRefused, kAsIs };
 
-// When the component is missing, `cut` is the entry that DOS would have
-// taken for it by cutting it to 8.3, if there is one.
+// Looks up one component in `directory` ("" for the current one): the
+// entry chosen is put in `entry`, and its lstat in `found` when it is spelt
+// as the component; a refusal is returned. When the component is missing,
+// `cut` is the entry that DOS would have taken for it by cutting it to
+// 8.3, if there is one.
 Lookup look_up(const std::string& directory, const std::string& component, std::string* entry,
-               HostName* refusal, std::string* cut) {
+               HostName* refusal, std::string* cut, struct stat* found) {
   struct stat st;
   std::string exact = directory + component;
   if (lstat(exact.c_str(), &st) == 0) {
     *entry = component;
+    *found = st;
     return Lookup::kFound;
   }
   if (errno == ENAMETOOLONG) {
@@ -171,7 +173,8 @@ HostName resolve_file_word(const std::string& word) {
     }
     std::string entry, dos_entry;
     HostName refusal;
-    Lookup found = look_up(directory, c, &entry, &refusal, &dos_entry);
+    struct stat exact {};
+    Lookup found = look_up(directory, c, &entry, &refusal, &dos_entry, &exact);
     if (found == Lookup::kRefused) return refusal;
     if (found == Lookup::kMissing && c.find('\\') != std::string::npos) {
       // No entry is spelt with the "\": it separates, as on DOS.
@@ -214,6 +217,9 @@ HostName resolve_file_word(const std::string& word) {
     }
     if (found == Lookup::kAsIs) entry = c;
     directory += entry;
+    // Spelt so, the lookup has the entry's lstat (a mode is never 0).
+    name.entry_known = is_last && found == Lookup::kFound && !directory_named && exact.st_mode != 0;
+    if (name.entry_known) name.entry = exact;
     if (!is_last) {
       if (found == Lookup::kFound && (stat(directory.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)))
         return refused(NameVerdict::kNoPath, quoted(directory) + " is not a directory");

@@ -1,6 +1,8 @@
 // How the file word the user typed reaches a host file: by the host's own
 // rules first, then by DOS's.
 #pragma once
+#include <sys/stat.h>
+
 #include <string>
 
 #include "platform/host/dos_view.h"
@@ -14,6 +16,10 @@ struct HostName {
   // kFound from a relative word: the current directory, looked up once for
   // the run ("" where the system cannot tell it).
   std::string here;
+  // kFound: what the path's own entry was when it was found (lstat), when
+  // it was found spelt so.
+  struct stat entry {};
+  bool entry_known = false;
 };
 
 // Each component is the entry spelt so where there is one; else the one

@@ -1,8 +1,10 @@
 // What the POSIX platform needs of Linux beyond POSIX.1-2008: O_PATH,
-// /proc/self/fd, renameat2, sync_file_range and the linker's load address.
+// /proc/self/fd, renameat2, sync_file_range, getrandom and the linker's load
+// address.
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -51,6 +53,13 @@ int rename_new(int from_directory, const char* from, int to_directory, const cha
     return -1;
   }
   return renameat(from_directory, from, to_directory, to);
+}
+
+bool system_random(void* bytes, size_t count) {
+  ssize_t got;
+  do got = getrandom(bytes, count, GRND_NONBLOCK);
+  while (got < 0 && errno == EINTR);
+  return got == ssize_t(count);
 }
 
 uintptr_t program_load_base() {

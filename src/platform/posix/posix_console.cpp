@@ -33,6 +33,7 @@ uint8_t PosixConsole::read_key() {
     key_modes_.c_cc[VMIN] = 1;
     key_modes_.c_cc[VTIME] = 0;
     reading_key_ = true;
+    note_terminal_modes(&line_modes_);
     tcsetattr(kStandardInput, TCSANOW, &key_modes_);
     tcflush(kStandardInput, TCIFLUSH);
   }
@@ -43,6 +44,7 @@ uint8_t PosixConsole::read_key() {
   if (raw) {
     tcsetattr(kStandardInput, TCSANOW, &line_modes_);
     reading_key_ = false;
+    note_terminal_modes(nullptr);
   }
   return key;
 }

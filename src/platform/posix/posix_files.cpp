@@ -5,6 +5,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <poll.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -14,6 +15,7 @@
 
 #include "platform/host/critical_errors.h"
 #include "platform/posix/host_names.h"
+#include "platform/posix/posix_signals.h"
 #include "platform/posix/system_specific.h"
 
 namespace huecoat {
@@ -50,10 +52,12 @@ bool searchable(const struct stat& st, uint8_t wanted, uint8_t* attribute) {
 // names in advance; uniqueness itself comes from the exclusive create.
 uint32_t random_bits() {
   uint32_t bits = 0;
-  int fd = ::open("/dev/urandom", O_RDONLY | O_CLOEXEC);
-  if (fd >= 0) {
-    if (::read(fd, &bits, sizeof bits) != ssize_t(sizeof bits)) bits = 0;
-    ::close(fd);
+  if (!system_random(&bits, sizeof bits)) {
+    int fd = ::open("/dev/urandom", O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+      if (::read(fd, &bits, sizeof bits) != ssize_t(sizeof bits)) bits = 0;
+      ::close(fd);
+    }
   }
   struct timespec now;
   clock_gettime(CLOCK_REALTIME, &now);
@@ -62,10 +66,15 @@ uint32_t random_bits() {
 
 // A standard handle closed at start is opened on /dev/null, so that no
 // file of the run is ever opened as one of them.
+// One question for the three: a closed one is invalid to poll.
 void fill_standard_handles() {
+  struct pollfd standard[3] = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}};
+  int asked;
+  do asked = poll(standard, 3, 0);
+  while (asked < 0 && errno == EINTR);
   for (int fd = 0; fd <= 2; ++fd)
-    if (fcntl(fd, F_GETFD) < 0 && errno == EBADF &&
-        ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY) < 0)
+    if ((asked < 0 || (standard[fd].revents & POLLNVAL) != 0) && fcntl(fd, F_GETFD) < 0 &&
+        errno == EBADF && ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY) < 0)
       _exit(1);
 }
 
@@ -154,6 +163,19 @@ DosError PosixFiles::fail(int error_number, bool on_disk) {
   return code;
 }
 
+bool PosixFiles::is_null_device(dev_t device) {
+  // Looked up once: the standard handles are often all of them there.
+  if (null_device_known_ == 0) {
+    struct stat null_device;
+    null_device_known_ = -1;
+    if (stat("/dev/null", &null_device) == 0) {
+      null_device_known_ = 1;
+      null_device_ = null_device.st_rdev;
+    }
+  }
+  return null_device_known_ > 0 && null_device_ == device;
+}
+
 uint8_t PosixFiles::current_drive() {
   return kDriveC;
 }
@@ -204,7 +226,7 @@ DosError outside_view(const char* name) {
 
 }  // namespace
 
-DosError PosixFiles::open_target(bool writing, int* fd) {
+DosError PosixFiles::open_target(bool writing, int* fd, struct stat* opened) {
   switch (name_.verdict) {
     case NameVerdict::kNotFound:
     case NameVerdict::kBadName:
@@ -214,12 +236,17 @@ DosError PosixFiles::open_target(bool writing, int* fd) {
     default:
       break;
   }
+  struct stat st;
+  bool looked = false;  // st is what target_path_ names now
   if (target_entry_.empty()) {
     // A link is followed to its file once, here; the directory that holds
     // that file is where its scratch file goes.
     std::string path = name_.path;
-    struct stat st;
-    if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    // As the file word found it a moment ago.
+    looked = name_.entry_known || lstat(path.c_str(), &st) == 0;
+    if (name_.entry_known) st = name_.entry;
+    if (looked && S_ISLNK(st.st_mode)) {
+      looked = false;
       char real[PATH_MAX];
       if (realpath(path.c_str(), real) == nullptr) return fail(errno);
       path = real;
@@ -233,8 +260,7 @@ DosError PosixFiles::open_target(bool writing, int* fd) {
     target_entry_ = entry;
     scratch_directory_ = target_directory_ != "." ? target_directory_ : name_.here;
   }
-  struct stat st;
-  if (lstat(target_path_.c_str(), &st) != 0) return fail(errno);
+  if (!looked && lstat(target_path_.c_str(), &st) != 0) return fail(errno);
   if (writing && S_ISREG(st.st_mode) && is_read_only(st)) return fail(EACCES);
   // A socket is no file either, though it cannot even be opened.
   if (S_ISSOCK(st.st_mode)) return fail(EACCES);
@@ -243,36 +269,43 @@ DosError PosixFiles::open_target(bool writing, int* fd) {
   do *fd = ::open(target_path_.c_str(), flags);
   while (*fd < 0 && errno == EINTR);
   if (*fd < 0) return fail(errno);
-  if (fstat(*fd, &st) == 0) {
-    target_device_ = st.st_dev;
-    target_inode_ = st.st_ino;
+  if (fstat(*fd, opened) != 0) {
+    ::close(*fd);
+    return fail(EACCES);
   }
+  target_device_ = opened->st_dev;
+  target_inode_ = opened->st_ino;
   return DosError::kNone;
 }
 
 DosError PosixFiles::open(const char* name, uint8_t access, uint16_t* handle) {
   bool writing = (access & 3) != 0;
   int fd = -1;
+  struct stat st;
   ViewEntry entry = view_entry(name);
-  if (entry == ViewEntry::kTarget) {
-    DosError error = open_target(writing, &fd);
+  bool target = entry == ViewEntry::kTarget;
+  if (target) {
+    DosError error = open_target(writing, &fd, &st);
     if (error != DosError::kNone) return error;
   } else if (const char* scratch = entry_of(entry)) {
     fd = ::openat(view_directory(), scratch,
                   (writing ? O_WRONLY : O_RDONLY) | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return fail(errno);
+    if (fstat(fd, &st) != 0) st.st_mode = 0;
   } else {
     return outside_view(name);
   }
   // Only regular files are opened as files: a directory is refused as DOS
   // refuses it, and so is anything that could hang the run or never end.
-  struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || fd > 0xFFFF) {
+  if (!S_ISREG(st.st_mode) || fd > 0xFFFF) {
     ::close(fd);
     return fail(EACCES);
   }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  // Of the flags that F_SETFL changes, the target was opened with
+  // O_NONBLOCK alone: the file is read and written blocking.
+  if (target) fcntl(fd, F_SETFL, 0);
   *handle = uint16_t(fd);
+  note_regular(fd, true);
   return DosError::kNone;
 }
 
@@ -328,6 +361,7 @@ DosError PosixFiles::create_new(const char* name, uint8_t, uint16_t* handle) {
   sigprocmask(SIG_SETMASK, &before, nullptr);
   if (unnamed >= 0) {
     *handle = uint16_t(unnamed);
+    note_regular(unnamed, true);
     return DosError::kNone;
   }
   if (!refuses_unnamed(unnamed_error)) return fail(unnamed_error);
@@ -368,6 +402,7 @@ DosError PosixFiles::create_new(const char* name, uint8_t, uint16_t* handle) {
     if (fd < 0 && error == EEXIST) continue;
     if (fd < 0) return fail(error);
     *handle = uint16_t(fd);
+    note_regular(fd, true);
     return DosError::kNone;
   }
   return fail(EEXIST);
@@ -420,6 +455,7 @@ int PosixFiles::name_scratch(const char* entry, bool replacing) {
 DosError PosixFiles::close(uint16_t handle) {
   if (handle == kStandardOutput) console_.flush_output();
   if (handle == scratch_handle_) scratch_handle_ = -1;
+  note_regular(handle, false);
   if (::close(handle) == 0 || errno == EINTR) return DosError::kNone;
   // Data the kernel held may meet a full disk only now.
   if (errno == ENOSPC || errno == EDQUOT) return DosError::kDiskFull;
@@ -466,6 +502,7 @@ DosError PosixFiles::write_file(uint16_t handle, const void* buffer, size_t coun
   if (unwritten_ >= kWriteBackEvery) {
     start_write_back(handle);
     unwritten_ = 0;
+    end_by_held_signal(HeldCheck::kOnTheWay);
   }
   return DosError::kNone;
 }
@@ -480,19 +517,24 @@ DosError PosixFiles::seek(uint16_t handle, int32_t offset, uint8_t method, uint3
 }
 
 DosError PosixFiles::device_info(uint16_t handle, uint16_t* info) {
+  // A file that open or create_new made a handle of is a regular file for
+  // as long as the handle lives.
+  if (known_regular(handle)) {
+    *info = kDriveC;
+    return DosError::kNone;
+  }
   struct stat st;
   if (fstat(handle, &st) != 0) return fail(errno);
   if (!S_ISCHR(st.st_mode)) {
     *info = kDriveC;
     return DosError::kNone;
   }
-  struct stat null_device;
   *info = kDeviceIsCharacter;
   // The console is the display's terminal alone: another terminal is a
   // device like any other.
   if (console_.is_display(handle)) {
     *info |= kDeviceIsConsoleInput | kDeviceIsConsoleOutput;
-  } else if (stat("/dev/null", &null_device) == 0 && null_device.st_rdev == st.st_rdev) {
+  } else if (is_null_device(st.st_rdev)) {
     *info |= kDeviceIsNull;
   }
   return DosError::kNone;

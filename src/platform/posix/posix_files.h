@@ -2,6 +2,7 @@
 // those of the DOS view (dos_view.h) of the file named on the command line.
 #pragma once
 #include <signal.h>
+#include <stdint.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <time.h>
@@ -128,7 +129,19 @@ class PosixFiles : public FileServices {
 
   // Opens the target of the view: the file that the file word found, in
   // the directory that holds it (a link's own file, in its own directory).
-  DosError open_target(bool writing, int* fd);
+  // What the open found is in `opened`.
+  DosError open_target(bool writing, int* fd, struct stat* opened);
+  // Whether a character device is the null device.
+  bool is_null_device(dev_t device);
+  // The handles known to be regular files, as open and create_new made them.
+  void note_regular(int fd, bool regular) {
+    if (fd < 0 || fd >= 64) return;
+    uint64_t bit = uint64_t(1) << fd;
+    regular_handles_ = regular ? regular_handles_ | bit : regular_handles_ & ~bit;
+  }
+  bool known_regular(int fd) const {
+    return fd >= 0 && fd < 64 && (regular_handles_ & (uint64_t(1) << fd)) != 0;
+  }
   // The view's root: the target's directory, or the current one.
   int view_directory();
   // The view's entry for a full name, with its name in the view's root.
@@ -159,6 +172,9 @@ class PosixFiles : public FileServices {
   volatile sig_atomic_t scratch_done_ = 0;  // placed or removed: never removed again
   uint16_t extended_ = 0;
   bool dry_run_ = false;  // -n: every check of the replacement, then none
+  uint64_t regular_handles_ = 0;
+  int null_device_known_ = 0;  // 1 known, -1 not to be found
+  dev_t null_device_ = 0;
   size_t unwritten_ = 0;  // bytes written since the last start of a write-back
 };
 

@@ -118,11 +118,13 @@ void PosixProcess::end_process(uint8_t exit_code, const RunOutcome& outcome) {
     std::string text = diagnostic(outcome, facts, terminal_glyph_encoding());
     write_all(STDERR_FILENO, text.data(), text.size());
   }
+  end_by_held_signal(HeldCheck::kProcessEnd);
   _exit(exit_code);
 }
 
 void PosixProcess::end_process_dos1() {
   console_.end();
+  end_by_held_signal(HeldCheck::kProcessEnd);
   _exit(0);
 }
 

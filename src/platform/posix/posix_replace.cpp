@@ -245,9 +245,10 @@ DosError PosixFiles::copy_to_output() {
 // descriptor of its own, which outlasts the handle's close.
 DosError PosixFiles::bind_scratch(uint16_t handle, const char*) {
   if (!scratch_made_ || scratch_done_ || scratch_.file >= 0) return DosError::kAccessDenied;
+  // The descriptor that create_new made it with is known to be the file.
   struct stat st;
-  if (fstat(handle, &st) != 0) return bind_failure(errno);
-  if (!same_identity(st, scratch_)) return DosError::kAccessDenied;
+  if (handle != scratch_handle_ && fstat(handle, &st) != 0) return bind_failure(errno);
+  if (handle != scratch_handle_ && !same_identity(st, scratch_)) return DosError::kAccessDenied;
   int file = fcntl(handle, F_DUPFD_CLOEXEC, 3);
   if (file < 0) return bind_failure(errno);
   scratch_.file = file;
@@ -302,6 +303,8 @@ bool PosixFiles::scratch_alone() {
 }
 
 DosError PosixFiles::replace_bound() {
+  // A signal that came meanwhile ends the run before anything changes.
+  end_by_held_signal(HeldCheck::kLastStep);
   extended_ = uint16_t(DosError::kAccessDenied);
   if (scratch_.file < 0 || scratch_done_) return DosError::kAccessDenied;
   if (output_ == "-") return copy_to_output();
@@ -377,7 +380,10 @@ void PosixFiles::remove_bound_scratch() {
   // file is gone with its descriptors.
   if (scratch_.file >= 0) ::close(scratch_.file);
   scratch_.file = -1;
-  if (scratch_handle_ >= 0) ::close(scratch_handle_);
+  if (scratch_handle_ >= 0) {
+    note_regular(scratch_handle_, false);
+    ::close(scratch_handle_);
+  }
   scratch_handle_ = -1;
   remove_if_designates(scratch_.directory, scratch_.entry, scratch_);
 }

@@ -5,6 +5,7 @@
 #include <errno.h>
 #include <signal.h>
 #include <stddef.h>
+#include <stdint.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -15,48 +16,63 @@ namespace huecoat {
 
 namespace {
 
-// Every standard signal whose default action ends the process ends the run
-// as SIGTERM does: the terminal is put right, the scratch file is removed
-// by identity, then the signal ends the process as it would have without
-// us. Ctrl-C is one of them: a Linux user expects it to stop a command
-// (status 130). SIGKILL cannot be caught; SIGFPE, SIGPIPE and SIGXFSZ have
-// handling of their own. Every real-time signal the C library leaves to
-// programs ends the run too (after these, see take_ending_signals).
-constexpr int kEndingSignals[] = {
-    SIGHUP,    SIGINT,    SIGQUIT, SIGILL,  SIGTRAP, SIGABRT,
-    SIGBUS,    SIGUSR1,   SIGSEGV, SIGUSR2, SIGALRM, SIGTERM,
-#ifdef SIGSTKFLT
-    SIGSTKFLT,
-#endif
-    SIGXCPU,   SIGVTALRM, SIGPROF, SIGPOLL,
-#ifdef SIGPWR
-    SIGPWR,
-#endif
-    SIGSYS,
+// How the run takes a signal whose default action ends the process.
+enum class Taken : uint8_t {
+  // A handler ends the run where it is: the terminal is put right, the
+  // scratch file is removed by identity, then the signal ends the process
+  // as it would have without us. What a terminal, a shell or a shutdown
+  // sends; Ctrl-C too, which a Linux user expects to stop a command
+  // (status 130).
+  kAtOnce,
+  // The processor's faults, the same way, so that even a crash leaves no
+  // scratch file; the sanitizers keep those for their own reports.
+  kFault,
+  // Blocked from the start: what another program, a timer or a limit
+  // sends. It ends the run as cleanly at the run's next step that changes
+  // a file for good, within a few MiB of a long copy, or at the end
+  // (end_by_held_signal), and costs the run no call of its own to take.
+  kHeld,
 };
 
-// The processor's faults take the same way out, so that even a crash
-// leaves no scratch file; the sanitizers keep those for their own reports.
+struct EndingSignal {
+  int number;
+  Taken taken;
+};
+
+// SIGKILL and SIGSTOP cannot be caught; SIGFPE, SIGPIPE and SIGXFSZ have
+// handling of their own (take_run_signals). After these, every real-time
+// signal that the C library leaves to programs is held.
+constexpr EndingSignal kEndingSignals[] = {
+    {SIGHUP, Taken::kAtOnce},  {SIGINT, Taken::kAtOnce},  {SIGQUIT, Taken::kAtOnce},
+    {SIGILL, Taken::kFault},   {SIGTRAP, Taken::kFault},  {SIGABRT, Taken::kFault},
+    {SIGBUS, Taken::kFault},   {SIGUSR1, Taken::kHeld},   {SIGSEGV, Taken::kFault},
+    {SIGUSR2, Taken::kHeld},   {SIGALRM, Taken::kHeld},   {SIGTERM, Taken::kAtOnce},
+#ifdef SIGSTKFLT
+    {SIGSTKFLT, Taken::kHeld},
+#endif
+    {SIGXCPU, Taken::kHeld},   {SIGVTALRM, Taken::kHeld}, {SIGPROF, Taken::kHeld},
+    {SIGPOLL, Taken::kHeld},
+#ifdef SIGPWR
+    {SIGPWR, Taken::kHeld},
+#endif
+    {SIGSYS, Taken::kAtOnce},
+};
+
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_UNDEFINED__)
 constexpr bool kFaultsTaken = false;
 #else
 constexpr bool kFaultsTaken = true;
 #endif
 
-bool is_fault(int number) {
-  return number == SIGILL || number == SIGTRAP || number == SIGABRT || number == SIGBUS ||
-         number == SIGSEGV;
-}
-
-constexpr int kSignalSlots = 65;
-struct sigaction saved_ending[kSignalSlots];
-bool ending_taken[kSignalSlots] = {};
 CleanUp cleaning_up = nullptr;
-struct termios start_modes;
-bool start_modes_known = false;
+sigset_t held;
+struct termios noted_modes;
+volatile sig_atomic_t modes_noted = 0;
 // A stack for the handler, so that a stack that overflowed still has its
 // scratch file removed.
 alignas(16) char handler_stack[64 * 1024];
+
+volatile sig_atomic_t faults_given_back = 0;
 
 void on_ending_signal(int number);
 
@@ -68,75 +84,108 @@ void on_arithmetic_fault(int number, siginfo_t* info, void*) {
     on_ending_signal(number);
     return;
   }
+  // Given back: the instruction faults again, now to the default.
+  if (faults_given_back) {
+    signal(number, SIG_DFL);
+    return;
+  }
   processor_fault(info->si_code == FPE_INTOVF ? ProcessorFault::kOverflow
                                               : ProcessorFault::kDivideError);
 }
 
-void on_ending_signal(int number) {
+// The terminal as the run found it, and no scratch file. Safe in a signal
+// handler.
+void end_cleanly() {
   int saved_errno = errno;
   // A run ended from outside leaves no scratch file behind.
   if (cleaning_up != nullptr) cleaning_up();
   // Only while a key is awaited do the terminal's modes differ from the
   // start; then the process is in the foreground and may set them.
-  struct termios now;
-  if (start_modes_known && tcgetattr(kStandardInput, &now) == 0 &&
-      now.c_lflag != start_modes.c_lflag)
-    tcsetattr(kStandardInput, TCSANOW, &start_modes);
+  if (modes_noted) tcsetattr(kStandardInput, TCSANOW, &noted_modes);
   errno = saved_errno;
+}
+
+void on_ending_signal(int number) {
+  end_cleanly();
   // The handler was reset on entry: once this returns, the signal ends the
   // process (a fault comes again, now to its default).
   raise(number);
 }
 
-void take_ending(int number, const struct sigaction& ending) {
-  if (number >= kSignalSlots) return;
-  if (is_fault(number) && !kFaultsTaken) return;
-  struct sigaction old {};
-  if (sigaction(number, nullptr, &old) != 0) return;
-  // A signal ignored by whoever started us (nohup) stays ignored.
-  if (old.sa_handler == SIG_IGN) return;
-  sigaction(number, &ending, &saved_ending[number]);
-  ending_taken[number] = true;
-}
-
-void take_ending_signals() {
-  start_modes_known = tcgetattr(kStandardInput, &start_modes) == 0;
-  stack_t stack{};
-  stack.ss_sp = handler_stack;
-  stack.ss_size = sizeof handler_stack;
-  sigaltstack(&stack, nullptr);
-  struct sigaction ending {};
-  ending.sa_handler = on_ending_signal;
-  ending.sa_flags = SA_RESETHAND | SA_ONSTACK;
-  // One ending at a time: a second signal waits until the first has ended
-  // the process.
-  sigfillset(&ending.sa_mask);
-  for (int number : kEndingSignals) take_ending(number, ending);
-  for (int number = SIGRTMIN; number <= SIGRTMAX; ++number) take_ending(number, ending);
-}
-
-void give_back_ending_signals() {
-  for (int s = 1; s < kSignalSlots; ++s) {
-    if (!ending_taken[s]) continue;
-    sigaction(s, &saved_ending[s], nullptr);
-    ending_taken[s] = false;
-  }
+bool taken_here(const EndingSignal& s) {
+  return s.taken == Taken::kAtOnce || (s.taken == Taken::kFault && kFaultsTaken);
 }
 
 }  // namespace
 
 void take_run_signals(CleanUp clean_up) {
   cleaning_up = clean_up;
+  stack_t stack{};
+  stack.ss_sp = handler_stack;
+  stack.ss_size = sizeof handler_stack;
+  sigaltstack(&stack, nullptr);
+  sigemptyset(&held);
+  for (const EndingSignal& s : kEndingSignals)
+    if (s.taken == Taken::kHeld) sigaddset(&held, s.number);
+  for (int number = SIGRTMIN; number <= SIGRTMAX; ++number) sigaddset(&held, number);
+  // While the handlers are set, every signal waits: one that whoever
+  // started us ignores (nohup) is set back to be ignored before it could
+  // reach our handler, and is dropped then.
+  sigset_t all, before;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &before);
+  struct sigaction ending {};
+  ending.sa_handler = on_ending_signal;
+  ending.sa_flags = SA_RESETHAND | SA_ONSTACK;
+  // One ending at a time: a second signal waits until the first has ended
+  // the process.
+  sigfillset(&ending.sa_mask);
+  for (const EndingSignal& s : kEndingSignals) {
+    if (!taken_here(s)) continue;
+    struct sigaction old {};
+    if (sigaction(s.number, &ending, &old) == 0 && old.sa_handler == SIG_IGN)
+      sigaction(s.number, &old, nullptr);
+  }
   struct sigaction fault {};
   fault.sa_sigaction = on_arithmetic_fault;
   fault.sa_flags = SA_SIGINFO | SA_NODEFER;
   sigaction(SIGFPE, &fault, nullptr);
-  // A closed standard output is not the run's concern.
-  signal(SIGPIPE, SIG_IGN);
-  // A file that reaches the size limit is a full disk (a short write, 61),
-  // not the end of the process.
-  signal(SIGXFSZ, SIG_IGN);
-  take_ending_signals();
+  for (int number = 1; number <= SIGRTMAX; ++number)
+    if (sigismember(&held, number) == 1) sigaddset(&before, number);
+  // Blocked, as good as ignored and with no call of their own: a closed
+  // standard output is not the run's concern (the write fails), and a file
+  // that reaches the size limit is a full disk (a short write, 61), not the
+  // end of the process.
+  sigaddset(&before, SIGPIPE);
+  sigaddset(&before, SIGXFSZ);
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+}
+
+void end_by_held_signal(HeldCheck when) {
+  static bool last_step_checked = false;
+  if (when == HeldCheck::kProcessEnd && last_step_checked) return;
+  if (when == HeldCheck::kLastStep) last_step_checked = true;
+  sigset_t pending;
+  if (cleaning_up == nullptr || sigpending(&pending) != 0) return;
+  for (int number = 1; number <= SIGRTMAX; ++number) {
+    if (sigismember(&held, number) != 1 || sigismember(&pending, number) != 1) continue;
+    end_cleanly();
+    // Its disposition is the one the run was started with, which ends the
+    // process (an ignored signal never waits).
+    sigset_t one;
+    sigemptyset(&one);
+    sigaddset(&one, number);
+    sigprocmask(SIG_UNBLOCK, &one, nullptr);
+    signal(number, SIG_DFL);
+    raise(number);
+  }
+}
+
+void note_terminal_modes(const struct termios* modes) {
+  modes_noted = 0;
+  if (modes == nullptr) return;
+  noted_modes = *modes;
+  modes_noted = 1;
 }
 
 void end_by_signal(int number) {
@@ -150,8 +199,7 @@ void end_by_signal(int number) {
 }
 
 void give_back_run_signals() {
-  signal(SIGFPE, SIG_DFL);
-  give_back_ending_signals();
+  faults_given_back = 1;
 }
 
 namespace {

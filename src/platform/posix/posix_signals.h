@@ -2,6 +2,7 @@
 // stop, a closed pipe and the file size limit are failed writes, and every
 // signal that ends a process by default ends the run cleanly.
 #pragma once
+#include <termios.h>
 
 namespace huecoat {
 
@@ -11,9 +12,25 @@ using CleanUp = void (*)();
 
 // Takes the signals over for the run; `clean_up` is called before an
 // ending signal ends the process as it would have without us (status 128
-// + its number).
+// + its number). Some of them the run holds back, and they end it at its
+// next step that changes a file, or at its end (see end_by_held_signal).
 void take_run_signals(CleanUp clean_up);
-// Gives them back as the run found them.
+// When the run looks for a held signal.
+enum class HeldCheck {
+  kOnTheWay,    // every few MiB of a long copy
+  kLastStep,    // before the step that changes a file for good
+  kProcessEnd,  // as the process ends, unless the last step was checked:
+                // after it the run only reports what it did
+};
+// A held signal that has come ends the run now, `clean_up` first; nothing
+// otherwise.
+void end_by_held_signal(HeldCheck when);
+// The terminal's modes to put back when a signal ends the run while the
+// key read has changed them; null once they are back.
+void note_terminal_modes(const struct termios* modes);
+// The arithmetic faults given back to the system. The ending signals stay
+// taken: the process ends right after, and a signal that comes meanwhile
+// still finds the terminal put right.
 void give_back_run_signals();
 // Ends the process as `number` ends it by default (SIGPIPE for an output
 // whose reader has gone), whatever the run made of that signal.

@@ -37,13 +37,29 @@ bool native_terminal_in_foreground(intptr_t terminal) {
   return tcgetpgrp(int(terminal)) == getpgrp();
 }
 
+namespace {
+
+// What the standard handles were found to be: 0 not asked yet, 1 the
+// controlling terminal, -1 not. They keep their files for the whole run
+// (the files room has filled them before anyone asks), and the run never
+// leaves its session.
+int standard_answers[3] = {};
+
+}  // namespace
+
 // The display is the controlling terminal (/dev/tty, which names no device
 // of its own); a descriptor is that terminal when it is the controlling
 // terminal of this process's session.
 bool native_terminal_is(intptr_t, int handle) {
-  if (!isatty(handle)) return false;
+  bool standard = handle >= 0 && handle <= 2;
+  if (standard && standard_answers[handle] != 0) return standard_answers[handle] > 0;
+  // Only a terminal has a session (isatty's question comes with it).
   pid_t session = tcgetsid(handle);
-  return session != pid_t(-1) && session == getsid(0);
+  static pid_t own_session = pid_t(-1);
+  if (session != pid_t(-1) && own_session == pid_t(-1)) own_session = getsid(0);
+  bool is = session != pid_t(-1) && session == own_session;
+  if (standard) standard_answers[handle] = is ? 1 : -1;
+  return is;
 }
 
 bool native_handle_is_terminal(int handle) {
@@ -73,7 +89,15 @@ bool names_utf8(const char* locale) {
 // The terminal's character set is the user's locale's; the program's own
 // locale stays "C". A locale that is not installed still says by its name
 // what the terminal speaks (a LANG carried over ssh from another machine).
+// A name that says its character set ("xx_XX.UTF-8") is taken at its word,
+// installed or not, and "C" and "POSIX" have none but ASCII: only a name
+// that says neither ("en_US", an alias) has its locale looked up.
 GlyphEncoding glyphs_of_locale() {
+  const char* name = named_locale();
+  if (name == nullptr || strcmp(name, "C") == 0 || strcmp(name, "POSIX") == 0)
+    return GlyphEncoding::kRaw;
+  if (strchr(name, '.') != nullptr)
+    return names_utf8(name) ? GlyphEncoding::kUtf8 : GlyphEncoding::kRaw;
   bool utf8 = false;
   if (setlocale(LC_CTYPE, "") != nullptr) {
     const char* codeset = nl_langinfo(CODESET);

@@ -50,6 +50,10 @@ int read_lease_holds(int fd);
 // The lease given up, so that a program that waits for it goes on.
 void give_up_lease(int fd);
 
+// `count` random bytes from the system into `bytes`, without a file of
+// its own: false where the system cannot give them so.
+bool system_random(void* bytes, size_t count);
+
 // Where the program is loaded, from which the report's offsets count.
 uintptr_t program_load_base();
 
