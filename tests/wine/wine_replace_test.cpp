@@ -5,7 +5,9 @@
 // file but the run's own scratch file is ever moved onto it.
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
 
@@ -156,4 +158,70 @@ TEST(WineReplace, CtrlCEndsTheRunWithoutItsScratchFile) {
   EXPECT_EQ(read_file(d + "/news.txt"), kOld);
   // The pause point's marker stays, as the run never got past it.
   EXPECT_EQ(entries(d), (std::vector<std::string>{"PAUSED", "news.txt"}));
+}
+
+namespace {
+
+// The host process of the paused run in `d`: the one whose command line
+// names the paused build and whose current directory is `d`; 0 when none.
+pid_t paused_program(const std::string& d) {
+  char real[4096];
+  if (realpath(d.c_str(), real) == nullptr) return 0;
+  pid_t found = 0;
+  if (DIR* proc = opendir("/proc")) {
+    while (dirent* e = readdir(proc)) {
+      pid_t pid = pid_t(atoi(e->d_name));
+      if (pid <= 0) continue;
+      std::string base = std::string("/proc/") + e->d_name;
+      std::string line = read_file(base + "/cmdline");
+      char cwd[4096] = {};
+      ssize_t n = readlink((base + "/cwd").c_str(), cwd, sizeof cwd - 1);
+      if (n > 0 && strcmp(cwd, real) == 0 && line.find("huecoat_paused.exe") != std::string::npos)
+        found = pid;
+    }
+    closedir(proc);
+  }
+  return found;
+}
+
+}  // namespace
+
+// A program that passes by Windows (wine's host) writes the target while
+// the run copies: Windows sharing cannot keep it out, so the run sees the
+// change and replaces nothing.
+TEST(WineReplace, AHostWriterIsSeenAndNothingItWroteIsLost) {
+  if (wine::prefix().empty()) GTEST_SKIP() << "no wine prefix";
+  std::string d = temp_directory();
+  write_file(d + "/news.txt", kOld);
+  wine::Started run = wine::start_paused(d, {"news.txt", "31"}, "replace");
+  ASSERT_TRUE(wine::wait_for_pause(d, run));
+  FILE* log = fopen((d + "/news.txt").c_str(), "ab");
+  ASSERT_NE(log, nullptr);
+  fputs("record\r\n", log);
+  fclose(log);
+  wine::Result r = wine::resume(d, run);
+  EXPECT_EQ(r.status, 70) << r.out;
+  EXPECT_EQ(read_file(d + "/news.txt"), kOld + "record\r\n");
+  EXPECT_EQ(wine::scratch_entry(d), "");
+}
+
+// A run ended in a way that no handler sees (its host process killed) as
+// it stands just before the replacement: its scratch file, marked for
+// deletion since it was made, goes with its handles.
+TEST(WineReplace, AKilledRunLeavesNoScratchFile) {
+  if (wine::prefix().empty()) GTEST_SKIP() << "no wine prefix";
+  for (int number : {SIGKILL, SIGTERM, SIGHUP}) {
+    std::string d = temp_directory();
+    write_file(d + "/news.txt", kOld);
+    wine::Started run = wine::start_paused(d, {"news.txt", "31"}, "replace");
+    ASSERT_TRUE(wine::wait_for_pause(d, run)) << number;
+    ASSERT_NE(wine::scratch_entry(d), "") << number;
+    pid_t program = paused_program(d);
+    ASSERT_GT(program, 0) << number;
+    kill(program, number);
+    // Its status is wine's to give; the files say what happened.
+    wine::resume(d, run);
+    EXPECT_EQ(read_file(d + "/news.txt"), kOld) << number;
+    EXPECT_EQ(wine::scratch_entry(d), "") << number;
+  }
 }

@@ -283,6 +283,9 @@ DosError Win32Files::create_new(const char* name, uint8_t, uint16_t* handle) {
       if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) continue;
       return fail(error);
     }
+    // Gone when its last handle closes, however the run ends, until it is
+    // about to take the target's place.
+    mark_for_deletion(h, true);
     DosError result = new_handle(h, handle);
     if (result != DosError::kNone) {
       DeleteFileW(path.c_str());

@@ -67,7 +67,8 @@ class Win32Files : public FileServices {
   // made), or none.
   const std::wstring* path_of(ViewEntry entry) const;
   // The held scratch file takes the place of `target` in one step.
-  DosError rename_held_scratch(const std::wstring& target);
+  // `replacing`: a file of that name is replaced; else none may be there.
+  DosError rename_held_scratch(const std::wstring& target, bool replacing);
   DosError copy_access_list();
   DosError discard_held_scratch();
 
@@ -88,23 +89,34 @@ class Win32Files : public FileServices {
     HANDLE handle = INVALID_HANDLE_VALUE;
     FileIdentity identity;
     std::wstring path;
+    // The file as it was bound, to tell whether another program wrote it.
+    DWORD size_high = 0, size_low = 0;
+    FILETIME written{};
     bool held() const { return handle != INVALID_HANDLE_VALUE; }
   };
-  DosError bind(uint16_t handle, Bound* bound);
+  // `check_path`: the path must still lead to the file (a scratch file
+  // marked for deletion can no longer be opened by its path).
+  DosError bind(uint16_t handle, Bound* bound, bool check_path = true);
   static void release(Bound* bound);
-  // With -o: the output file (made empty when there is none yet) becomes
-  // the file that the scratch file replaces; the target is only read. The
-  // output that is the target itself leaves the run in place.
+  // With -o: the output file becomes the file that the scratch file
+  // replaces; the target is only read. One that does not exist yet is
+  // bound by its path alone, and comes into being only when the scratch
+  // file takes that name. The output that is the target itself leaves the
+  // run in place.
   DosError bind_output();
+  // Whether another program wrote the bound file since it was bound.
+  static bool written_since_bound(const Bound& bound);
+  // A file marked for deletion when its last handle closes, or no longer:
+  // the scratch file is, from its creation until it is about to take its
+  // name, so that a run ended in any way leaves none.
+  static bool mark_for_deletion(HANDLE file, bool marked);
   // With -o -: the scratch file's text to standard output.
   DosError copy_to_output();
-  // An output file that only this run made goes with the run's handle of it.
-  void discard_made_output();
   Bound target_;
   std::string output_file_;                      // -o's file, in the OEM code page; empty in place
   HANDLE output_stream_ = INVALID_HANDLE_VALUE;  // -o -: standard output as the run began
   bool dry_run_ = false;                         // -n: every check of the replacement, then none
-  bool output_made_ = false;                     // the empty output is the run's to remove
+  bool output_new_ = false;                      // -o's file does not exist yet
   // The scratch file, held without delete sharing from its creation to its
   // replacement or removal, so that no other program can take its name.
   Bound scratch_;

@@ -48,7 +48,7 @@ bool still_names(const std::wstring& path, const FileIdentity& identity) {
 
 }  // namespace
 
-DosError Win32Files::bind(uint16_t handle, Bound* bound) {
+DosError Win32Files::bind(uint16_t handle, Bound* bound, bool check_path) {
   HANDLE h = handle_of(handle);
   if (h == INVALID_HANDLE_VALUE || paths_[handle].empty() || bound->held())
     return fail(ERROR_ACCESS_DENIED);
@@ -59,16 +59,34 @@ DosError Win32Files::bind(uint16_t handle, Bound* bound) {
   bound->handle = held;
   bound->identity = identity_of(held);
   bound->path = paths_[handle];
-  if (!bound->identity.known || !still_names(bound->path, bound->identity)) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!bound->identity.known || !GetFileInformationByHandle(held, &info) ||
+      (check_path && !still_names(bound->path, bound->identity))) {
     release(bound);
     return fail(ERROR_ACCESS_DENIED);
   }
+  bound->size_high = info.nFileSizeHigh;
+  bound->size_low = info.nFileSizeLow;
+  bound->written = info.ftLastWriteTime;
   return DosError::kNone;
 }
 
 void Win32Files::release(Bound* bound) {
   if (bound->held()) CloseHandle(bound->handle);
   *bound = Bound{};
+}
+
+bool Win32Files::written_since_bound(const Bound& bound) {
+  BY_HANDLE_FILE_INFORMATION info;
+  return !GetFileInformationByHandle(bound.handle, &info) ||
+         info.nFileSizeHigh != bound.size_high || info.nFileSizeLow != bound.size_low ||
+         info.ftLastWriteTime.dwLowDateTime != bound.written.dwLowDateTime ||
+         info.ftLastWriteTime.dwHighDateTime != bound.written.dwHighDateTime;
+}
+
+bool Win32Files::mark_for_deletion(HANDLE file, bool marked) {
+  FILE_DISPOSITION_INFO disposition{BOOLEAN(marked ? TRUE : FALSE)};
+  return SetFileInformationByHandle(file, kDispositionInfo, &disposition, sizeof disposition) != 0;
 }
 
 DosError Win32Files::bind_target(uint16_t handle) {
@@ -84,11 +102,12 @@ DosError Win32Files::bind_output() {
   DWORD share = FILE_SHARE_READ | FILE_SHARE_DELETE;
   HANDLE h =
       CreateFileW(path.c_str(), GENERIC_READ | DELETE, share, nullptr, OPEN_EXISTING, 0, nullptr);
-  bool made = false;
   if (h == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_NOT_FOUND) {
-    h = CreateFileW(path.c_str(), GENERIC_READ | DELETE, share, nullptr, CREATE_NEW,
-                    FILE_ATTRIBUTE_NORMAL, nullptr);
-    made = h != INVALID_HANDLE_VALUE;
+    // A new file, made only when the scratch file takes its name.
+    release(&target_);
+    target_.path = path;
+    output_new_ = true;
+    return DosError::kNone;
   }
   if (h == INVALID_HANDLE_VALUE) return fail_last();
   FileIdentity identity = identity_of(h);
@@ -96,7 +115,9 @@ DosError Win32Files::bind_output() {
     CloseHandle(h);
     return DosError::kNone;
   }
-  if (!identity.known || GetFileType(h) != FILE_TYPE_DISK) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!identity.known || GetFileType(h) != FILE_TYPE_DISK ||
+      !GetFileInformationByHandle(h, &info)) {
     CloseHandle(h);
     return fail(ERROR_ACCESS_DENIED);
   }
@@ -104,14 +125,10 @@ DosError Win32Files::bind_output() {
   target_.handle = h;
   target_.identity = identity;
   target_.path = path;
-  output_made_ = made;
+  target_.size_high = info.nFileSizeHigh;
+  target_.size_low = info.nFileSizeLow;
+  target_.written = info.ftLastWriteTime;
   return DosError::kNone;
-}
-
-void Win32Files::discard_made_output() {
-  if (!output_made_ || !target_.held()) return;
-  FILE_DISPOSITION_INFO disposition{TRUE};
-  SetFileInformationByHandle(target_.handle, kDispositionInfo, &disposition, sizeof disposition);
 }
 
 DosError Win32Files::copy_to_output() {
@@ -136,7 +153,9 @@ DosError Win32Files::bind_scratch(uint16_t handle, const char* name) {
   const std::wstring* path = path_of(view_entry(name));
   if (view_entry(name) != ViewEntry::kScratch || path == nullptr || *path != paths_[handle])
     return fail(ERROR_ACCESS_DENIED);
-  return bind(handle, &scratch_);
+  // Made a moment ago under that path, shared with no one, and marked for
+  // deletion: its path no longer opens it.
+  return bind(handle, &scratch_, false);
 }
 
 DosError Win32Files::check_replace(const char* from, const char* to) {
@@ -153,29 +172,43 @@ DosError Win32Files::check_replace(const char* from, const char* to) {
 
 DosError Win32Files::replace_bound() {
   pause_point("replace");
-  if (!scratch_.held() || !target_.held()) return fail(ERROR_ACCESS_DENIED);
+  if (!scratch_.held() || (!target_.held() && !output_new_)) return fail(ERROR_ACCESS_DENIED);
   if (output_file_ == "-") return copy_to_output();
+  if (!output_new_) {
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(target_.handle, &info)) return fail_last();
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) return fail(ERROR_ACCESS_DENIED);
+    // Two drive letters may lie on one file system, where Windows would
+    // rename from one to the other: DOS would not.
+    if (target_.identity.volume != scratch_.identity.volume) return DosError::kNotSameDevice;
+    DosError error = copy_access_list();
+    if (error != DosError::kNone) return error;
+    // Windows programs cannot write the held target; a program that passes
+    // by Windows (wine's host) can, and what it wrote would be lost.
+    if (written_since_bound(target_)) return fail(ERROR_SHARING_VIOLATION);
+  }
+  EnterCriticalSection(&binding_lock_);
+  // From here the scratch file is kept, to take its name; after a failure
+  // discard_scratch marks it again.
+  mark_for_deletion(scratch_.handle, false);
   // Windows lets no other program rename or delete the held scratch file;
   // a program that passes by Windows (wine's host) could, and its file is
   // never moved. The target's path must still lead to the file read.
+  DosError error = DosError::kNone;
   if (!still_names(scratch_.path, scratch_.identity) ||
-      !still_names(target_.path, target_.identity))
-    return fail(ERROR_ACCESS_DENIED);
-  BY_HANDLE_FILE_INFORMATION info;
-  if (!GetFileInformationByHandle(target_.handle, &info)) return fail_last();
-  if (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) return fail(ERROR_ACCESS_DENIED);
-  // Two drive letters may lie on one file system, where Windows would
-  // rename from one to the other: DOS would not.
-  if (target_.identity.volume != scratch_.identity.volume) return DosError::kNotSameDevice;
-  DosError error = copy_access_list();
-  if (error != DosError::kNone) return error;
-  // A dry run ends here, every check made: the target stays as it is.
-  if (dry_run_) return discard_scratch();
+      (!output_new_ && !still_names(target_.path, target_.identity)))
+    error = fail(ERROR_ACCESS_DENIED);
+  if (error == DosError::kNone && dry_run_) {
+    // A dry run ends here, every check made: the target stays as it is.
+    LeaveCriticalSection(&binding_lock_);
+    return discard_scratch();
+  }
   // A file held open, even by this run, could not be replaced.
   std::wstring path = target_.path;
-  release(&target_);
-  EnterCriticalSection(&binding_lock_);
-  error = rename_held_scratch(path);
+  if (error == DosError::kNone) {
+    release(&target_);
+    error = rename_held_scratch(path, !output_new_);
+  }
   if (error == DosError::kNone) {
     // The new name is written through before the run says it is done.
     FlushFileBuffers(scratch_.handle);
@@ -196,26 +229,19 @@ void Win32Files::end_from_outside() {
   // The file goes when the process's handles close, which is at once; the
   // binding stays as it is for the thread that the process still runs.
   EnterCriticalSection(&binding_lock_);
-  if (scratch_.held() && still_names(scratch_.path, scratch_.identity)) {
-    FILE_DISPOSITION_INFO disposition{TRUE};
-    SetFileInformationByHandle(scratch_.handle, kDispositionInfo, &disposition, sizeof disposition);
-  }
-  if (scratch_.held()) discard_made_output();
+  if (scratch_.held() && still_names(scratch_.path, scratch_.identity))
+    mark_for_deletion(scratch_.handle, true);
   LeaveCriticalSection(&binding_lock_);
 }
 
 DosError Win32Files::discard_held_scratch() {
   if (!scratch_.held()) return DosError::kNone;
-  discard_made_output();
   DosError error = DosError::kNone;
-  // Only the run's own file, and only while its name still leads to it:
+  // Only the run's own file, and only while its name still leads to it (a
+  // file still marked cannot be opened by its name, and goes anyway):
   // deleted when its last handle closes.
-  if (still_names(scratch_.path, scratch_.identity)) {
-    FILE_DISPOSITION_INFO disposition{TRUE};
-    if (!SetFileInformationByHandle(scratch_.handle, kDispositionInfo, &disposition,
-                                    sizeof disposition))
-      error = fail_last();
-  }
+  if (still_names(scratch_.path, scratch_.identity) && !mark_for_deletion(scratch_.handle, true))
+    error = fail_last();
   release(&scratch_);
   return error;
 }
@@ -236,7 +262,7 @@ DosError Win32Files::copy_access_list() {
   return DosError::kNone;
 }
 
-DosError Win32Files::rename_held_scratch(const std::wstring& target) {
+DosError Win32Files::rename_held_scratch(const std::wstring& target, bool replacing) {
   // The NT form of the path: \??\C:\..., or \??\UNC\server\share\...
   std::wstring plain = without_long_prefix(target);
   std::wstring nt_name =
@@ -249,12 +275,12 @@ DosError Win32Files::rename_held_scratch(const std::wstring& target) {
   memcpy(info->name, nt_name.c_str(), (nt_name.size() + 1) * sizeof(WCHAR));
   // POSIX semantics replace a target that others hold open (Windows 10);
   // where that is not known, the plain replacing rename.
-  info->flags = kReplaceIfExists | kPosixSemantics;
+  info->flags = replacing ? kReplaceIfExists | kPosixSemantics : kPosixSemantics;
   if (SetFileInformationByHandle(scratch_.handle, kRenameInfoEx, info, DWORD(bytes)))
     return DosError::kNone;
   DWORD error = GetLastError();
   if (refused_as_unknown(error)) {
-    info->flags = TRUE;  // ReplaceIfExists, a BOOLEAN in the first byte
+    info->flags = replacing ? TRUE : FALSE;  // ReplaceIfExists, a BOOLEAN in the first byte
     if (SetFileInformationByHandle(scratch_.handle, kRenameInfo, info, DWORD(bytes)))
       return DosError::kNone;
     error = GetLastError();
