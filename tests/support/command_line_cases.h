@@ -16,6 +16,16 @@ inline const std::string kPlainText = "one\r\ntwo\r\n";
 inline std::string coloured_text(const std::string& attribute) {
   return decorated(attribute, "one") + "\r\n" + decorated(attribute, "two") + "\r\n";
 }
+// A SAUCE record whose FileSize field says `size`, as ANSI art tools write
+// it after the end-of-text mark.
+inline std::string sauce_record(uint32_t size) {
+  std::string r = "SAUCE00" + std::string("Title").append(30, ' ') +
+                  std::string("Author").append(14, ' ') + std::string("Group").append(15, ' ') +
+                  "20270103";
+  for (int i = 0; i < 4; ++i) r += char(size >> (8 * i));
+  r += std::string("\x01\x01\x50\x00\x02\x00\x00\x00\x00\x00\x00\x00", 12);
+  return r + std::string("IBM VGA").append(15, '\0');
+}
 struct StartFile {
   std::string name, bytes;
 };
@@ -32,6 +42,7 @@ inline const std::vector<StartFile> kStartFiles = {
     {"TOOL.EXE", std::string("MZ\x90\0\x03\0\0\0", 8)},
     {"BULLETIN.TXT", kPlainText},
     {"LONGDIRE.CTO/X.TXT", kPlainText},
+    {"ART.ANS", kPlainText + "\x1a" + sauce_record(10)},
 };
 
 struct CommandLineCase {
@@ -127,6 +138,20 @@ inline const std::vector<CommandLineCase> kCommandLineCases = {
      {{"A.TXT", coloured_text("31")}},
      CommandLineCase::Out::kEmpty,
      not_text("ZERO.TXT", "a file with a NUL byte") + "huecoat: 1 of 2 files failed: ZERO.TXT\n"},
+    // The SAUCE record kept byte for byte, but for its FileSize: the
+    // coloured text's.
+    {"a SAUCE record",
+     {"-q", "ART.ANS", "31"},
+     0,
+     {{"ART.ANS", coloured_text("31") + "\x1a" + sauce_record(32)}},
+     CommandLineCase::Out::kEmpty,
+     ""},
+    {"a SAUCE record to -o",
+     {"-q", "-o", "OUT.ANS", "ART.ANS", "31"},
+     0,
+     {{"OUT.ANS", coloured_text("31") + "\x1a" + sauce_record(32)}},
+     CommandLineCase::Out::kEmpty,
+     ""},
     // A dry run: the whole run, and then every file as it was, no scratch
     // file and no OUT left.
     {"-n",

@@ -21,4 +21,19 @@ uint32_t sauce_file_size(const uint8_t* record);
 // does not fit its four bytes.
 bool set_sauce_file_size(uint8_t* record, uint64_t text_length);
 
+// A file open for reading and writing at given offsets, for the fix below.
+struct RandomAccess {
+  void* file;
+  // Up to `size` bytes from `offset`: their count, or -1 on an error.
+  long long (*read_at)(void* file, uint64_t offset, void* buffer, size_t size);
+  // All of `size` bytes at `offset`; false on an error.
+  bool (*write_at)(void* file, uint64_t offset, const void* bytes, size_t size);
+};
+
+// A coloured file of `size` bytes that ends in a SAUCE record gets the
+// FileSize its text has now: the bytes before its end-of-text mark (the
+// first, as no coloured line holds one). Every other byte stays. False
+// only when the field could not be written.
+bool fix_sauce_file_size(const RandomAccess& access, uint64_t size);
+
 }  // namespace huecoat

@@ -356,7 +356,8 @@ const char* finding_text(Finding finding) {
     case Finding::kUnixLineEnds:
       return "Unix line ends: a run ends each line with CR LF";
     case Finding::kSauceRecord:
-      return "a SAUCE record after the end-of-text mark: kept after the coloured text";
+      return "a SAUCE record after the end-of-text mark: kept after the coloured text, its "
+             "FileSize made the coloured text's";
     case Finding::kCount:
       break;
   }

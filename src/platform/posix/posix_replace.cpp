@@ -14,6 +14,7 @@
 
 #include <string>
 
+#include "platform/host/sauce.h"
 #include "platform/posix/posix_files.h"
 #include "platform/posix/posix_signals.h"
 #include "platform/posix/system_specific.h"
@@ -22,6 +23,25 @@
 namespace huecoat {
 
 namespace {
+
+// The scratch file's SAUCE record given the coloured text's size.
+bool sauce_fixed(int fd) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) return false;
+  auto read_at = [](void* file, uint64_t at, void* buffer, size_t size) -> long long {
+    ssize_t n;
+    do n = pread(*static_cast<int*>(file), buffer, size, off_t(at));
+    while (n < 0 && errno == EINTR);
+    return n;
+  };
+  auto write_at = [](void* file, uint64_t at, const void* bytes, size_t size) {
+    ssize_t n;
+    do n = pwrite(*static_cast<int*>(file), bytes, size, off_t(at));
+    while (n < 0 && errno == EINTR);
+    return n == ssize_t(size);
+  };
+  return fix_sauce_file_size(RandomAccess{&fd, read_at, write_at}, uint64_t(st.st_size));
+}
 
 bool same_identity(const struct stat& st, const PosixFiles::Bound& b) {
   return st.st_dev == b.device && st.st_ino == b.inode;
@@ -307,6 +327,7 @@ DosError PosixFiles::replace_bound() {
   end_by_held_signal(HeldCheck::kLastStep);
   extended_ = uint16_t(DosError::kAccessDenied);
   if (scratch_.file < 0 || scratch_done_) return DosError::kAccessDenied;
+  if (!sauce_fixed(scratch_.file)) return fail(errno);
   if (output_ == "-") return copy_to_output();
   // A dry run makes no new output.
   if (output_new_) return dry_run_ ? discard_scratch() : make_output();

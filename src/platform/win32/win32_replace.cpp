@@ -10,6 +10,7 @@
 
 #include <vector>
 
+#include "platform/host/sauce.h"
 #include "platform/win32/pause_point.h"
 #include "platform/win32/win32_files.h"
 #include "platform/win32/win32_names.h"
@@ -18,6 +19,31 @@
 namespace huecoat {
 
 namespace {
+
+OVERLAPPED at_offset(uint64_t at) {
+  OVERLAPPED o{};
+  o.Offset = DWORD(at);
+  o.OffsetHigh = DWORD(at >> 32);
+  return o;
+}
+
+// The scratch file's SAUCE record given the coloured text's size.
+bool sauce_fixed(HANDLE h) {
+  LARGE_INTEGER size;
+  if (!GetFileSizeEx(h, &size)) return false;
+  auto read_at = [](void* file, uint64_t at, void* buffer, size_t n) -> long long {
+    OVERLAPPED o = at_offset(at);
+    DWORD got = 0;
+    if (ReadFile(static_cast<HANDLE>(file), buffer, DWORD(n), &got, &o)) return got;
+    return GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
+  };
+  auto write_at = [](void* file, uint64_t at, const void* bytes, size_t n) {
+    OVERLAPPED o = at_offset(at);
+    DWORD put = 0;
+    return WriteFile(static_cast<HANDLE>(file), bytes, DWORD(n), &put, &o) && put == n;
+  };
+  return fix_sauce_file_size(RandomAccess{h, read_at, write_at}, uint64_t(size.QuadPart));
+}
 
 // FILE_RENAME_INFO, whose first member is a flag word for the extended
 // class (Windows 10) and a BOOLEAN before it.
@@ -173,6 +199,7 @@ DosError Win32Files::check_replace(const char* from, const char* to) {
 DosError Win32Files::replace_bound() {
   pause_point("replace");
   if (!scratch_.held() || (!target_.held() && !output_new_)) return fail(ERROR_ACCESS_DENIED);
+  if (!sauce_fixed(scratch_.handle)) return fail_last();
   if (output_file_ == "-") return copy_to_output();
   if (!output_new_) {
     BY_HANDLE_FILE_INFORMATION info;
