@@ -244,14 +244,23 @@ TEST(SeveralFiles, FileWordWithABlankIsOneFile) {
 
 // One or two words stay the DOS command tail: a blank inside one word
 // still splits it.
-TEST(SeveralFiles, OneOrTwoWordsAreTheTail) {
+TEST(SeveralFiles, EachWordIsOneWord) {
   std::string d = e2e::temp_directory();
   e2e::write_file(d + "/A.TXT", kText);
+  e2e::write_file(d + "/A.TXT 31", kText);
+  // One word is a file alone, never split at its blank.
   e2e::Result r = e2e::run(d, {"A.TXT 31"});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(e2e::read_file(d + "/A.TXT"), coloured("31"));
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err,
+            "huecoat: 'A.TXT 31' is one word, a FILE with no ATTRIBUTES; to colour A.TXT give "
+            "FILE and ATTRIBUTES as two words: huecoat A.TXT 31\nTry 'huecoat --help'.\n");
+  EXPECT_EQ(e2e::read_file(d + "/A.TXT"), kText);
+  // A file word holds its blanks.
+  r = e2e::run(d, {"A.TXT 31", "32"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(e2e::read_file(d + "/A.TXT 31"), coloured("32"));
+  EXPECT_EQ(e2e::read_file(d + "/A.TXT"), kText);
   // A blank is no part of an attribute text: refused, nothing touched.
-  e2e::write_file(d + "/A.TXT", kText);
   r = e2e::run(d, {"A.TXT", "31 44"});
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.out, "");

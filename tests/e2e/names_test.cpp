@@ -81,7 +81,7 @@ TEST(HostNames, EachNameReachesItsFileOrSaysWhyNot) {
       {"", "one/none.txt", 53, "", "there is no file 'none.txt' in 'one'"},
       {"", "*.none", 64, "", "no file matches '*.none'"},
       {"", kLongName, 64, "", "is 300 bytes long; a name in the current directory may have 255"},
-      {"", "My File.txt", 2, "", "'File.txt 31' is no attribute text"},  // the blank ends it
+      {"", "My File.txt", 0, "My File.txt", ""},  // a word holds its blanks
       {"", "CON", 53, "", "'CON' is a DOS device name"},
       {"", "con.txt", 53, "", "'con.txt' is a DOS device name"},
       {"", "sub/nul", 53, "", "'nul' is a DOS device name"},
@@ -102,7 +102,6 @@ TEST(HostNames, EachNameReachesItsFileOrSaysWhyNot) {
     std::string word = c.word;
     if (word[0] == '@') word = d + word.substr(1);
     std::vector<std::string> args = {word, "31"};
-    if (c.word == "My File.txt") args = {"My File.txt 31"};
     e2e::Result r = run(d + "/" + c.in, args);
     EXPECT_EQ(r.status, c.status) << c.word << ": " << r.err;
     std::map<std::string, std::string> after = tree(d);

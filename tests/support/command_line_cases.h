@@ -41,6 +41,7 @@ inline const std::vector<StartFile> kStartFiles = {
     {"ZERO.TXT", std::string("one\r\nt\0o\r\n", 10)},
     {"TOOL.EXE", std::string("MZ\x90\0\x03\0\0\0", 8)},
     {"BULLETIN.TXT", kPlainText},
+    {"MY NEWS.TXT", kPlainText},
     {"LONGDIRE.CTO/X.TXT", kPlainText},
     {"ART.ANS", kPlainText + "\x1a" + sauce_record(10)},
 };

@@ -151,6 +151,20 @@ inline const std::vector<OneAnswerCase> kOneAnswerCases = {
     {"a missing directory, by its slash", {"NOSUCH/", "31"}, 76, "Path not found", {}, 1},
     // What no DOS or Windows name may hold is a bad name wherever it stands.
     {"a colon in a name on a missing path", {"\\AAAAAAAAA\\c:+", "31"}, 64, "Bad file name", {}, 1},
+    // Each word is one word, as the host's own rules make the words (a word
+    // with a blank in quotes on Windows): never split again at a blank.
+    {"a file word with a blank",
+     {"MY NEWS.TXT", "31"},
+     0,
+     "",
+     {{"MY NEWS.TXT", coloured_text("31")}},
+     1},
+    {"one word with a blank",
+     {"NEWS.TXT 31"},
+     2,
+     "'NEWS.TXT 31' is one word, a FILE with no ATTRIBUTES",
+     {},
+     0},
     // A name longer than DOS's is never cut to 8.3 to reach another file;
     // what DOS would take is named. A DOS spelling still reaches its file.
     {"a longer name, cut to another file by DOS",

@@ -46,8 +46,8 @@ std::string random_file(std::mt19937& rng) {
   return text;
 }
 
-// A tail of words that cmd passes as they are: the name, then attribute
-// text with blanks, digits, semicolons and letters.
+// A tail that cmd passes as it is: the name, then attribute text with
+// blanks, digits, semicolons and letters.
 std::vector<std::string> random_words(std::mt19937& rng) {
   static const char* const kNames[] = {"news.txt", "NEWS.TXT", "News.Txt", "none.txt", "a;b"};
   static const std::string kAttribute = "0123456789;;;  mx";
@@ -72,12 +72,15 @@ TEST(WineDifferential, RandomFilesAndTailsGiveTheSameBytesAndStatus) {
     std::string host_dir = temp_directory(), exe_dir = temp_directory();
     write_file(host_dir + "/news.txt", text);
     write_file(exe_dir + "/news.txt", text);
-    // Blanks at the end of the tail are no word's: cmd leaves them (before
-    // a redirection, say), where a shell drops them.
-    std::vector<std::string> shell_words = words;
-    while (!shell_words.back().empty() && shell_words.back().back() == ' ')
-      shell_words.back().pop_back();
-    if (shell_words.size() > 1 && shell_words.back().empty()) shell_words.pop_back();
+    // The words Windows makes of the tail (it holds no quote): those that
+    // blanks part, as a shell's words.
+    std::vector<std::string> shell_words;
+    for (size_t at = 0; at < tail.size();) {
+      size_t blank = tail.find(' ', at);
+      if (blank == std::string::npos) blank = tail.size();
+      if (blank > at) shell_words.push_back(tail.substr(at, blank - at));
+      at = blank + 1;
+    }
     e2e::Result host = e2e::run(host_dir, shell_words);
     wine::Result exe = wine::run_tail(exe_dir, tail);
     EXPECT_EQ(exe.status, host.status) << exe.err;

@@ -161,6 +161,40 @@ struct Mount {
 };
 
 // One test for every drive letter: the prefix's drives are shared by all.
+// The command line split as the C run time splits it: quotes group and are
+// removed, backslashes stay but before a quote, and no word is split again.
+TEST(WineNames, TheCommandLineSplitAsTheRunTimeSplitsIt) {
+  SKIP_WITHOUT_WINE();
+  struct Case {
+    std::string tail;
+    int status;
+    std::string coloured;  // the one file that changes; "" for none
+  } cases[] = {
+      {"\"MY NEWS.TXT\" 31", 0, "MY NEWS.TXT"},
+      {"MY\" \"NEWS.TXT 31", 0, "MY NEWS.TXT"},
+      {"\"SUB\\MY NEWS.TXT\" 31", 0, "SUB/MY NEWS.TXT"},
+      {"SUB\\NEWS.TXT \"31\"", 0, "SUB/NEWS.TXT"},
+      {"\"MY NEWS.TXT 31\"", 2, ""},       // one word: a file alone
+      {"MY NEWS.TXT 31", 2, ""},           // three words: MY is no file
+      {"\"MY\\\" NEWS.TXT\" 31", 64, ""},  // a backslash makes the quote data
+  };
+  for (const Case& c : cases) {
+    std::string d = temp_directory();
+    mkdir((d + "/SUB").c_str(), 0700);
+    for (const char* f : {"MY NEWS.TXT", "SUB/MY NEWS.TXT", "SUB/NEWS.TXT", "NEWS.TXT"})
+      write_file(d + "/" + f, "x\r\n");
+    std::map<std::string, std::string> before = tree(d);
+    wine::Result r = wine::run_tail(d, c.tail);
+    EXPECT_EQ(r.status, c.status) << c.tail << ": " << r.err;
+    std::map<std::string, std::string> after = tree(d);
+    if (!c.coloured.empty()) {
+      EXPECT_EQ(after[c.coloured], kDone) << c.tail;
+      after[c.coloured] = "x\r\n";
+    }
+    EXPECT_EQ(after, before) << c.tail;
+  }
+}
+
 TEST(WineNames, DrivesAndTheVolumesBehindThem) {
   SKIP_WITHOUT_WINE();
   std::string d = temp_directory(), other = temp_directory();

@@ -16,9 +16,8 @@ bool valid_attributes(const std::string& text) {
   return true;
 }
 
-RunRequest read_command_line(const std::vector<std::string>& words, const std::string* typed,
-                             GlyphsShown shown) {
-  return shape_request(sort_words(words, shown), typed, shown);
+RunRequest read_command_line(const std::vector<std::string>& words, GlyphsShown shown) {
+  return shape_request(sort_words(words, shown), shown);
 }
 
 RunRequest file_request(const RunRequest& each, const std::string& file) {

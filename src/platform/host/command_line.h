@@ -31,22 +31,18 @@ struct RunRequest {
   // The command tail of a run, as DOS holds it but without its CR: what
   // follows the program name.
   std::string tail;
-  // Where the file word lies in `tail`: where the run's split finds it, or,
-  // in one file's run of several, that file whole, blanks and all.
+  // Where the file word lies in `tail`: the file word whole, blanks and
+  // all, where the run's own split would end it at a blank.
   size_t file_at = 0;
   size_t file_length = 0;
   bool names_file = false;
   std::vector<std::string> files;
   // Where the file words are among the command line's words, for a host
   // that holds the words in another form too (Windows' UTF-16): each of
-  // `files` is words[file_words[i]]; the file word of a run is
-  // words[file_word], or, when kInTail, the file word of the tail, the tail
-  // being the text as typed (tail_typed) or tail_words joined by a blank.
-  static constexpr size_t kInTail = ~size_t(0);
+  // `files` is words[file_words[i]]; the file word of a run that names a
+  // file is words[file_word].
   std::vector<size_t> file_words;
-  size_t file_word = kInTail;
-  bool tail_typed = false;
-  std::vector<size_t> tail_words;
+  size_t file_word = 0;
   std::string attributes;
   bool attributes_first = false;  // given by -a, ahead of the files
   RunOptions options;
@@ -81,12 +77,11 @@ constexpr int kInternalStatus = 70;
 // digits and the separators ';' and ':' (sub-parameters, as in 38:2:255:0:0).
 bool valid_attributes(const std::string& text);
 
-// The request of the words after the program name. `typed` is the text
-// after the program name as the user typed it, on a host whose command
-// line is one text (a run gets it as typed); without it a run's tail is
-// the words with one blank between each.
-RunRequest read_command_line(const std::vector<std::string>& words,
-                             const std::string* typed = nullptr, GlyphsShown shown = raw_glyphs);
+// The request of the words after the program name, as the host's own
+// rules make them (each argv word on POSIX; the Windows command line split
+// as the C run time's start-up splits it). A word is never split again at
+// a blank: a file word may hold blanks. The run's tail is made of them.
+RunRequest read_command_line(const std::vector<std::string>& words, GlyphsShown shown = raw_glyphs);
 
 // The request of one file's run in a kEachFile request: a kRun of `file`
 // alone (its one word in `files`, blanks and all) with `each`'s attributes.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "platform/host/request_shape.h"
 
+#include "platform/host/diagnostic.h"
 #include "platform/host/dos_view.h"
 #include "platform/host/refusal_text.h"
 
@@ -8,17 +9,33 @@ namespace huecoat {
 
 namespace {
 
-std::string joined(const std::vector<std::string>& words) {
-  std::string text;
-  for (const std::string& word : words) text += (text.empty() ? "" : " ") + word;
-  return text;
+// The one file word of a run and its attributes make the run's tail, as
+// DOS would hold it; the host names the file by the word itself, blanks
+// and all, wherever the run would end it.
+void take_file_word(const SortedWords& sorted, size_t operand, RunRequest* request) {
+  const std::string& file = sorted.operands[operand];
+  request->tail = file + " " + request->attributes;
+  request->file_at = 0;
+  request->file_length = file.size();
+  request->names_file = true;
+  request->file_word = sorted.operand_at[operand];
+  if (file.empty()) refuse(request, "an empty word names no FILE");
 }
 
-// The attribute text that a run on `tail` would use: what follows the file
-// word's blank (the split the run makes).
-std::string attributes_of_tail(const std::string& tail) {
-  WordPlace place = file_word_place(tail);
-  return place.found ? tail.substr(place.start + place.length + 1) : "";
+// One word alone: a FILE without ATTRIBUTES, whatever blanks it holds.
+// Where it splits at its first blank as DOS would split it into a file
+// and an attribute text, that is shown as two words.
+void refuse_one_word(const std::string& word, RunRequest* request) {
+  WordPlace place = file_word_place(word);
+  std::string rest = place.found ? word.substr(place.start + place.length + 1) : "";
+  if (!valid_attributes(rest))
+    return refuse(request, "FILE and ATTRIBUTES are both needed, as in huecoat NEWS.TXT 31");
+  std::string shown = shown_name(word, request->shown());
+  refuse(request, "'" + shown + "' is one word, a FILE with no ATTRIBUTES; to colour " +
+                      shown_name(word.substr(place.start, place.length), request->shown()) +
+                      " give FILE and ATTRIBUTES as two words: huecoat " +
+                      shown_name(word.substr(place.start, place.length), request->shown()) + " " +
+                      shown_name(rest, request->shown()));
 }
 
 // --check: every word is a file; nothing is coloured, so there is no colour.
@@ -38,40 +55,19 @@ void shape_attributes_first(const SortedWords& sorted, RunRequest* request) {
   if (!valid_attributes(request->attributes))
     refuse(request, attributes_fault(request->attributes, request->shown()));
   if (sorted.operands.empty()) refuse(request, "no FILE given");
-  if (sorted.operands.size() == 1) {
-    // The one file word, blanks and all.
-    request->tail = sorted.operands[0] + " " + request->attributes;
-    request->file_length = sorted.operands[0].size();
-    request->names_file = true;
-    request->file_word = sorted.operand_at[0];
-  }
+  if (sorted.operands.size() == 1) take_file_word(sorted, 0, request);
   if (sorted.operands.size() > 1 && request->action == RunRequest::Action::kRun)
     request->action = RunRequest::Action::kEachFile;
 }
 
-// One or two words: the command tail, as DOS would take it (one word may
-// hold it whole); as typed where the host has the text and nothing of it
-// was an option.
-void shape_tail(const SortedWords& sorted, const std::string* typed, RunRequest* request) {
-  request->tail_typed = typed != nullptr && !sorted.options_given;
-  request->tail = request->tail_typed ? *typed : joined(sorted.operands);
-  if (!request->tail_typed) request->tail_words = sorted.operand_at;
-  // A blank at the end of the text as typed is none of the attributes'
-  // (cmd leaves one before a redirection: huecoat NEWS.TXT 31 >LOG.TXT);
-  // one inside a word was given on purpose, and no attribute text holds it.
-  while (request->tail_typed && !request->tail.empty() && request->tail.back() == ' ')
-    request->tail.pop_back();
-  WordPlace place = file_word_place(request->tail);
-  request->file_at = place.start;
-  request->file_length = place.length;
-  request->names_file = place.found;
-  request->attributes = attributes_of_tail(request->tail);
+// Two words: FILE and ATTRIBUTES, each word whole.
+void shape_file_and_attributes(const SortedWords& sorted, RunRequest* request) {
+  request->attributes = sorted.operands[1];
   if (!valid_attributes(request->attributes))
     refuse(request, attributes_fault(request->attributes, request->shown()));
-  if (sorted.operands.size() == 2) {
-    request->files = {sorted.operands[0]};
-    request->file_words = {sorted.operand_at[0]};
-  }
+  take_file_word(sorted, 0, request);
+  request->files = {sorted.operands[0]};
+  request->file_words = {sorted.operand_at[0]};
 }
 
 // Three or more words can never be one attribute text (an SGR parameter
@@ -85,7 +81,7 @@ void shape_each_word(const SortedWords& sorted, RunRequest* request) {
 
 }  // namespace
 
-RunRequest shape_request(const SortedWords& sorted, const std::string* typed, GlyphsShown shown) {
+RunRequest shape_request(const SortedWords& sorted, GlyphsShown shown) {
   RunRequest request;
   request.shown = shown;
   request.options.host_text = true;
@@ -113,10 +109,10 @@ RunRequest shape_request(const SortedWords& sorted, const std::string* typed, Gl
     shape_attributes_first(sorted, &request);
   else if (operands.empty())
     refuse(&request, "no FILE and ATTRIBUTES given");
-  else if (operands.size() == 1 && !file_word_place(operands[0]).found)
-    refuse(&request, "FILE and ATTRIBUTES are both needed, as in huecoat NEWS.TXT 31");
-  else if (operands.size() <= 2)
-    shape_tail(sorted, typed, &request);
+  else if (operands.size() == 1)
+    refuse_one_word(operands[0], &request);
+  else if (operands.size() == 2)
+    shape_file_and_attributes(sorted, &request);
   else
     shape_each_word(sorted, &request);
   if (!request.output.empty() && request.action == RunRequest::Action::kEachFile)

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The command line's second job: the request that the sorted words make,
-// by what the operands are (one DOS command tail, a file for each word, or
-// the files of -a and --check), or its refusal.
+// by what the operands are (a file and its attributes, a file for each
+// word, or the files of -a and --check), or its refusal.
 #pragma once
 #include <string>
 
@@ -10,8 +10,7 @@
 
 namespace huecoat {
 
-// `typed` is the text after the program name as the user typed it, on a
-// host whose command line is one text (read_command_line).
-RunRequest shape_request(const SortedWords& sorted, const std::string* typed, GlyphsShown shown);
+// Each word is one word, blanks and all: none is split again.
+RunRequest shape_request(const SortedWords& sorted, GlyphsShown shown);
 
 }  // namespace huecoat

@@ -10,7 +10,6 @@
 int main(int argc, char** argv) {
   huecoat::report_memory_failures();
   std::vector<std::string> words(argv + 1, argv + argc);
-  huecoat::host_program(
-      huecoat::posix_host(),
-      huecoat::read_command_line(words, nullptr, huecoat::terminal_glyph_encoding));
+  huecoat::host_program(huecoat::posix_host(),
+                        huecoat::read_command_line(words, huecoat::terminal_glyph_encoding));
 }

@@ -3,7 +3,6 @@
 
 #include <windows.h>
 
-#include "platform/command_words.h"
 #include "platform/win32/win32_text.h"
 
 namespace huecoat {
@@ -12,7 +11,7 @@ namespace {
 
 // The command line after the program name, as Windows itself takes the
 // name off: up to the closing quote when it begins with one, else up to
-// the first blank or tab. What follows is kept as typed.
+// the first blank or tab.
 const wchar_t* after_program_name(const wchar_t* line) {
   if (*line == L'"') {
     ++line;
@@ -59,47 +58,27 @@ std::vector<std::wstring> words_of(const wchar_t* text) {
   }
 }
 
-// This process's command line after the program name, read once: the text
-// as typed and its words, in UTF-16.
-struct WideCommandLine {
-  std::wstring arguments;
-  std::vector<std::wstring> words;
-};
-
-const WideCommandLine& wide_command_line() {
-  static const WideCommandLine line = [] {
-    WideCommandLine read;
-    read.arguments = after_program_name(GetCommandLineW());
-    read.words = words_of(read.arguments.c_str());
-    return read;
-  }();
-  return line;
+// This process's command line after the program name, read once, as its
+// words in UTF-16.
+const std::vector<std::wstring>& wide_words() {
+  static const std::vector<std::wstring> words = words_of(after_program_name(GetCommandLineW()));
+  return words;
 }
 
 }  // namespace
 
 RunRequest windows_request() {
-  const WideCommandLine& line = wide_command_line();
   std::vector<std::string> words;
-  for (const std::wstring& word : line.words) words.push_back(to_oem(word.c_str()));
-  std::string typed = to_oem(line.arguments.c_str());
-  return read_command_line(words, &typed);
+  for (const std::wstring& word : wide_words()) words.push_back(to_oem(word.c_str()));
+  return read_command_line(words);
 }
 
 const std::wstring& windows_word(size_t index) {
-  return wide_command_line().words.at(index);
+  return wide_words().at(index);
 }
 
 std::wstring windows_file_word(const RunRequest& request) {
-  if (!request.names_file) return L"";
-  const WideCommandLine& line = wide_command_line();
-  if (request.file_word != RunRequest::kInTail) return line.words.at(request.file_word);
-  // The tail as the request made it, in UTF-16, split as the run splits it.
-  std::wstring tail = request.tail_typed ? line.arguments : L"";
-  for (size_t i : request.tail_words) tail += (tail.empty() ? L"" : L" ") + line.words.at(i);
-  while (!tail.empty() && tail.back() == L' ') tail.pop_back();
-  size_t start = leading_blanks(tail.data(), tail.size());
-  return tail.substr(start, file_word_end(tail.data(), tail.size(), start) - start);
+  return request.names_file ? wide_words().at(request.file_word) : L"";
 }
 
 }  // namespace huecoat

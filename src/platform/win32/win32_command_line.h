@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The Windows command line, one text, read as the request of the run.
+// The Windows command line, split into words as the C run time's start-up
+// splits it (quotes group and are removed), read as the request of the run.
 #pragma once
 #include <string>
 
@@ -7,9 +8,9 @@
 
 namespace huecoat {
 
-// The request of this process's command line, in the console's code page
-// (the OEM one), as DOS would hold it: a character the code page does not
-// hold is its default character, never a look-alike.
+// The request of this process's command line, its words in the console's
+// code page (the OEM one): a character the code page does not hold is its
+// default character, never a look-alike.
 RunRequest windows_request();
 
 // The command line is read once; the request is made of its words in the
