@@ -265,10 +265,9 @@ DosError PosixFiles::copy_to_output() {
 // descriptor of its own, which outlasts the handle's close.
 DosError PosixFiles::bind_scratch(uint16_t handle, const char*) {
   if (!scratch_made_ || scratch_done_ || scratch_.file >= 0) return DosError::kAccessDenied;
-  // The descriptor that create_new made it with is known to be the file.
   struct stat st;
-  if (handle != scratch_handle_ && fstat(handle, &st) != 0) return bind_failure(errno);
-  if (handle != scratch_handle_ && !same_identity(st, scratch_)) return DosError::kAccessDenied;
+  if (fstat(handle, &st) != 0) return bind_failure(errno);
+  if (!same_identity(st, scratch_)) return DosError::kAccessDenied;
   int file = fcntl(handle, F_DUPFD_CLOEXEC, 3);
   if (file < 0) return bind_failure(errno);
   scratch_.file = file;
