@@ -72,7 +72,7 @@ status=$(dpkg-query --admindir="$admin" -W -f='${Status}' huecoat 2>/dev/null)
 [ "$status" = "install ok installed" ] || fail "the throw-away root lists huecoat as: $status"
 program=$root/usr/bin/huecoat
 [ -x "$program" ] || fail "no usr/bin/huecoat in the root"
-[ "$(cd "$work" && timeout 20 "$program" --version 2>&1)" = "huecoat $version" ] ||
+[ "$(cd "$work" && timeout 20 "$program" --version 2>&1 | head -n1)" = "huecoat $version" ] ||
   fail "the installed huecoat does not answer --version with $version"
 # The installed program colours a file.
 mkdir "$work/run"

@@ -34,7 +34,7 @@ done
 for picture in $(grep -o '](docs/[^)]*)' "$source_dir/README.md" | sed 's/^](//; s/)$//'); do
   [ -f "$prefix/share/doc/huecoat/$picture" ] || fail "the README shows $picture, which is not installed"
 done
-[ "$("$prefix/bin/huecoat" --version 2>&1)" = "huecoat $version" ] ||
+[ "$("$prefix/bin/huecoat" --version 2>&1 | head -n1)" = "huecoat $version" ] ||
   fail "the installed program does not answer --version with $version"
 if command -v man >/dev/null; then
   [ "$(man -M "$prefix/share/man" -w huecoat 2>&1)" = "$prefix/share/man/man1/huecoat.1.gz" ] ||

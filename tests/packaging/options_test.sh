@@ -57,10 +57,12 @@ usage_has "every word but the last is a FILE"
 usage_has "standard error"
 awk 'length > 79 { exit 1 }' "$work/out" || fail "--help: a line wider than 79 columns"
 
-# --version: exactly one line.
+# --version: the name and version, then the copyright and the licence.
 run --version
 [ "$status" -eq 0 ] || fail "--version: status $status"
-[ "$(cat "$work/out")" = "huecoat $version" ] || fail "--version printed: $out"
+[ "$(head -n1 "$work/out")" = "huecoat $version" ] || fail "--version printed: $out"
+grep -q '^Copyright (C) ' "$work/out" || fail "--version: no copyright line"
+grep -q '^License MIT' "$work/out" || fail "--version: no licence line"
 [ -s "$work/err" ] && fail "--version: wrote to standard error"
 [ -z "$(ls -A "$work/dir")" ] || fail "--version: left files"
 

@@ -64,6 +64,14 @@ struct CommandLineCase {
 };
 
 inline const std::string kTryHelp = "Try 'huecoat --help'.\n";
+// What --version says, as GNU programs say it.
+inline const std::string kVersionText =
+    "huecoat " HUECOAT_VERSION
+    "\n"
+    "Copyright (C) 2026 the HUECOAT authors.\n"
+    "License MIT: <https://opensource.org/licenses/MIT>.\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.\n";
 inline const std::string kNothingColoured = "huecoat: nothing was coloured\n" + kTryHelp;
 inline std::string not_attributes(const std::string& text) {
   return "huecoat: '" + text +
@@ -349,12 +357,55 @@ inline const std::vector<CommandLineCase> kCommandLineCases = {
      CommandLineCase::Out::kEmpty,
      "huecoat: -o takes the coloured text of one FILE only\n" + kTryHelp,
      {"OUT.ANS"}},
-    {"-o without its FILE",
+    {"-o without its OUT",
      {"NEWS.TXT", "31", "-o"},
      2,
      {},
      CommandLineCase::Out::kEmpty,
-     "huecoat: option '-o' needs FILE\n" + kTryHelp},
+     "huecoat: option '-o' needs OUT, the file for the coloured text, as in -o NEWS.ANS\n" +
+         kTryHelp},
+    {"--output without its OUT",
+     {"NEWS.TXT", "31", "--output"},
+     2,
+     {},
+     CommandLineCase::Out::kEmpty,
+     "huecoat: option '--output' needs OUT, as in --output=NEWS.ANS\n" + kTryHelp},
+    // A long option may be shortened to any prefix that is no other's.
+    {"--attr, a prefix",
+     {"--attr", "31", "NEWS.TXT"},
+     0,
+     {{"NEWS.TXT", coloured_text("31")}},
+     CommandLineCase::Out::kCreditFirst,
+     ""},
+    {"--qui, a prefix",
+     {"--qui", "NEWS.TXT", "31"},
+     0,
+     {{"NEWS.TXT", coloured_text("31")}},
+     CommandLineCase::Out::kEmpty,
+     ""},
+    {"--recol, a prefix of two spellings of one option",
+     {"--recol", "PADDED.TXT", "32"},
+     0,
+     {{"PADDED.TXT", coloured_text("32")}},
+     CommandLineCase::Out::kCreditFirst,
+     ""},
+    {"--ver, a prefix", {"--ver"}, 0, {}, CommandLineCase::Out::kVersion, ""},
+    {"a prefix given a value it does not take",
+     {"--qu=1", "NEWS.TXT", "31"},
+     2,
+     {},
+     CommandLineCase::Out::kEmpty,
+     "huecoat: option '--quiet' takes no value\n" + kTryHelp},
+    // The attribute text first, a file last: the order said, and the
+    // command meant.
+    {"ATTRIBUTES before FILE",
+     {"33;44", "NEWS.TXT"},
+     2,
+     {},
+     CommandLineCase::Out::kEmpty,
+     "huecoat: '33;44' is an attribute text and 'NEWS.TXT' is none: the order is FILE then "
+     "ATTRIBUTES, as in huecoat NEWS.TXT '33;44'\n" +
+         kTryHelp},
     {"-h", {"-h"}, 0, {}, CommandLineCase::Out::kUsage, ""},
     {"--help among other words",
      {"NEWS.TXT", "--help", "31"},
@@ -374,7 +425,7 @@ inline const std::vector<CommandLineCase> kCommandLineCases = {
      2,
      {},
      CommandLineCase::Out::kEmpty,
-     "huecoat: option '-a' needs ATTRIBUTES\n" + kTryHelp},
+     "huecoat: option '-a' needs ATTRIBUTES, as in -a 31\n" + kTryHelp},
     {"no words",
      {},
      2,

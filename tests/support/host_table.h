@@ -94,7 +94,7 @@ inline void check_command_line_cases(const Host& host) {
             << c.what;
         break;
       case Out::kVersion:
-        EXPECT_EQ(r.out, "huecoat " HUECOAT_VERSION + host.line_end) << c.what;
+        EXPECT_EQ(lf_lines(r.out, host.line_end), kVersionText) << c.what;
         break;
       case Out::kColoured:
         EXPECT_EQ(r.out, coloured_text("31")) << c.what;

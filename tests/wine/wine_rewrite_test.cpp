@@ -126,7 +126,7 @@ TEST(WineOptions, VersionAndHelpAreAnsweredAlone) {
   std::string d = temp_directory();
   wine::Result version = wine::run(d, {"--version"});
   EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.out, "huecoat " HUECOAT_VERSION "\r\n");
+  EXPECT_EQ(version.out.rfind("huecoat " HUECOAT_VERSION "\r\nCopyright", 0), 0u) << version.out;
   wine::Result help = wine::run(d, {"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("PowerShell ends a command at ';'"), std::string::npos) << help.out;

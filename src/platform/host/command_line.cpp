@@ -121,8 +121,9 @@ const char kUsageText[] =
     "                    first bytes of an executable, archive or picture), which\n"
     "                    is otherwise refused with status 65 and left as it was\n"
     "  -h, --help        show this text\n"
-    "  -V, --version     show the version\n"
+    "  -V, --version     show the version, copyright and licence\n"
     "  --                the words after it are no options (huecoat -- -NEWS.TXT 31)\n"
+    "A long option may be shortened to a prefix that begins no other (--attr).\n"
     "\n"
     "FILE is any name of the system's own (any length, any depth); the exact\n"
     "spelling comes first, then the one entry that differs in case only; '\\'\n"
@@ -137,6 +138,11 @@ const char kUsageText[] =
     "failed run names the file and line on standard error.\n"
     "See huecoat(1) for the messages and the names it can reach.\n";
 
-const char kVersionText[] = "huecoat " HUECOAT_VERSION "\n";
+const char kVersionText[] = "huecoat " HUECOAT_VERSION
+                            "\n"
+                            "Copyright (C) 2026 the HUECOAT authors.\n"
+                            "License MIT: <https://opensource.org/licenses/MIT>.\n"
+                            "This is free software: you are free to change and redistribute it.\n"
+                            "There is NO WARRANTY, to the extent permitted by law.\n";
 
 }  // namespace huecoat

@@ -23,7 +23,7 @@ struct RunRequest {
     kRun,       // one run on `tail`
     kEachFile,  // a run of its own for each of `files`, all with `attributes`
     kHelp,      // the usage text on standard output, nothing else
-    kVersion,   // the version line on standard output, nothing else
+    kVersion,   // the version, copyright and licence on standard output, nothing else
     kRefused,   // `refusal` on standard error, status kRefusedStatus, nothing else
     kCheck,     // each of `files` read and its problems listed, nothing written
   };

@@ -19,6 +19,61 @@ bool take_value(const std::vector<std::string>& words, size_t* i, const std::str
   return true;
 }
 
+// The long options, one row each. A word may give any prefix of a name
+// that is the prefix of no other option's name, as getopt_long takes it
+// (two spellings of one option are one option).
+enum class LongId {
+  kAttributes,
+  kCheck,
+  kDryRun,
+  kForce,
+  kHelp,
+  kOutput,
+  kQuiet,
+  kRecolour,
+  kVersion
+};
+struct LongOption {
+  const char* name;
+  LongId id;
+  const char* value;  // what it takes, as the usage names it; nullptr: nothing
+};
+constexpr LongOption kLongOptions[] = {
+    {"attributes", LongId::kAttributes, "ATTRIBUTES"},
+    {"check", LongId::kCheck, nullptr},
+    {"dry-run", LongId::kDryRun, nullptr},
+    {"force", LongId::kForce, nullptr},
+    {"help", LongId::kHelp, nullptr},
+    {"output", LongId::kOutput, "OUT"},
+    {"quiet", LongId::kQuiet, nullptr},
+    {"recolour", LongId::kRecolour, nullptr},
+    {"recolor", LongId::kRecolour, nullptr},
+    {"version", LongId::kVersion, nullptr},
+};
+
+// The option a name gives: the one spelt so, else the one it begins; null,
+// with the fault said, when none or several.
+const LongOption* long_option_named(const std::string& name, GlyphsShown shown,
+                                    SortedWords* sorted) {
+  const LongOption* found = nullptr;
+  std::string candidates;
+  bool several = false;
+  for (const LongOption& option : kLongOptions) {
+    if (name == option.name) return &option;
+    if (name.empty() || std::string(option.name).compare(0, name.size(), name) != 0) continue;
+    if (found != nullptr && found->id != option.id) several = true;
+    if (found == nullptr || found->id != option.id)
+      candidates += std::string(candidates.empty() ? "" : " ") + "'--" + option.name + "'";
+    if (found == nullptr) found = &option;
+  }
+  if (found == nullptr)
+    sorted->fault = "unknown option '--" + shown_name(name, shown()) + "'";
+  else if (several)
+    sorted->fault =
+        "option '--" + shown_name(name, shown()) + "' is ambiguous; it could be " + candidates;
+  return several ? nullptr : found;
+}
+
 // A long option (--name, --name=value); false when it ends the reading.
 bool long_option(const std::vector<std::string>& words, size_t* i, GlyphsShown shown,
                  SortedWords* sorted) {
@@ -27,38 +82,51 @@ bool long_option(const std::vector<std::string>& words, size_t* i, GlyphsShown s
   std::string name = word.substr(2, equals == std::string::npos ? equals : equals - 2);
   bool has_value = equals != std::string::npos;
   std::string value = has_value ? word.substr(equals + 1) : "";
-  if (name == "output" || name == "attributes") {
-    bool output = name == "output";
+  const LongOption* option = long_option_named(name, shown, sorted);
+  if (option == nullptr) return false;
+  std::string full = std::string("--") + option->name;
+  if (option->value != nullptr) {
+    bool output = option->id == LongId::kOutput;
     std::string* into = output ? &sorted->output : &sorted->attributes;
     bool given = has_value ? (*into = value, true) : take_value(words, i, "", into);
     if (!given || (output && into->empty())) {
-      sorted->fault = "option '--" + name + "' needs " + (output ? "FILE" : "ATTRIBUTES");
+      sorted->fault = "option '" + full + "' needs " + option->value + ", as in " + full + "=" +
+                      (output ? "NEWS.ANS" : "31");
       return false;
     }
     if (!output) sorted->attributes_given = true;
     return true;
   }
-  if (name == "help" || name == "version") {
-    sorted->answer = name == "help" ? RunRequest::Action::kHelp : RunRequest::Action::kVersion;
-  } else if (name == "quiet") {
-    sorted->quiet = true;
-  } else if (name == "recolour" || name == "recolor") {
-    sorted->recolour = true;
-  } else if (name == "check") {
-    sorted->check = true;
-  } else if (name == "force") {
-    sorted->force = true;
-  } else if (name == "dry-run") {
-    sorted->dry_run = true;
-  } else {
-    sorted->fault = "unknown option '--" + shown_name(name, shown()) + "'";
-    return false;
-  }
   if (has_value) {
-    sorted->fault = "option '--" + name + "' takes no value";
+    sorted->fault = "option '" + full + "' takes no value";
     return false;
   }
-  return sorted->answer == RunRequest::Action::kRun;
+  switch (option->id) {
+    case LongId::kHelp:
+      sorted->answer = RunRequest::Action::kHelp;
+      return false;
+    case LongId::kVersion:
+      sorted->answer = RunRequest::Action::kVersion;
+      return false;
+    case LongId::kQuiet:
+      sorted->quiet = true;
+      break;
+    case LongId::kRecolour:
+      sorted->recolour = true;
+      break;
+    case LongId::kCheck:
+      sorted->check = true;
+      break;
+    case LongId::kForce:
+      sorted->force = true;
+      break;
+    case LongId::kDryRun:
+      sorted->dry_run = true;
+      break;
+    default:
+      break;
+  }
+  return true;
 }
 
 }  // namespace
@@ -96,8 +164,9 @@ SortedWords sort_words(const std::vector<std::string>& words, GlyphsShown shown)
       if (c == 'o' || c == 'a') {
         std::string* into = c == 'o' ? &sorted.output : &sorted.attributes;
         if (!take_value(words, &i, word.substr(j + 1), into) || (c == 'o' && into->empty())) {
-          sorted.fault =
-              std::string("option '-") + c + "' needs " + (c == 'o' ? "FILE" : "ATTRIBUTES");
+          sorted.fault = c == 'o' ? "option '-o' needs OUT, the file for the coloured text, as "
+                                    "in -o NEWS.ANS"
+                                  : "option '-a' needs ATTRIBUTES, as in -a 31";
           return sorted;
         }
         if (c == 'a') sorted.attributes_given = true;

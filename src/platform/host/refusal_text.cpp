@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "platform/host/refusal_text.h"
 
+#include <string.h>
+
 #include "platform/host/diagnostic.h"
 
 namespace huecoat {
@@ -28,6 +30,20 @@ void end_refusal_of_files(RunRequest* request) {
 std::string attributes_fault(const std::string& text, GlyphEncoding shown) {
   return "'" + shown_name(text, shown) +
          "' is no attribute text: give SGR numbers separated by ';', " + "as in '33;44'";
+}
+
+std::string command_word(const std::string& word, GlyphEncoding shown) {
+  bool plain = !word.empty();
+  for (char c : word) {
+    bool safe = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                (c != 0 && strchr("._-+,:/@%=", c) != nullptr);
+    plain = plain && safe;
+  }
+  std::string text = shown_name(word, shown);
+  if (plain) return text;
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
 }
 
 std::string in_words(size_t count) {

@@ -30,12 +30,12 @@ void refuse_one_word(const std::string& word, RunRequest* request) {
   std::string rest = place.found ? word.substr(place.start + place.length + 1) : "";
   if (!valid_attributes(rest))
     return refuse(request, "FILE and ATTRIBUTES are both needed, as in huecoat NEWS.TXT 31");
-  std::string shown = shown_name(word, request->shown());
-  refuse(request, "'" + shown + "' is one word, a FILE with no ATTRIBUTES; to colour " +
-                      shown_name(word.substr(place.start, place.length), request->shown()) +
+  GlyphEncoding shown = request->shown();
+  std::string file = word.substr(place.start, place.length);
+  refuse(request, "'" + shown_name(word, shown) + "' is one word, a FILE with no ATTRIBUTES; " +
+                      "to colour " + shown_name(file, shown) +
                       " give FILE and ATTRIBUTES as two words: huecoat " +
-                      shown_name(word.substr(place.start, place.length), request->shown()) + " " +
-                      shown_name(rest, request->shown()));
+                      command_word(file, shown) + " " + command_word(rest, shown));
 }
 
 // --check: every word is a file; nothing is coloured, so there is no colour.
@@ -62,9 +62,17 @@ void shape_attributes_first(const SortedWords& sorted, RunRequest* request) {
 
 // Two words: FILE and ATTRIBUTES, each word whole.
 void shape_file_and_attributes(const SortedWords& sorted, RunRequest* request) {
+  const std::string& first = sorted.operands[0];
   request->attributes = sorted.operands[1];
-  if (!valid_attributes(request->attributes))
-    refuse(request, attributes_fault(request->attributes, request->shown()));
+  GlyphEncoding shown = request->shown();
+  if (!valid_attributes(request->attributes) && valid_attributes(first))
+    refuse(request, "'" + shown_name(first, shown) + "' is an attribute text and '" +
+                        shown_name(request->attributes, shown) +
+                        "' is none: the order is FILE then ATTRIBUTES, as in huecoat " +
+                        command_word(request->attributes, shown) + " " +
+                        command_word(first, shown));
+  else if (!valid_attributes(request->attributes))
+    refuse(request, attributes_fault(request->attributes, shown));
   take_file_word(sorted, 0, request);
   request->files = {sorted.operands[0]};
   request->file_words = {sorted.operand_at[0]};
