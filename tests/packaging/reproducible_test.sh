@@ -2,12 +2,12 @@
 # SPDX-License-Identifier: MIT
 # A second release of the same sources, from the first one's source package
 # unpacked in another directory (a long path with blanks and letters
-# outside ASCII, which Debian's own map of the build path leaves out),
-# a year later by the clock, in another time zone, locale and umask (and
+# outside ASCII, which Debian's own map of the build path leaves out), a
+# year later by the clock, in another time zone, locale and umask (and
 # under another host name where the test may set one), with the package's
-# tests left out (nocheck), gives byte for byte the same .deb, source
-# package and zips (so the same huecoat.exe and HUECOAT.COM) as the first
-# in DIR; no build path is in any of them.
+# tests left out (nocheck) and the release's checks run there, gives byte
+# for byte the same .deb, source package and zips (so the same huecoat.exe
+# and HUECOAT.COM) as the first in DIR; no build path is in any of them.
 #   reproducible_test.sh DIR
 set -uo pipefail
 dir=$1
@@ -35,8 +35,8 @@ fi
   umask 077
   TZ=Pacific/Kiritimati LANG=fr_FR.UTF-8 LC_ALL= DEB_BUILD_OPTIONS=nocheck \
     timeout 900 "${rename_host[@]}" faketime -f '+400d' ./scripts/release --architectures "$native" \
-    --no-checks --dist "$second/dist" --work "$second/work" </dev/null
-) || { echo "FAIL: the second scripts/release failed"; exit 1; }
+    --dist "$second/dist" --work "$second/work" </dev/null >"$dir/second/release.log" 2>&1
+) || { echo "FAIL: the second scripts/release failed:"; tail -n 20 "$dir/second/release.log"; exit 1; }
 grep -q 'tests passed' "$second/work/dpkg-buildpackage-a$native.log" &&
   fail "DEB_BUILD_OPTIONS=nocheck did not leave the package's tests out"
 
