@@ -106,15 +106,17 @@ bool names_regular_file(const std::string& word) {
          S_ISREG(st.st_mode);
 }
 
-// Opened to be told apart only: no terminal taken, no wait on a FIFO.
-HeldFile hold(const std::string& word) {
+// The file a word names, opened to be read or told apart: no terminal
+// taken, no wait on a FIFO put in its place; with `regular`, a regular
+// file only.
+HeldFile open_found(const std::string& word, bool regular) {
   HeldFile file;
   HostName found = resolve_file_word(word);
   if (found.verdict != NameVerdict::kFound) return file;
   int fd = ::open(found.path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   struct stat st;
   if (fd < 0) return file;
-  if (fstat(fd, &st) != 0) {
+  if (fstat(fd, &st) != 0 || (regular && !S_ISREG(st.st_mode))) {
     ::close(fd);
     return file;
   }
@@ -124,25 +126,17 @@ HeldFile hold(const std::string& word) {
   return file;
 }
 
+HeldFile hold(const std::string& word) {
+  return open_found(word, false);
+}
+
+HeldFile open_to_read(const std::string& word) {
+  return open_found(word, true);
+}
+
 void release(HeldFile* file) {
   if (file->held()) ::close(int(file->handle));
   file->handle = -1;
-}
-
-// A regular file only: no terminal taken, no wait on a FIFO put in its place.
-HeldFile open_to_read(const std::string& word) {
-  HeldFile file;
-  HostName found = resolve_file_word(word);
-  if (found.verdict != NameVerdict::kFound) return file;
-  int fd = ::open(found.path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  struct stat st;
-  if (fd < 0) return file;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return file;
-  }
-  file.handle = fd;
-  return file;
 }
 
 long long read_at(const HeldFile& file, uint64_t offset, void* buffer, size_t size) {
