@@ -11,6 +11,7 @@
 #include <map>
 
 #include "e2e/program.h"
+#include "support/name_table.h"
 #include "wine/wine_run.h"
 
 namespace {
@@ -29,19 +30,9 @@ bool has_scratch(const std::string& d) {
   return !wine::scratch_entry(d).empty();
 }
 
-// Every entry below `root` with what it holds ("/" for a directory).
-std::map<std::string, std::string> tree(const std::string& root) {
-  std::map<std::string, std::string> entries;
-  for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
-    std::string path = e.path().string().substr(root.size() + 1);
-    entries[path] = e.is_directory() ? "/" : read_file(e.path().string());
-  }
-  return entries;
-}
-
 // Thirty directories of eight letters: deeper than Windows's MAX_PATH.
-const std::string kDeep = [] {
-  std::string p = "deep";
+const std::string kDeeper = [] {
+  std::string p = "deeper";
   for (int i = 0; i < 30; ++i) p += "/abcdefg" + std::string(1, char('a' + i % 26));
   return p;
 }();
@@ -52,82 +43,41 @@ std::string backslashed(std::string path) {
   return path;
 }
 
-// The names of the Linux table, through huecoat.exe: the file each one
+expected::NameHost windows_names() {
+  expected::NameHost names;
+  names.host.run = [](const std::string& d, const std::vector<std::string>& words) {
+    wine::Result r = wine::run_utf8(d, words);
+    return expected::Ran{r.status, r.out, r.err};
+  };
+  names.host.line_end = "\r\n";
+  names.spelt = [](const std::string& d) { return wine::windows_name(d); };
+  names.own_files = {"\xce\xb1\xce\xb2.txt", kDeeper + "/NEWS.TXT"};
+  return names;
+}
+
+// The names of the shared table, through huecoat.exe: the file each one
 // reaches, or its status and why on standard error.
 TEST(WineNames, EachNameReachesItsFileOrSaysWhyNot) {
   SKIP_WITHOUT_WINE();
-  struct Case {
-    std::string in;    // the directory the run starts in, below the tree
-    std::string word;  // the file word; @ for the tree's Windows path
-    int status;
-    std::string coloured;  // the one file that changes, below the tree
-    std::string err;       // a piece of standard error ("" for none at all)
-  } cases[] = {
-      {"", "welcome-bulletin.txt", 0, "welcome-bulletin.txt", ""},
-      {"", "\xc3\x9cml\xc3\xa4ut.txt", 0, "\xc3\x9cml\xc3\xa4ut.txt", ""},
-      {"", "\xce\xb1\xce\xb2.txt", 0, "\xce\xb1\xce\xb2.txt", ""},  // outside the OEM code page
-      {"", "a+b,c;d=e[f]g.txt", 0, "a+b,c;d=e[f]g.txt", ""},
-      {"", "A.B.C", 0, "a.b.c", ""},
-      {"", "temp", 0, "temp", ""},
-      {"", backslashed(kDeep) + "\\NEWS.TXT", 0, kDeep + "/NEWS.TXT", ""},
-      {"sub", "..\\welcome-bulletin.txt", 0, "welcome-bulletin.txt", ""},
-      {"sub", "@\\one\\news.txt", 0, "one/News.Txt", ""},
-      {"", "LONGFILENAME", 53, "", "DOS would cut the name to 8.3 and take 'longfile.nam'"},
-      {"", "none\\NEWS.TXT", 76, "", "there is no directory 'none' in"},
-      // What no name may hold is a bad name wherever it stands, as on DOS.
-      {"", "*\\NEWS.TXT", 64, "", "there is no directory '*': Windows allows the '*' in no name"},
-      {"", "N<\\NEWS.TXT", 64, "", "there is no directory 'N<'"},
-      {"", "CON\\NEWS.TXT", 76, "", "'CON' is a device name, not a directory"},
-      {"", "one\\News.Txt\\x", 76, "", "is not a directory"},
-      {"", "one\\none.txt", 53, "", "there is no file 'none.txt' in"},
-      // A pattern that matches no file is left to the run, as a shell leaves it.
-      {"", "*.none", 64, "", "no file is named '*.none'"},
-      {"", "a|b", 64, "", "'a|b' holds the '|', which Windows allows in no file name"},
-      {"", "C:A:B", 64, "", "'A:B' holds the ':'"},
-      {"", "CON", 53, "", "'CON' is a device name"},
-      {"", "nul.txt", 53, "", "'nul.txt' is a device name"},
-      {"", "sub\\NUL", 53, "", "device name"},
-      {"", "AUX", 53, "", "device name"},
-      {"", "PRN.DAT", 53, "", "device name"},
-      {"", "COM3", 53, "", "device name"},
-      {"", "LPT9.X", 53, "", "device name"},
-      {"", "CONOUT$", 53, "", "device name"},
-      {"", "Q:NEWS.TXT", 68, "", ""},
-      {"", "Q:\\NEWS.TXT", 76, "", ""},
-      {"", "KYBD:", 5, "", ""},
-      {"", "LPT1:", 54, "", ""},
-      {"", "SCRN:", 54, "", ""},
-      {"", "PIPE:", 68, "", ""},
-      {"", "COM1:", 68, "", ""},
-      {"", "sub", 75, "", ""},
-  };
-  for (const Case& c : cases) {
-    std::string d = temp_directory();
-    for (const char* dir : {"sub", "one"}) mkdir((d + "/" + dir).c_str(), 0755);
-    std::filesystem::create_directories(d + "/" + kDeep);
-    for (const std::string& f :
-         {std::string("welcome-bulletin.txt"), std::string("\xc3\x9cml\xc3\xa4ut.txt"),
-          std::string("\xce\xb1\xce\xb2.txt"), std::string("a+b,c;d=e[f]g.txt"),
-          std::string("a.b.c"), std::string("temp"), std::string("one/News.Txt"),
-          std::string("longfile.nam"), kDeep + "/NEWS.TXT"})
-      write_file(d + "/" + f, "x\r\n");
-    std::map<std::string, std::string> before = tree(d);
-    std::string word = c.word;
-    if (word[0] == '@') word = wine::windows_name(d) + word.substr(1);
-    wine::Result r = wine::run_utf8(d + "/" + c.in, {word, "31"});
-    EXPECT_EQ(r.status, c.status) << c.word << ": " << r.out.substr(0, 300) << r.err;
-    std::map<std::string, std::string> after = tree(d);
-    if (!c.coloured.empty()) {
-      EXPECT_EQ(after[c.coloured], kDone) << c.word;
-      after[c.coloured] = "x\r\n";
-    }
-    // Nothing else changed, and no scratch file is left anywhere.
-    EXPECT_EQ(after, before) << c.word;
-    if (c.status == 0)
-      EXPECT_EQ(r.err, "") << c.word;
-    else
-      EXPECT_NE(r.err.find(c.err), std::string::npos) << c.word << ": " << r.err;
-  }
+  expected::check_name_cases(windows_names(), expected::kSharedNameCases);
+}
+
+// What only Windows has: any Unicode name, paths past MAX_PATH, its own
+// device names, case that the file system ignores.
+TEST(WineNames, WindowsOwnNames) {
+  SKIP_WITHOUT_WINE();
+  expected::check_name_cases(
+      windows_names(),
+      {
+          {"", "\xce\xb1\xce\xb2.txt", 0, "\xce\xb1\xce\xb2.txt", ""},  // outside the OEM code page
+          {"", backslashed(kDeeper) + "\\NEWS.TXT", 0, kDeeper + "/NEWS.TXT", ""},
+          {"", "A.B.C", 0, "a.b.c", ""},
+          {"", "N<\\NEWS.TXT", 64, "", "there is no directory 'N<'"},
+          {"", "CON\\NEWS.TXT", 76, "", "'CON' is a device name, not a directory"},
+          {"", "one\\News.Txt\\x", 76, "", "is not a directory"},
+          {"", "CONOUT$", 53, "", "device name"},
+          {"", "a|b", 64, "", "which Windows allows in no file name"},
+      });
 }
 
 TEST(WineNames, LongNamesByShortNameOrWholeSpelling) {
