@@ -110,7 +110,6 @@ struct Mount {
   }
 };
 
-// One test for every drive letter: the prefix's drives are shared by all.
 // The command line split as the C run time splits it: quotes group and are
 // removed, backslashes stay but before a quote, and no word is split again.
 TEST(WineNames, TheCommandLineSplitAsTheRunTimeSplitsIt) {
@@ -133,10 +132,10 @@ TEST(WineNames, TheCommandLineSplitAsTheRunTimeSplitsIt) {
     mkdir((d + "/SUB").c_str(), 0700);
     for (const char* f : {"MY NEWS.TXT", "SUB/MY NEWS.TXT", "SUB/NEWS.TXT", "NEWS.TXT"})
       write_file(d + "/" + f, "x\r\n");
-    std::map<std::string, std::string> before = tree(d);
+    std::map<std::string, std::string> before = expected::tree_of(d);
     wine::Result r = wine::run_tail(d, c.tail);
     EXPECT_EQ(r.status, c.status) << c.tail << ": " << r.err;
-    std::map<std::string, std::string> after = tree(d);
+    std::map<std::string, std::string> after = expected::tree_of(d);
     if (!c.coloured.empty()) {
       EXPECT_EQ(after[c.coloured], kDone) << c.tail;
       after[c.coloured] = "x\r\n";
@@ -145,6 +144,7 @@ TEST(WineNames, TheCommandLineSplitAsTheRunTimeSplitsIt) {
   }
 }
 
+// One test for every drive letter: the prefix's drives are shared by all.
 TEST(WineNames, DrivesAndTheVolumesBehindThem) {
   SKIP_WITHOUT_WINE();
   std::string d = temp_directory(), other = temp_directory();
