@@ -1,6 +1,7 @@
 // What a failed run writes and how it ends, with standard output in a file.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -69,6 +70,90 @@ TEST(ErrorStop, ReportBytesAndAddressesFromSeveralCallSites) {
   EXPECT_NE(offsets["open_input"], offsets["decorate_line"]);
   EXPECT_NE(offsets["open_input"], offsets["open_scratch"]);
   EXPECT_NE(offsets["decorate_line"], offsets["open_scratch"]);
+}
+
+// Every refusal of a file says why, on the line that names the file it is
+// about: the output file of -o where that is the one refused. Run as a
+// user other than root where root's rights would let the run through.
+TEST(ErrorStop, RefusalsSayWhyNamingTheFileTheyAreAbout) {
+  std::string d = e2e::temp_directory();
+  chmod(d.c_str(), 0755);
+  for (const char* dir : {"/DIR", "/LOCKED", "/STICKY"}) mkdir((d + dir).c_str(), 0755);
+  chmod((d + "/STICKY").c_str(), 01777);
+  for (const char* f : {"/IN.TXT", "/RO.TXT", "/RO.ANS", "/LOCKED/N.TXT", "/STICKY/N.TXT"}) {
+    e2e::write_file(d + f, "x\r\n");
+    chmod((d + f).c_str(), 0666);
+  }
+  chmod((d + "/RO.TXT").c_str(), 0444);
+  chmod((d + "/RO.ANS").c_str(), 0444);
+  mkfifo((d + "/FIFO").c_str(), 0666);
+  // On another file system than the test's files, where there is one.
+  struct stat here {
+  }, shm{};
+  bool elsewhere = stat(d.c_str(), &here) == 0 && stat("/dev/shm", &shm) == 0 &&
+                   here.st_dev != shm.st_dev && access("/dev/shm", W_OK) == 0;
+  std::string far = "/dev/shm/huecoat-refusal-" + std::to_string(getpid()) + ".ANS";
+  bool root = geteuid() == 0;
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string err;  // the whole line, after "huecoat: "
+    bool other_user;  // needs a user without root's rights
+  } cases[] = {
+      {{"RO.TXT", "31"},
+       75,
+       "RO.TXT: Path/File access error: the file is read-only (its owner may not write it); "
+       "chmod u+w 'RO.TXT' makes it writable",
+       false},
+      {{"-a", "31", "DIR"},
+       75,
+       "DIR: Path/File access error: 'DIR' is a directory: only a regular file is coloured",
+       false},
+      {{"FIFO", "31"},
+       75,
+       "FIFO: Path/File access error: 'FIFO' is a FIFO: only a regular file is coloured",
+       false},
+      {{"-o", "NODIR/OUT.ANS", "IN.TXT", "31"},
+       76,
+       "NODIR/OUT.ANS: Path not found: the output file's directory does not exist",
+       false},
+      {{"-o", "RO.ANS", "IN.TXT", "31"},
+       75,
+       "RO.ANS: Path/File access error: the output file is read-only (its owner may not write "
+       "it); chmod u+w 'RO.ANS' makes it writable",
+       false},
+      {{"LOCKED/N.TXT", "31"},
+       75,
+       "LOCKED/N.TXT: Path/File access error: this user may not write in 'LOCKED', where the "
+       "file is replaced by the coloured text",
+       true},
+      {{"STICKY/N.TXT", "31"},
+       75,
+       "STICKY/N.TXT: Path/File access error: 'STICKY' is sticky (mode +t) and the file is "
+       "another user's: only its owner may replace it there",
+       true},
+  };
+  for (const Case& c : cases) {
+    if (c.other_user && !root) continue;
+    e2e::Result r = e2e::run(d, c.args, {}, "/dev/null", c.other_user ? e2e::kOtherUser : 0);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_EQ(r.err, "huecoat: " + c.err + "\n");
+  }
+  EXPECT_EQ(e2e::read_file(d + "/IN.TXT"), "x\r\n");
+  if (elsewhere) {
+    e2e::Result r = e2e::run(d, {"-o", far, "IN.TXT", "31"});
+    bool made = e2e::exists(far);
+    std::remove(far.c_str());
+    // Once such an output is written beside itself, this run succeeds.
+    if (r.status != 0) {
+      EXPECT_EQ(r.status, 74) << r.err;
+      EXPECT_EQ(r.err, "huecoat: " + far +
+                           ": Rename across disks: the output file lies on another file system "
+                           "than the file, beside which the coloured text is made\n");
+      EXPECT_FALSE(made);
+    }
+  }
+  if (!root) GTEST_SKIP() << "the directories' refusals need root, to run as another user";
 }
 
 TEST(ErrorStop, No87ComesFirst) {

@@ -65,6 +65,12 @@ class PosixFiles : public FileServices {
   // What a failed call found beyond its DOS error, said in the diagnostic
   // in place of the error's own advice; "" when there is nothing more.
   const std::string& failure_note() const { return failure_note_; }
+  // Why the system refused the run a file, for a run-time `error` that
+  // says nothing of it, into `why` ("" when the files tell nothing); true
+  // when the refusal is about the output file of -o rather than the file.
+  bool explain_refusal(uint8_t error, std::string* why) const;
+  // Whether the failure note is about the output file of -o.
+  bool note_about_output() const { return note_about_output_; }
 
   // A file known by identity: a descriptor of it, the directory that held
   // its entry when it was bound, and that entry's name.
@@ -166,6 +172,7 @@ class PosixFiles : public FileServices {
   bool leased_ = false;           // target_ is held under a read lease
   bool scratch_unnamed_ = false;  // the scratch file has no name until it is placed
   std::string failure_note_;
+  bool note_about_output_ = false;
   // The handle create_new gave the scratch file, while it is open.
   volatile sig_atomic_t scratch_handle_ = -1;
   volatile sig_atomic_t scratch_made_ = 0;  // create_new made it: the run's to remove

@@ -43,7 +43,7 @@ void report_memory_failures() {
 }
 
 PosixProcess::PosixProcess(const RunRequest& request, PosixFiles& files, PosixConsole& console)
-    : files_(files), console_(console) {
+    : files_(files), console_(console), output_word_(request.output) {
   facts_.no_words = leading_blanks(request.tail.data(), request.tail.size()) == request.tail.size();
   std::string tail = request.tail;
   if (request.names_file) {
@@ -114,6 +114,10 @@ void PosixProcess::end_process(uint8_t exit_code, const RunOutcome& outcome) {
     RunFacts facts = facts_;
     facts.directory = files_.scratch_directory();
     facts.files_note = files_.failure_note();
+    bool about_output = files_.note_about_output();
+    if (facts.files_note.empty())
+      about_output = files_.explain_refusal(outcome.error, &facts.files_note);
+    if (about_output) facts.file = output_word_;
     if (outcome.error != refusal_error(files_.name().verdict)) facts.name_reason.clear();
     std::string text = diagnostic(outcome, facts, terminal_glyph_encoding());
     write_all(STDERR_FILENO, text.data(), text.size());

@@ -46,6 +46,7 @@ class PosixProcess : public ProcessServices {
   PosixConsole& console_;
   std::vector<uint8_t> tail_;
   RunFacts facts_;
+  std::string output_word_;  // -o's file as typed, which a refusal may be about
 };
 
 }  // namespace huecoat

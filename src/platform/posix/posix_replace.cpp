@@ -186,6 +186,7 @@ DosError PosixFiles::bind_output() {
     if (output.directory < 0) {
       if (errno == EMFILE || errno == ENFILE) return DosError::kTooManyOpenFiles;
       failure_note_ = "the output file's directory does not exist";
+      note_about_output_ = true;
       return DosError::kPathNotFound;
     }
     snprintf(output.entry, sizeof output.entry, "%s", entry.c_str());
@@ -337,6 +338,11 @@ DosError PosixFiles::replace_bound() {
   // Both files must still be as bound at open.
   if (!designates(target_.directory, target_.entry, target_) || !scratch_alone())
     return DosError::kAccessDenied;
+  // A scratch file on another file system can never take the target's
+  // place: said before its rights are tried (a FAT stick has none to take).
+  struct stat scratch;
+  if (fstat(scratch_.file, &scratch) == 0 && scratch.st_dev != target.st_dev)
+    return replace_failure(EXDEV);
   // The rights are taken while the scratch file has no name but its own
   // (or none at all).
   DosError rights = take_target_rights();
