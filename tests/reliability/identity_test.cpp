@@ -198,6 +198,27 @@ TEST(Identity, EndedFromOutsideTheRunLeavesNoScratchFile) {
   }
 }
 
+// A signal that whoever started the run ignores (nohup's SIGHUP, a
+// service's SIGUSR1) stays ignored: the run goes on and replaces the file.
+TEST(Identity, SignalIgnoredAtStartStaysIgnored) {
+  if (!root_and_strace()) GTEST_SKIP() << "needs root and strace";
+  for (int number : {SIGHUP, SIGTERM, SIGUSR1}) {
+    struct sigaction ignore {
+    }, before{};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(number, &ignore, &before);
+    Paused p = run_paused(
+        files_for({"news.txt", "31"}), stop_at("fsync", 1), nullptr,
+        [&](const std::string&, pid_t run) { kill(run, number); }, nullptr);
+    sigaction(number, &before, nullptr);
+    ASSERT_TRUE(p.stopped) << number;
+    EXPECT_EQ(p.outcome.ended_by, "") << number;
+    EXPECT_EQ(p.outcome.status, 0) << number;
+    EXPECT_EQ(p.outcome.target, decorate_plain(kTargetText, "31")) << number;
+    EXPECT_FALSE(p.outcome.temp_exists) << number;
+  }
+}
+
 // The signals that only another program sends are held back and end a long
 // copy within its next few MiB, not at its end: no sync of the whole
 // scratch file, nothing replaced, no scratch file left.

@@ -169,12 +169,19 @@ void end_by_held_signal(HeldCheck when) {
   if (cleaning_up == nullptr || sigpending(&pending) != 0) return;
   for (int number = 1; number <= SIGRTMAX; ++number) {
     if (sigismember(&held, number) != 1 || sigismember(&pending, number) != 1) continue;
-    end_cleanly();
-    // Its disposition is the one the run was started with, which ends the
-    // process (an ignored signal never waits).
+    // Its disposition is still the one the run was started with. A blocked
+    // signal waits even where it is ignored (nohup): let through, it is
+    // dropped, and stays ignored from then on.
+    struct sigaction now {};
     sigset_t one;
     sigemptyset(&one);
     sigaddset(&one, number);
+    if (sigaction(number, nullptr, &now) == 0 && now.sa_handler == SIG_IGN) {
+      sigprocmask(SIG_UNBLOCK, &one, nullptr);
+      continue;
+    }
+    // Its default ends the process as it is let through.
+    end_cleanly();
     sigprocmask(SIG_UNBLOCK, &one, nullptr);
     signal(number, SIG_DFL);
     raise(number);
