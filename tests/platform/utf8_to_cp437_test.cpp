@@ -29,13 +29,18 @@ Converted converted(const std::string& utf8, size_t piece = 4096) {
 }
 
 // The screen's table read backwards gives every byte but 00h (a blank on
-// the PC, which comes back as the blank it shows).
+// the PC, which comes back as the blank it shows) and the glyphs of the
+// bytes a text file takes for controls: a tab, a line end, the end mark
+// and ESC would change the text's lines.
 TEST(Utf8ToCp437, EveryGlyphGivesItsByte) {
   for (int b = 0x01; b < 0x100; ++b) {
     uint8_t utf8[kMaxGlyphUtf8];
     size_t n = cp437_utf8(uint8_t(b), utf8);
     std::string glyph(reinterpret_cast<char*>(utf8), n);
-    EXPECT_EQ(converted(glyph).text, std::string(1, char(b))) << "byte " << b;
+    bool control = b == 0x09 || b == 0x0A || b == 0x0D || b == 0x1A || b == 0x1B;
+    Converted c = converted(glyph);
+    EXPECT_EQ(c.text, control ? "" : std::string(1, char(b))) << "byte " << b;
+    EXPECT_EQ(c.stop.code_point, control ? cp437_glyph(uint8_t(b)) : 0u) << "byte " << b;
   }
   // Controls stay controls: the line ends, the tab, ESC.
   EXPECT_EQ(converted("a\tb\x1b[0m\r\n").text, "a\tb\x1b[0m\r\n");
@@ -45,10 +50,13 @@ TEST(Utf8ToCp437, ABulletinFromAUtf8Editor) {
   std::string in =
       "\xef\xbb\xbf"                                                       // byte order mark
       "\xe2\x95\x94\xe2\x95\x90\xe2\x95\x97 Caf\xc3\xa9 \xe2\x98\xba\r\n"  // ╔═╗ Café ☺
-      "\xe2\x96\x91\xe2\x96\x92\xe2\x96\x93\xe2\x96\x88 \xe2\x86\x92\n";   // ░▒▓█ →
+      "\xe2\x96\x91\xe2\x96\x92\xe2\x96\x93\xe2\x96\x88 \xe2\x86\x91\n";   // ░▒▓█ ↑
   Converted c = converted(in, 1);
-  EXPECT_EQ(c.text, "\xc9\xcd\xbb Caf\x82 \x01\r\n\xb0\xb1\xb2\xdb \x1a\n");
+  EXPECT_EQ(c.text, "\xc9\xcd\xbb Caf\x82 \x01\r\n\xb0\xb1\xb2\xdb \x18\n");
   EXPECT_EQ(c.stop.line, 0u);
+  // The text ends at its end mark: a SAUCE record after it passes as it is.
+  std::string tail = std::string("\x1aSAUCE00\xff\x80\0", 11);
+  EXPECT_EQ(converted("caf\xc3\xa9\r\n" + tail, 2).text, "caf\x82\r\n" + tail);
 }
 
 TEST(Utf8ToCp437, StopsAtTheFirstCharacterWithoutAPcForm) {
@@ -60,6 +68,7 @@ TEST(Utf8ToCp437, StopsAtTheFirstCharacterWithoutAPcForm) {
   const Row rows[] = {
       {"ab\r\ncd \xe2\x82\xac!\r\n", 2, 4, 0x20AC, false},  // the euro sign
       {"\xf0\x9f\x98\x80", 1, 1, 0x1F600, false},           // an emoji
+      {"a \xe2\x86\x92", 1, 3, 0x2192, false},              // the end mark's glyph
       {"x\n\xc9\xcd\xbb", 2, 1, 0, true},                   // PC text already
       {"\xc0\xaf", 1, 1, 0, true},                          // overlong
       {"\xed\xa0\x80", 1, 1, 0, true},                      // a surrogate

@@ -44,6 +44,9 @@ inline const std::vector<StartFile> kStartFiles = {
     {"MY NEWS.TXT", kPlainText},
     {"LONGDIRE.CTO/X.TXT", kPlainText},
     {"ART.ANS", kPlainText + "\x1a" + sauce_record(10)},
+    // From a UTF-8 editor: ╔═╗ Café ☺, and a line with the euro sign.
+    {"UTF8.TXT", "\xe2\x95\x94\xe2\x95\x90\xe2\x95\x97 Caf\xc3\xa9 \xe2\x98\xba\r\n"},
+    {"EURO.TXT", "ok\r\nprice 5 \xe2\x82\xac\r\n"},
 };
 
 struct CommandLineCase {
@@ -161,6 +164,30 @@ inline const std::vector<CommandLineCase> kCommandLineCases = {
      {{"OUT.ANS", coloured_text("31") + "\x1a" + sauce_record(32)}},
      CommandLineCase::Out::kEmpty,
      ""},
+    // A UTF-8 bulletin made PC text before it is coloured: the padding
+    // counts the caller's columns.
+    {"--from-utf8",
+     {"-q", "--from-utf8", "UTF8.TXT", "33;44"},
+     0,
+     {{"UTF8.TXT", decorated("33;44", "\xc9\xcd\xbb Caf\x82 \x01") + "\r\n"}},
+     CommandLineCase::Out::kEmpty,
+     ""},
+    {"--from-utf8 and a character without a PC form",
+     {"-q", "--from-utf8", "EURO.TXT", "UTF8.TXT", "31"},
+     65,
+     {{"UTF8.TXT", decorated("31", "\xc9\xcd\xbb Caf\x82 \x01") + "\r\n"}},
+     CommandLineCase::Out::kEmpty,
+     "huecoat: EURO.TXT:2:9: U+20AC has no form in a PC text file (code page 437); left as it "
+     "was\nhuecoat: 1 of 2 files failed: EURO.TXT\n"},
+    {"--check of UTF-8",
+     {"--check", "UTF8.TXT"},
+     1,
+     {},
+     CommandLineCase::Out::kText,
+     "",
+     {},
+     "UTF8.TXT:1: UTF-8 text: its characters take 2 or 3 bytes each, so the padding stops short "
+     "of the row's end (--from-utf8 makes it PC text)\n"},
     // A dry run: the whole run, and then every file as it was, no scratch
     // file and no OUT left.
     {"-n",

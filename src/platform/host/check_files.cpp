@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "platform/host/check_files.h"
 
+#include <stdio.h>
 #include <string.h>
 
 #include <algorithm>
 #include <vector>
 
 #include "platform/host/diagnostic.h"
+#include "platform/host/utf8_to_cp437.h"
 
 namespace huecoat {
 
@@ -98,6 +100,35 @@ bool refuse_not_text(const HostSystem& system, const RunRequest& request, std::s
   if (kind == nullptr) return false;
   std::string line = "huecoat: " + shown_name(word, request.shown()) + " is not text: " + kind +
                      "; left as it was (--force colours it all the same)\n";
+  system.write_error(line);
+  *said += line;
+  return true;
+}
+
+bool refuse_not_pc_text(const HostSystem& system, const RunRequest& request, std::string* said) {
+  if (!request.from_utf8 || !request.names_file) return false;
+  std::string word = request.tail.substr(request.file_at, request.file_length);
+  HeldFile file = system.open_to_read(word);
+  if (!file.held()) return false;
+  Utf8ToCp437 converter;
+  static uint8_t pc[kBlock];
+  bool read = read_blocks(system, file, [&](const uint8_t* bytes, size_t count) {
+    converter.take(bytes, count, pc);
+    return !converter.stopped();
+  });
+  system.release(&file);
+  if (!read) return false;
+  converter.finish();
+  if (!converter.stopped()) return false;
+  const Utf8Stop& stop = converter.stop();
+  std::string place = shown_name(word, request.shown()) + ":" + std::to_string(stop.line) + ":" +
+                      std::to_string(stop.column) + ": ";
+  char code[16];
+  snprintf(code, sizeof code, "U+%04X", unsigned(stop.code_point));
+  std::string why = stop.not_utf8
+                        ? std::string("no UTF-8 here (a PC file needs no --from-utf8)")
+                        : std::string(code) + " has no form in a PC text file (code page 437)";
+  std::string line = "huecoat: " + place + why + "; left as it was\n";
   system.write_error(line);
   *said += line;
   return true;

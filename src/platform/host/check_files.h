@@ -27,6 +27,11 @@ std::string check_report(const std::string& name, const TextSurvey& survey);
 // --force: the reason on standard error and in `said`, true. A file that
 // cannot be read is left to the run, which says why.
 bool refuse_not_text(const HostSystem& system, const RunRequest& request, std::string* said);
+// With --from-utf8, a run's file whose text the PC's code page cannot hold
+// (a character without a PC form, bytes that are no UTF-8) is refused
+// before anything is touched: where and why on standard error and in
+// `said`, true.
+bool refuse_not_pc_text(const HostSystem& system, const RunRequest& request, std::string* said);
 // The status of a file so refused (sysexits' "data format error").
 constexpr int kNotTextStatus = 65;
 

@@ -32,6 +32,7 @@ RunRequest file_request(const RunRequest& each, const std::string& file) {
   request.quiet = each.quiet;
   request.force = each.force;
   request.dry_run = each.dry_run;
+  request.from_utf8 = each.from_utf8;
   return request;
 }
 
@@ -117,6 +118,10 @@ const char kUsageText[] =
     "  -n, --dry-run     the whole run (screen, echo, checks, diagnostics, status)\n"
     "                    but FILE (or OUT) is left as it was and no scratch file\n"
     "                    is left (huecoat -n NEWS.TXT 31)\n"
+    "      --from-utf8   FILE is UTF-8 (from an editor of today): its box drawing,\n"
+    "                    blocks, accents, smileys and arrows become the PC's code\n"
+    "                    page 437 before they are coloured; a character without a\n"
+    "                    PC form stops the run before anything is written\n"
     "      --force       colour a FILE that is plainly not text (a NUL byte, or the\n"
     "                    first bytes of an executable, archive or picture), which\n"
     "                    is otherwise refused with status 65 and left as it was\n"

@@ -55,6 +55,8 @@ struct RunRequest {
   // -n: the whole run up to its replacement, every check made, and then the
   // target left as it was and the scratch file removed.
   bool dry_run = false;
+  // --from-utf8: the file's text is UTF-8, read as the PC's code page 437.
+  bool from_utf8 = false;
   // -o: the coloured text goes to this file instead of FILE, which is only
   // read; "-" is standard output (and then the run is quiet). Empty: in place.
   std::string output;

@@ -39,7 +39,8 @@ void host_program(const HostSystem& system, RunRequest request) {
       break;
   }
   std::string said;
-  if (refuse_not_text(system, request, &said)) end(system, kNotTextStatus);
+  if (refuse_not_text(system, request, &said) || refuse_not_pc_text(system, request, &said))
+    end(system, kNotTextStatus);
   system.whole_run(request);
   end(system, kInternalStatus);  // a whole run never returns
 }

@@ -26,6 +26,7 @@ enum class LongId {
   kAttributes,
   kCheck,
   kDryRun,
+  kFromUtf8,
   kForce,
   kHelp,
   kOutput,
@@ -43,6 +44,7 @@ constexpr LongOption kLongOptions[] = {
     {"check", LongId::kCheck, nullptr},
     {"dry-run", LongId::kDryRun, nullptr},
     {"force", LongId::kForce, nullptr},
+    {"from-utf8", LongId::kFromUtf8, nullptr},
     {"help", LongId::kHelp, nullptr},
     {"output", LongId::kOutput, "OUT"},
     {"quiet", LongId::kQuiet, nullptr},
@@ -122,6 +124,9 @@ bool long_option(const std::vector<std::string>& words, size_t* i, GlyphsShown s
       break;
     case LongId::kDryRun:
       sorted->dry_run = true;
+      break;
+    case LongId::kFromUtf8:
+      sorted->from_utf8 = true;
       break;
     default:
       break;

@@ -21,6 +21,7 @@ struct SortedWords {
   bool check = false;              // --check
   bool force = false;              // --force
   bool dry_run = false;            // -n
+  bool from_utf8 = false;          // --from-utf8
   std::string output;              // -o's value
   bool attributes_given = false;   // -a
   std::string attributes;          // -a's value

@@ -98,6 +98,7 @@ RunRequest shape_request(const SortedWords& sorted, GlyphsShown shown) {
   request.check = sorted.check;
   request.force = sorted.force;
   request.dry_run = sorted.dry_run;
+  request.from_utf8 = sorted.from_utf8;
   request.output = sorted.output;
   request.attributes = sorted.attributes;
   request.attributes_first = sorted.attributes_given;

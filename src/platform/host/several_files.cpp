@@ -61,7 +61,9 @@ int colour_each_file(const HostSystem& system, const RunRequest& each) {
     std::string said;
     RunRequest request = file_request(each, each.files[i]);
     int status =
-        refuse_not_text(system, request, &said) ? kNotTextStatus : system.run_file(request, &said);
+        refuse_not_text(system, request, &said) || refuse_not_pc_text(system, request, &said)
+            ? kNotTextStatus
+            : system.run_file(request, &said);
     if (status >= 0) {
       // The file the word names after its run: the coloured one, a new file
       // in its place, or the one a failed run left as it was, which a later

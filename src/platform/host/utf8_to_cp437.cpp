@@ -6,7 +6,7 @@ namespace huecoat {
 
 namespace {
 
-constexpr uint8_t kLf = 0x0A;
+constexpr uint8_t kLf = 0x0A, kEndOfText = 0x1A;
 constexpr uint32_t kByteOrderMark = 0xFEFF;
 
 // Each glyph of the table outside ASCII with its byte, by glyph.
@@ -45,8 +45,12 @@ int cp437_byte(uint32_t code_point) {
     else
       high = middle;
   }
-  if (low < kReverseCount && table[low].glyph == code_point) return table[low].byte;
-  return -1;
+  if (low == kReverseCount || table[low].glyph != code_point) return -1;
+  // The glyphs of the bytes that a text file's rules take for a tab, a line
+  // end, its end mark or ESC cannot be text: ○ ◙ ♪ → ←.
+  uint8_t b = table[low].byte;
+  if (b == 0x09 || b == 0x0A || b == 0x0D || b == 0x1A || b == 0x1B) return -1;
+  return b;
 }
 
 void Utf8ToCp437::fault(bool not_utf8, uint32_t code_point) {
@@ -60,6 +64,11 @@ size_t Utf8ToCp437::take(const uint8_t* bytes, size_t count, uint8_t* out) {
   size_t written = 0;
   for (size_t i = 0; i < count && !stopped(); ++i) {
     uint8_t b = bytes[i];
+    if (!text_ended_ && continuations_ == 0 && b == kEndOfText) text_ended_ = true;
+    if (text_ended_) {
+      out[written++] = b;
+      continue;
+    }
     if (continuations_ != 0) {
       if ((b & 0xC0) != 0x80) {
         fault(true, 0);

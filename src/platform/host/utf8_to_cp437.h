@@ -5,11 +5,14 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "platform/dos_error.h"
+
 namespace huecoat {
 
 // The PC's byte for a character, or -1 when it has none. 00h-7Fh are
 // themselves (controls stay controls); the PC's glyphs of 01h-1Fh and 7Fh
-// (a smiley, an arrow, a house) give those bytes.
+// (a smiley, a house) give those bytes, but for those of the bytes a text
+// file's rules take for a control (09h, 0Ah, 0Dh, 1Ah, 1Bh), which have none.
 int cp437_byte(uint32_t code_point);
 
 // Where a conversion stopped: the line and column (each from 1, the column
@@ -22,7 +25,9 @@ struct Utf8Stop {
   bool not_utf8 = false;
 };
 
-// Converts piece by piece; a byte order mark at the start goes.
+// Converts piece by piece; a byte order mark at the start goes. The text
+// ends at its end-of-text mark (1Ah): the mark and every byte after it (a
+// SAUCE record) pass unchanged.
 class Utf8ToCp437 {
  public:
   // Puts the PC's bytes of `count` bytes at `out` (room for `count`: no
@@ -43,6 +48,28 @@ class Utf8ToCp437 {
   uint8_t continuations_ = 0;
   uint32_t lowest_ = 0;  // the least code point the sequence may give
   bool started_ = false;
+  bool text_ended_ = false;
 };
+
+// A read of the file through the converter, for a host's read service:
+// `read_raw(buffer, count, &got)` reads the file's next bytes; what is
+// given back is their PC form, more read until some comes or the file ends
+// (a read of none is its end). kAccessDenied when the bytes are no text
+// the converter takes: the file changed since it was looked at.
+template <typename ReadRaw>
+DosError read_converted(Utf8ToCp437& converter, void* buffer, size_t count, size_t* done,
+                        ReadRaw read_raw) {
+  uint8_t* bytes = static_cast<uint8_t*>(buffer);
+  for (;;) {
+    size_t got = 0;
+    DosError error = read_raw(bytes, count, &got);
+    if (error != DosError::kNone) return error;
+    // In place: no character gets longer.
+    *done = converter.take(bytes, got, bytes);
+    if (got == 0) converter.finish();
+    if (converter.stopped()) return DosError::kAccessDenied;
+    if (*done != 0 || got == 0) return DosError::kNone;
+  }
+}
 
 }  // namespace huecoat

@@ -90,6 +90,7 @@ PosixFiles::PosixFiles(const RunRequest& request, PosixConsole& console) : conso
     name_ = resolve_file_word(request.tail.substr(request.file_at, request.file_length));
   output_ = request.output;
   dry_run_ = request.dry_run;
+  from_utf8_ = request.from_utf8;
   if (output_ == "-") output_stream_ = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
   if (!request.quiet) return;
   // Quiet: standard output, which would get the credit, the echo and the
@@ -304,6 +305,10 @@ DosError PosixFiles::open(const char* name, uint8_t access, uint16_t* handle) {
   // Of the flags that F_SETFL changes, the target was opened with
   // O_NONBLOCK alone: the file is read and written blocking.
   if (target) fcntl(fd, F_SETFL, 0);
+  if (from_utf8_ && target && !writing) {
+    utf8_handle_ = fd;
+    utf8_ = Utf8ToCp437();
+  }
   *handle = uint16_t(fd);
   note_regular(fd, true);
   return DosError::kNone;
@@ -455,6 +460,7 @@ int PosixFiles::name_scratch(const char* entry, bool replacing) {
 DosError PosixFiles::close(uint16_t handle) {
   if (handle == kStandardOutput) console_.flush_output();
   if (handle == scratch_handle_) scratch_handle_ = -1;
+  if (int(handle) == utf8_handle_) utf8_handle_ = -1;
   note_regular(handle, false);
   if (::close(handle) == 0 || errno == EINTR) return DosError::kNone;
   // Data the kernel held may meet a full disk only now.
@@ -463,6 +469,13 @@ DosError PosixFiles::close(uint16_t handle) {
 }
 
 DosError PosixFiles::read(uint16_t handle, void* buffer, size_t count, size_t* done) {
+  if (int(handle) != utf8_handle_) return read_raw(handle, buffer, count, done);
+  return read_converted(utf8_, buffer, count, done, [&](void* into, size_t n, size_t* got) {
+    return read_raw(handle, into, n, got);
+  });
+}
+
+DosError PosixFiles::read_raw(uint16_t handle, void* buffer, size_t count, size_t* done) {
   size_t got = 0;
   while (got < count) {
     ssize_t n = ::read(handle, static_cast<uint8_t*>(buffer) + got, count - got);
@@ -512,6 +525,8 @@ DosError PosixFiles::seek(uint16_t handle, int32_t offset, uint8_t method, uint3
   if (method > 2) return DosError::kInvalidFunction;
   off_t p = lseek(handle, offset, kWhence[method]);
   if (p < 0) return fail(errno);
+  // Read again from the start, the target's text is converted anew.
+  if (int(handle) == utf8_handle_ && p == 0) utf8_ = Utf8ToCp437();
   *position = uint32_t(p);
   return DosError::kNone;
 }

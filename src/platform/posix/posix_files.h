@@ -11,6 +11,7 @@
 
 #include "platform/file_services.h"
 #include "platform/host/command_line.h"
+#include "platform/host/utf8_to_cp437.h"
 #include "platform/posix/host_names.h"
 #include "platform/posix/posix_console.h"
 
@@ -179,6 +180,11 @@ class PosixFiles : public FileServices {
   volatile sig_atomic_t scratch_done_ = 0;  // placed or removed: never removed again
   uint16_t extended_ = 0;
   bool dry_run_ = false;  // -n: every check of the replacement, then none
+  // --from-utf8: the target, read through the converter from its start.
+  bool from_utf8_ = false;
+  int utf8_handle_ = -1;
+  Utf8ToCp437 utf8_;
+  DosError read_raw(uint16_t handle, void* buffer, size_t count, size_t* done);
   uint64_t regular_handles_ = 0;
   int null_device_known_ = 0;  // 1 known, -1 not to be found
   dev_t null_device_ = 0;

@@ -95,6 +95,7 @@ Win32Files::Win32Files(const RunRequest& request, Win32Console& console) : conso
   InitializeCriticalSection(&binding_lock_);
   output_file_ = request.output;
   dry_run_ = request.dry_run;
+  from_utf8_ = request.from_utf8;
   if (output_file_ == "-") output_stream_ = handles_[kStandardOutput];
   if (!request.quiet) return;
   // Quiet: standard output, which would get the credit, the echo and the
@@ -237,6 +238,10 @@ DosError Win32Files::open(const char* name, uint8_t access, uint16_t* handle) {
   }
   DosError error = new_handle(h, handle);
   if (error == DosError::kNone) paths_[*handle] = *path;
+  if (error == DosError::kNone && from_utf8_ && entry == ViewEntry::kTarget && !writing) {
+    utf8_handle_ = *handle;
+    utf8_ = Utf8ToCp437();
+  }
   return error;
 }
 
@@ -304,11 +309,19 @@ DosError Win32Files::close(uint16_t handle) {
   if (h == INVALID_HANDLE_VALUE) return DosError::kInvalidHandle;
   handles_[handle] = nullptr;
   paths_[handle].clear();
+  if (int(handle) == utf8_handle_) utf8_handle_ = -1;
   if (!CloseHandle(h)) return fail_last();
   return DosError::kNone;
 }
 
 DosError Win32Files::read(uint16_t handle, void* buffer, size_t count, size_t* done) {
+  if (int(handle) != utf8_handle_) return read_raw(handle, buffer, count, done);
+  return read_converted(utf8_, buffer, count, done, [&](void* into, size_t n, size_t* got) {
+    return read_raw(handle, into, n, got);
+  });
+}
+
+DosError Win32Files::read_raw(uint16_t handle, void* buffer, size_t count, size_t* done) {
   HANDLE h = handle_of(handle);
   *done = 0;
   while (*done < count) {
@@ -362,6 +375,8 @@ DosError Win32Files::seek(uint16_t handle, int32_t offset, uint8_t method, uint3
   LARGE_INTEGER to, now;
   to.QuadPart = offset;
   if (!SetFilePointerEx(handle_of(handle), to, &now, kMethod[method])) return fail_last();
+  // Read again from the start, the target's text is converted anew.
+  if (int(handle) == utf8_handle_ && now.QuadPart == 0) utf8_ = Utf8ToCp437();
   *position = uint32_t(now.QuadPart);
   return DosError::kNone;
 }

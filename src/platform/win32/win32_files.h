@@ -9,6 +9,7 @@
 
 #include "platform/file_services.h"
 #include "platform/host/command_line.h"
+#include "platform/host/utf8_to_cp437.h"
 #include "platform/win32/win32_console.h"
 #include "platform/win32/win32_file_identity.h"
 #include "platform/win32/win32_names.h"
@@ -116,7 +117,12 @@ class Win32Files : public FileServices {
   std::string output_file_;                      // -o's file, in the OEM code page; empty in place
   HANDLE output_stream_ = INVALID_HANDLE_VALUE;  // -o -: standard output as the run began
   bool dry_run_ = false;                         // -n: every check of the replacement, then none
-  bool output_new_ = false;                      // -o's file does not exist yet
+  // --from-utf8: the target, read through the converter from its start.
+  bool from_utf8_ = false;
+  int utf8_handle_ = -1;
+  Utf8ToCp437 utf8_;
+  DosError read_raw(uint16_t handle, void* buffer, size_t count, size_t* done);
+  bool output_new_ = false;  // -o's file does not exist yet
   // The scratch file, held without delete sharing from its creation to its
   // replacement or removal, so that no other program can take its name.
   Bound scratch_;

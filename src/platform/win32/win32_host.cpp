@@ -82,6 +82,7 @@ int run_file(const RunRequest& request, std::string* said) {
   if (request.options.recolour) line += L" --recolour";
   if (request.force) line += L" --force";
   if (request.dry_run) line += L" --dry-run";
+  if (request.from_utf8) line += L" --from-utf8";
   line += L" -- " + quoted(from_oem(request.files[0].c_str()));
   STARTUPINFOW start{};
   start.cb = sizeof start;
