@@ -335,7 +335,7 @@ TEST(HostileLines, EveryByteValue) {
   write_file(d + "/news.txt", target);
   // A NUL makes it no text: refused, left as it was, unless --force.
   e2e::Result refused = run(d, {"news.txt", "31"});
-  EXPECT_EQ(refused.status, 65);
+  EXPECT_EQ(refused.status, 75);
   EXPECT_EQ(read_file(d + "/news.txt"), target);
   e2e::Result r = run(d, {"--force", "news.txt", "31"});
   EXPECT_EQ(r.status, 0);

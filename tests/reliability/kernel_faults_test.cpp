@@ -43,12 +43,7 @@ std::map<size_t, std::string> roles_of(const std::vector<Syscall>& calls) {
   auto fd_of = [](const std::string& text) { return text.substr(text.rfind("= ") + 2); };
   for (size_t i = 0; i < calls.size(); ++i) {
     const std::string& t = calls[i].text;
-    if (calls[i].name == "openat" && t.find("\"news.txt\", O_RDONLY") != std::string::npos &&
-        t.find("O_NOFOLLOW") == std::string::npos) {
-      // The look before the run whether it is text: a failure there leaves
-      // the question to the run.
-      roles[i] = "look at target";
-    } else if (calls[i].name == "openat" && t.find("\"news.txt\", O_RDONLY") != std::string::npos) {
+    if (calls[i].name == "openat" && t.find("\"news.txt\", O_RDONLY") != std::string::npos) {
       roles[i] = "open target";
       target_fd = fd_of(t);
     } else if (calls[i].name == "openat" && (t.find("O_TMPFILE") != std::string::npos ||
@@ -86,10 +81,6 @@ std::map<size_t, std::string> roles_of(const std::vector<Syscall>& calls) {
 // only the promise is checked.
 int expected_status(const std::string& role, const std::string& error) {
   static const std::map<std::pair<std::string, std::string>, int> kTable = {
-      {{"look at target", "EIO"}, 0},
-      {{"look at target", "EACCES"}, 0},
-      {{"look at target", "EROFS"}, 0},
-      {{"look at target", "ENOSPC"}, 0},
       {{"open target", "EIO"}, 57},
       {{"open target", "EACCES"}, 75},
       {{"open target", "EROFS"}, 70},

@@ -82,7 +82,7 @@ inline std::string not_attributes(const std::string& text) {
 }
 
 inline std::string not_text(const std::string& file, const std::string& kind) {
-  return "huecoat: " + file + " is not text: " + kind +
+  return "huecoat: " + file + ": Path/File access error: not text: " + kind +
          "; left as it was (--force colours it all the same)\n";
 }
 
@@ -129,27 +129,27 @@ inline const std::vector<CommandLineCase> kCommandLineCases = {
      {},
      CommandLineCase::Out::kEmpty,
      "huecoat: --check colours nothing: it takes no -a and no -o\n" + kTryHelp},
-    // A file that is plainly not text is left alone, before the screen is
-    // touched; with --force it is coloured all the same.
+    // A file that is plainly not text is refused as the run opens it, left
+    // alone; with --force it is coloured all the same.
     {"an executable",
      {"TOOL.EXE", "31"},
-     65,
+     75,
      {},
-     CommandLineCase::Out::kEmpty,
+     CommandLineCase::Out::kCreditFirst,
      not_text("TOOL.EXE", "an executable (MZ)")},
     {"an executable to -o",
-     {"-o", "OUT.ANS", "TOOL.EXE", "31"},
-     65,
+     {"-q", "-o", "OUT.ANS", "TOOL.EXE", "31"},
+     75,
      {},
      CommandLineCase::Out::kEmpty,
      not_text("TOOL.EXE", "an executable (MZ)"),
      {"OUT.ANS"}},
     {"a NUL among several files",
      {"-q", "ZERO.TXT", "A.TXT", "31"},
-     65,
+     75,
      {{"A.TXT", coloured_text("31")}},
      CommandLineCase::Out::kEmpty,
-     not_text("ZERO.TXT", "a file with a NUL byte") + "huecoat: 1 of 2 files failed: ZERO.TXT\n"},
+     not_text("ZERO.TXT", "a NUL byte in its text") + "huecoat: 1 of 2 files failed: ZERO.TXT\n"},
     // The SAUCE record kept byte for byte, but for its FileSize: the
     // coloured text's.
     {"a SAUCE record",
@@ -174,11 +174,11 @@ inline const std::vector<CommandLineCase> kCommandLineCases = {
      ""},
     {"--from-utf8 and a character without a PC form",
      {"-q", "--from-utf8", "EURO.TXT", "UTF8.TXT", "31"},
-     65,
+     75,
      {{"UTF8.TXT", decorated("31", "\xc9\xcd\xbb Caf\x82 \x01") + "\r\n"}},
      CommandLineCase::Out::kEmpty,
-     "huecoat: EURO.TXT:2:9: U+20AC has no form in a PC text file (code page 437); left as it "
-     "was\nhuecoat: 1 of 2 files failed: EURO.TXT\n"},
+     "huecoat: EURO.TXT: Path/File access error: line 2, column 9: U+20AC has no form in a PC "
+     "text file (code page 437); left as it was\nhuecoat: 1 of 2 files failed: EURO.TXT\n"},
     {"--check of UTF-8",
      {"--check", "UTF8.TXT"},
      1,

@@ -79,59 +79,47 @@ std::string check_report(const std::string& name, const TextSurvey& survey) {
   return report;
 }
 
-bool refuse_not_text(const HostSystem& system, const RunRequest& request, std::string* said) {
-  if (request.force || !request.names_file) return false;
-  std::string word = request.tail.substr(request.file_at, request.file_length);
-  HeldFile file = system.open_to_read(word);
-  if (!file.held()) return false;
+std::string target_refusal(bool force, bool from_utf8, void* file, ReadAt read_at) {
+  static uint8_t bytes[kBlock];
   const char* kind = nullptr;
-  bool first = true;
-  read_blocks(system, file, [&](const uint8_t* bytes, size_t count) {
-    if (first) kind = binary_signature(bytes, count);
-    first = false;
-    // The text ends at its end mark; what follows (a SAUCE record) may hold
-    // any byte.
-    const void* mark = memchr(bytes, kEndOfTextMark, count);
-    size_t text = mark == nullptr ? count : size_t(static_cast<const uint8_t*>(mark) - bytes);
-    if (kind == nullptr && memchr(bytes, 0, text) != nullptr) kind = "a file with a NUL byte";
-    return kind == nullptr && mark == nullptr;
-  });
-  system.release(&file);
-  if (kind == nullptr) return false;
-  std::string line = "huecoat: " + shown_name(word, request.shown()) + " is not text: " + kind +
-                     "; left as it was (--force colours it all the same)\n";
-  system.write_error(line);
-  *said += line;
-  return true;
-}
-
-bool refuse_not_pc_text(const HostSystem& system, const RunRequest& request, std::string* said) {
-  if (!request.from_utf8 || !request.names_file) return false;
-  std::string word = request.tail.substr(request.file_at, request.file_length);
-  HeldFile file = system.open_to_read(word);
-  if (!file.held()) return false;
   Utf8ToCp437 converter;
-  static uint8_t pc[kBlock];
-  bool read = read_blocks(system, file, [&](const uint8_t* bytes, size_t count) {
-    converter.take(bytes, count, pc);
-    return !converter.stopped();
-  });
-  system.release(&file);
-  if (!read) return false;
-  converter.finish();
-  if (!converter.stopped()) return false;
+  for (uint64_t at = 0;;) {
+    long long got = read_at(file, at, bytes, kBlock);
+    // A read that fails is the run's to meet and report.
+    if (got < 0) return "";
+    if (got == 0) break;
+    size_t count = size_t(got);
+    if (!force) {
+      if (at == 0) kind = binary_signature(bytes, count);
+      // The text ends at its end mark; what follows (a SAUCE record) may
+      // hold any byte.
+      const void* mark = memchr(bytes, kEndOfTextMark, count);
+      size_t text = mark == nullptr ? count : size_t(static_cast<const uint8_t*>(mark) - bytes);
+      if (kind == nullptr && memchr(bytes, 0, text) != nullptr) kind = "a NUL byte in its text";
+      if (kind != nullptr) break;
+      if (mark != nullptr && !from_utf8) break;
+    } else if (!from_utf8) {
+      break;
+    }
+    if (from_utf8) {
+      converter.take(bytes, count, bytes);
+      if (converter.stopped()) break;
+    }
+    at += uint64_t(got);
+  }
+  if (kind != nullptr)
+    return std::string("not text: ") + kind + "; left as it was (--force colours it all the same)";
+  if (from_utf8 && !converter.stopped()) converter.finish();
+  if (!from_utf8 || !converter.stopped()) return "";
   const Utf8Stop& stop = converter.stop();
-  std::string place = shown_name(word, request.shown()) + ":" + std::to_string(stop.line) + ":" +
-                      std::to_string(stop.column) + ": ";
+  std::string place =
+      "line " + std::to_string(stop.line) + ", column " + std::to_string(stop.column) + ": ";
   char code[16];
   snprintf(code, sizeof code, "U+%04X", unsigned(stop.code_point));
-  std::string why = stop.not_utf8
-                        ? std::string("no UTF-8 here (a PC file needs no --from-utf8)")
-                        : std::string(code) + " has no form in a PC text file (code page 437)";
-  std::string line = "huecoat: " + place + why + "; left as it was\n";
-  system.write_error(line);
-  *said += line;
-  return true;
+  return place +
+         (stop.not_utf8 ? std::string("no UTF-8 here (a PC file needs no --from-utf8)")
+                        : std::string(code) + " has no form in a PC text file (code page 437)") +
+         "; left as it was";
 }
 
 int check_files(const HostSystem& system, const RunRequest& request) {

@@ -3,6 +3,8 @@
 // would meet or a caller would see, a line each as compilers give them
 // ("FILE:LINE: message"), so that an editor can go to it.
 #pragma once
+#include <stdint.h>
+
 #include <string>
 
 #include "platform/host/command_line.h"
@@ -22,18 +24,14 @@ bool survey_file(const HostSystem& system, const HeldFile& file, TextSurvey* sur
 // it is to be shown.
 std::string check_report(const std::string& name, const TextSurvey& survey);
 
-// A run's file that is plainly not text (a NUL in its text, a binary
-// signature at its start) is refused before anything is touched, unless
-// --force: the reason on standard error and in `said`, true. A file that
-// cannot be read is left to the run, which says why.
-bool refuse_not_text(const HostSystem& system, const RunRequest& request, std::string* said);
-// With --from-utf8, a run's file whose text the PC's code page cannot hold
-// (a character without a PC form, bytes that are no UTF-8) is refused
-// before anything is touched: where and why on standard error and in
-// `said`, true.
-bool refuse_not_pc_text(const HostSystem& system, const RunRequest& request, std::string* said);
-// The status of a file so refused (sysexits' "data format error").
-constexpr int kNotTextStatus = 65;
+// Why a run's target is refused before anything is written, read from its
+// start through the run's own descriptor of it; "" when it is not. A file
+// that is plainly not text (a NUL in its text, a binary signature at its
+// start) is refused unless `force`; with `from_utf8`, one whose text the
+// PC's code page cannot hold (a character without a PC form, bytes that are
+// no UTF-8), named by line and column.
+using ReadAt = long long (*)(void* file, uint64_t offset, void* buffer, size_t size);
+std::string target_refusal(bool force, bool from_utf8, void* file, ReadAt read_at);
 
 // Checks each of `request.files`, the report on standard output; the
 // status. A word that names no file is refused before any is read.

@@ -124,7 +124,7 @@ const char kUsageText[] =
     "                    PC form stops the run before anything is written\n"
     "      --force       colour a FILE that is plainly not text (a NUL byte, or the\n"
     "                    first bytes of an executable, archive or picture), which\n"
-    "                    is otherwise refused with status 65 and left as it was\n"
+    "                    is otherwise refused (75) and left as it was\n"
     "  -h, --help        show this text\n"
     "  -V, --version     show the version, copyright and licence\n"
     "  --                the words after it are no options (huecoat -- -NEWS.TXT 31)\n"

@@ -38,9 +38,6 @@ void host_program(const HostSystem& system, RunRequest request) {
     case Action::kRun:
       break;
   }
-  std::string said;
-  if (refuse_not_text(system, request, &said) || refuse_not_pc_text(system, request, &said))
-    end(system, kNotTextStatus);
   system.whole_run(request);
   end(system, kInternalStatus);  // a whole run never returns
 }

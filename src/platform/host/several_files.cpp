@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/check_files.h"
 #include "platform/host/diagnostic.h"
 
 namespace huecoat {
@@ -59,11 +58,7 @@ int colour_each_file(const HostSystem& system, const RunRequest& each) {
       continue;
     }
     std::string said;
-    RunRequest request = file_request(each, each.files[i]);
-    int status =
-        refuse_not_text(system, request, &said) || refuse_not_pc_text(system, request, &said)
-            ? kNotTextStatus
-            : system.run_file(request, &said);
+    int status = system.run_file(file_request(each, each.files[i]), &said);
     if (status >= 0) {
       // The file the word names after its run: the coloured one, a new file
       // in its place, or the one a failed run left as it was, which a later

@@ -13,6 +13,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "platform/host/check_files.h"
 #include "platform/host/critical_errors.h"
 #include "platform/posix/host_names.h"
 #include "platform/posix/posix_signals.h"
@@ -91,6 +92,7 @@ PosixFiles::PosixFiles(const RunRequest& request, PosixConsole& console) : conso
   output_ = request.output;
   dry_run_ = request.dry_run;
   from_utf8_ = request.from_utf8;
+  force_ = request.force;
   if (output_ == "-") output_stream_ = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
   if (!request.quiet) return;
   // Quiet: standard output, which would get the credit, the echo and the
@@ -279,6 +281,13 @@ DosError PosixFiles::open_target(bool writing, int* fd, struct stat* opened) {
   return DosError::kNone;
 }
 
+long long read_at_offset(void* fd, uint64_t offset, void* buffer, size_t size) {
+  for (;;) {
+    ssize_t n = pread(*static_cast<int*>(fd), buffer, size, off_t(offset));
+    if (n >= 0 || errno != EINTR) return n;
+  }
+}
+
 DosError PosixFiles::open(const char* name, uint8_t access, uint16_t* handle) {
   bool writing = (access & 3) != 0;
   int fd = -1;
@@ -305,6 +314,16 @@ DosError PosixFiles::open(const char* name, uint8_t access, uint16_t* handle) {
   // Of the flags that F_SETFL changes, the target was opened with
   // O_NONBLOCK alone: the file is read and written blocking.
   if (target) fcntl(fd, F_SETFL, 0);
+  // A target that is no text, or no text the PC's code page holds, is
+  // refused as it is opened, read through this very descriptor.
+  if (target && !writing && (!force_ || from_utf8_)) {
+    std::string why = target_refusal(force_, from_utf8_, &fd, read_at_offset);
+    if (!why.empty()) {
+      ::close(fd);
+      failure_note_ = why;
+      return DosError::kAccessDenied;
+    }
+  }
   if (from_utf8_ && target && !writing) {
     utf8_handle_ = fd;
     utf8_ = Utf8ToCp437();

@@ -19,6 +19,10 @@ namespace huecoat {
 
 // DOS knows a file as read-only when its owner may not write it; the
 // process's own rights (root's, say) do not enter into it.
+// Up to `size` bytes of the file at descriptor *`fd` (an int) from
+// `offset`, its offset left as it was: their count, or -1 on an error.
+long long read_at_offset(void* fd, uint64_t offset, void* buffer, size_t size);
+
 inline bool is_read_only(const struct stat& st) {
   return (st.st_mode & S_IWUSR) == 0;
 }
@@ -182,6 +186,7 @@ class PosixFiles : public FileServices {
   bool dry_run_ = false;  // -n: every check of the replacement, then none
   // --from-utf8: the target, read through the converter from its start.
   bool from_utf8_ = false;
+  bool force_ = false;  // --force: a file that is no text coloured all the same
   int utf8_handle_ = -1;
   Utf8ToCp437 utf8_;
   DosError read_raw(uint16_t handle, void* buffer, size_t count, size_t* done);

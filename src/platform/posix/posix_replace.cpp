@@ -28,19 +28,13 @@ namespace {
 bool sauce_fixed(int fd) {
   struct stat st;
   if (fstat(fd, &st) != 0) return false;
-  auto read_at = [](void* file, uint64_t at, void* buffer, size_t size) -> long long {
-    ssize_t n;
-    do n = pread(*static_cast<int*>(file), buffer, size, off_t(at));
-    while (n < 0 && errno == EINTR);
-    return n;
-  };
   auto write_at = [](void* file, uint64_t at, const void* bytes, size_t size) {
     ssize_t n;
     do n = pwrite(*static_cast<int*>(file), bytes, size, off_t(at));
     while (n < 0 && errno == EINTR);
     return n == ssize_t(size);
   };
-  return fix_sauce_file_size(RandomAccess{&fd, read_at, write_at}, uint64_t(st.st_size));
+  return fix_sauce_file_size(RandomAccess{&fd, read_at_offset, write_at}, uint64_t(st.st_size));
 }
 
 bool same_identity(const struct stat& st, const PosixFiles::Bound& b) {

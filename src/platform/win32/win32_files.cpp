@@ -3,6 +3,7 @@
 #include "platform/win32/win32_files.h"
 
 #include "platform/fault_reports.h"
+#include "platform/host/check_files.h"
 #include "platform/host/dos_names.h"
 #include "platform/win32/win32_command_line.h"
 #include "platform/win32/win32_names.h"
@@ -96,6 +97,7 @@ Win32Files::Win32Files(const RunRequest& request, Win32Console& console) : conso
   output_file_ = request.output;
   dry_run_ = request.dry_run;
   from_utf8_ = request.from_utf8;
+  force_ = request.force;
   if (output_file_ == "-") output_stream_ = handles_[kStandardOutput];
   if (!request.quiet) return;
   // Quiet: standard output, which would get the credit, the echo and the
@@ -208,6 +210,16 @@ DosError outside_view(const char* name) {
 
 }  // namespace
 
+long long read_at_offset(void* file, uint64_t offset, void* buffer, size_t size) {
+  OVERLAPPED at{};
+  at.Offset = DWORD(offset);
+  at.OffsetHigh = DWORD(offset >> 32);
+  DWORD got = 0;
+  DWORD want = size > 0x40000000 ? 0x40000000 : DWORD(size);
+  if (ReadFile(static_cast<HANDLE>(file), buffer, want, &got, &at)) return got;
+  return GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
+}
+
 DosError Win32Files::open(const char* name, uint8_t access, uint16_t* handle) {
   ViewEntry entry = view_entry(name);
   if (entry == ViewEntry::kTarget && name_.verdict != NameVerdict::kFound)
@@ -235,6 +247,19 @@ DosError Win32Files::open(const char* name, uint8_t access, uint16_t* handle) {
       (writing && (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY))) {
     CloseHandle(h);
     return fail(ERROR_ACCESS_DENIED);
+  }
+  // A target that is no text, or no text the PC's code page holds, is
+  // refused as it is opened, read through this very handle.
+  bool target = entry == ViewEntry::kTarget && !writing;
+  if (target && (!force_ || from_utf8_)) {
+    std::string why = target_refusal(force_, from_utf8_, h, read_at_offset);
+    LARGE_INTEGER start{};
+    SetFilePointerEx(h, start, nullptr, FILE_BEGIN);
+    if (!why.empty()) {
+      CloseHandle(h);
+      failure_note_ = why;
+      return DosError::kAccessDenied;
+    }
   }
   DosError error = new_handle(h, handle);
   if (error == DosError::kNone) paths_[*handle] = *path;

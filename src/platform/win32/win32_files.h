@@ -16,11 +16,17 @@
 
 namespace huecoat {
 
+// Up to `size` bytes of the file with HANDLE `file` from `offset`: their
+// count, or -1 on an error. (The handle's file pointer moves.)
+long long read_at_offset(void* file, uint64_t offset, void* buffer, size_t size);
+
 class Win32Files : public FileServices {
  public:
   // Finds the file the command line names. Standard output goes to the
   // console, or nowhere when quiet.
   Win32Files(const RunRequest& request, Win32Console& console);
+  // What the file services found beyond an error, for the diagnostic.
+  const std::string& failure_note() const { return failure_note_; }
 
   uint8_t current_drive() override;
   DosError current_directory(uint8_t drive, char* text, size_t capacity) override;
@@ -119,6 +125,8 @@ class Win32Files : public FileServices {
   bool dry_run_ = false;                         // -n: every check of the replacement, then none
   // --from-utf8: the target, read through the converter from its start.
   bool from_utf8_ = false;
+  bool force_ = false;        // --force: a file that is no text coloured all the same
+  std::string failure_note_;  // what the services found beyond the error
   int utf8_handle_ = -1;
   Utf8ToCp437 utf8_;
   DosError read_raw(uint16_t handle, void* buffer, size_t count, size_t* done);

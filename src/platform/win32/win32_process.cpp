@@ -103,6 +103,7 @@ void Win32Process::end_process(uint8_t exit_code, const RunOutcome& outcome) {
   std::string text;
   if (outcome.error != 0 || outcome.converted_line_ends || outcome.already_coloured) {
     RunFacts facts = facts_;
+    facts.files_note = files_.failure_note();
     if (outcome.error != refusal_error(files_.name().verdict)) facts.name_reason.clear();
     // Where the scratch file is made: the target's directory, else the
     // current one.

@@ -31,18 +31,12 @@ OVERLAPPED at_offset(uint64_t at) {
 bool sauce_fixed(HANDLE h) {
   LARGE_INTEGER size;
   if (!GetFileSizeEx(h, &size)) return false;
-  auto read_at = [](void* file, uint64_t at, void* buffer, size_t n) -> long long {
-    OVERLAPPED o = at_offset(at);
-    DWORD got = 0;
-    if (ReadFile(static_cast<HANDLE>(file), buffer, DWORD(n), &got, &o)) return got;
-    return GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
-  };
   auto write_at = [](void* file, uint64_t at, const void* bytes, size_t n) {
     OVERLAPPED o = at_offset(at);
     DWORD put = 0;
     return WriteFile(static_cast<HANDLE>(file), bytes, DWORD(n), &put, &o) && put == n;
   };
-  return fix_sauce_file_size(RandomAccess{h, read_at, write_at}, uint64_t(size.QuadPart));
+  return fix_sauce_file_size(RandomAccess{h, read_at_offset, write_at}, uint64_t(size.QuadPart));
 }
 
 // FILE_RENAME_INFO, whose first member is a flag word for the extended
