@@ -231,6 +231,11 @@ void Control::signal(int number) {
   kill(child_, number);
 }
 
+void Control::signal_foreground(int number) {
+  pid_t group = tcgetpgrp(master_);
+  if (group > 0) kill(-group, number);
+}
+
 tcflag_t Control::local_modes() const {
   struct termios modes {};
   tcgetattr(master_, &modes);

@@ -74,6 +74,9 @@ class Control {
   // Keys typed at the terminal.
   void type(const std::string& keys);
   void signal(int number);
+  // A signal to the terminal's foreground process group, as the terminal
+  // itself sends one.
+  void signal_foreground(int number);
   // The terminal's local modes (ICANON, ECHO, ...) as the program set them.
   tcflag_t local_modes() const;
 

@@ -610,6 +610,48 @@ TEST(OnTerminalEnd, CtrlZGivesTheShellItsTerminalUntilTheRunGoesOn) {
   expect_usable(o, run.rows);
 }
 
+// A stop while a key is awaited (from outside: the key wait takes Ctrl-Z
+// as a key) gives the shell the line modes back; with fg the wait goes
+// on in its own modes, and a key ends it.
+TEST(OnTerminalEnd, AStopDuringTheKeyWaitGivesTheShellItsLineModes) {
+  term::Run run;
+  run.directory = e2e::temp_directory();
+  run.args = {"NONE.TXT", "31"};
+  run.job_control = true;
+  const tcflag_t lines = ICANON | ECHO;
+  const std::string prompt = term::kShellPrompt;
+  int state = 0;
+  tcflag_t at_prompt = 0;
+  auto last = std::chrono::steady_clock::now();
+  run.watch = [&](term::Control& c) {
+    bool waiting =
+        c.output().find("Hit any key") != std::string::npos && (c.local_modes() & lines) == 0;
+    if (state == 0 && waiting) {
+      c.signal_foreground(SIGTSTP);
+      state = 1;
+    } else if (state == 1 && c.output().find(prompt) != std::string::npos) {
+      at_prompt = c.local_modes();
+      c.type("fg\n");
+      state = 2;
+    } else if (state == 2 && c.output().find(term::kShellGoesOn) != std::string::npos && waiting) {
+      // Keys typed before the program reads are thrown away: type again
+      // until it has gone.
+      auto now = std::chrono::steady_clock::now();
+      if (now - last > std::chrono::milliseconds(200)) {
+        c.type("x");
+        last = now;
+      }
+    }
+  };
+  term::Outcome o = term::run(run);
+  ASSERT_EQ(state, 2);
+  ASSERT_FALSE(o.timed_out);
+  EXPECT_EQ(at_prompt & lines, lines);
+  EXPECT_EQ(o.exit_code, 53);
+  EXPECT_EQ(o.local_modes & lines, lines);
+  expect_usable(o, run.rows);
+}
+
 // Ctrl-C in one file's run of several stops the whole command: the files
 // after it are not started; the file it stopped and those are named.
 TEST(OnTerminalEnd, CtrlCStopsSeveralFiles) {

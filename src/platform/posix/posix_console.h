@@ -50,6 +50,9 @@ class PosixConsole : public ConsoleServices {
   // is stopped at its end instead.
   bool suspend();
   void resume();
+  // Whether the console draws on a terminal: only then is there anything
+  // to leave at a stop.
+  bool draws() const { return screen_.draws(); }
 
  private:
   HostScreen screen_;

@@ -99,7 +99,7 @@ void PosixProcess::set_break_checking(bool) {}
 
 void PosixProcess::take_over_handlers() {
   take_run_signals(clean_up);
-  take_stop_signals(suspend, resume);
+  if (console_.draws()) take_stop_signals(suspend, resume);
 }
 
 void PosixProcess::restore_handlers() {

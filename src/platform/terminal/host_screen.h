@@ -27,6 +27,8 @@ class HostScreen final : public DisplayServices {
   void open(bool addressable);
   // Whether `handle` is the display's terminal, the console.
   bool is_display(int handle) const { return display_.is_this_terminal(handle); }
+  // Whether the display draws on a terminal (which a stop must then leave).
+  bool draws() const { return display_.draws(); }
 
   // Standard output (handle 1), gathered. On the display's terminal it is
   // shown as the echo is (what comes from the environment, NO87's value, is

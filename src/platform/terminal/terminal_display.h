@@ -48,6 +48,8 @@ class TerminalDisplay {
   // scroll need not save and restore it (see scroll_up).
   void set_rendition_plain(bool plain) { rendition_plain_ = plain; }
 
+  // Whether there is a terminal that the display draws on.
+  bool draws() const { return drawable(); }
   // Whether `handle` (a DOS handle) is this display's terminal: the one
   // answer to whether it is the console.
   bool is_this_terminal(int handle) const;
