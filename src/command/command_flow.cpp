@@ -125,6 +125,8 @@ void run_command_flow(const RunOptions& requested) {
   QuickDecoration quick;
   if constexpr (kStepsInLine)
     quick = quick_decoration(prefix, reset, options.host_text, !standard_output_is_console());
+  // Taking the colour out: each line copied as it is, or as its text.
+  uint32_t left_alone = 0;
   while (!loop_step<at_end, at_end_quick>(kTargetChannel)) {
     ByteString line = loop_step<read_line, read_line_quick>(kTargetChannel);
     if (options.host_text) {
@@ -132,6 +134,15 @@ void run_command_flow(const RunOptions& requested) {
       // and noted otherwise (a padded one fails next, too wide).
       ByteString text;
       bool own = own_colour_text(line, &text);
+      if (options.strip) {
+        if (own) line = text;
+        left_alone += own ? 0 : 1;
+        Text copied = line;
+        loop_action<write_line, write_line_quick>(kScratchChannel, copied);
+        loop_action<echo_raw, echo_raw_quick>(copied);
+        loop_action<print_text_line, print_text_line_quick>(literal(""));
+        continue;
+      }
       if (own && options.recolour) line = text;
       if (own && all_coloured && !options.recolour) note_run(RunNote::kAlreadyColoured);
       if (!own && all_coloured) {
@@ -172,6 +183,7 @@ void run_command_flow(const RunOptions& requested) {
   step<check_replacement>(literal(kScratchName), split.target_name);
   step<replace_file>(literal(kScratchName), split.target_name);
   if (unix_line_ends) note_run(RunNote::kConvertedLineEnds);
+  if (options.strip) note_stripped(left_alone);
   step<end_program>();
   __builtin_unreachable();  // the step ends the process
 }

@@ -13,6 +13,10 @@ struct RunOptions {
   // A line that already carries the run's own colour sequences is coloured
   // anew from its text instead of being wrapped a second time.
   bool recolour = false;
+  // The colour taken out: a line that is exactly the run's own colour
+  // sequences around a text becomes that text (without the blanks of a
+  // padding to 80 columns); every other line is copied as it is.
+  bool strip = false;
 };
 
 }  // namespace huecoat

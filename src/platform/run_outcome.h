@@ -36,6 +36,9 @@ struct RunOutcome {
   // already carried this program's colour sequences.
   bool converted_line_ends = false;
   bool already_coloured = false;
+  // A run that took the colour out, and the lines it left as they were.
+  bool stripped = false;
+  uint32_t lines_left_alone = 0;
 };
 
 }  // namespace huecoat

@@ -20,6 +20,8 @@ struct EndingState {
   LineFacts line;  // of the failure about a line, taken before the closing
   bool converted_line_ends = false;
   bool already_coloured = false;
+  bool stripped = false;
+  uint32_t lines_left_alone = 0;
 };
 
 EndingState ending;
@@ -117,6 +119,8 @@ void key_prompt() {
   if (kHostBuild) {
     outcome.converted_line_ends = ending.converted_line_ends;
     outcome.already_coloured = ending.already_coloured;
+    outcome.stripped = ending.stripped;
+    outcome.lines_left_alone = ending.lines_left_alone;
   }
   dos_process().end_process(ending.pending_error, outcome);
   __builtin_unreachable();
@@ -151,6 +155,11 @@ void end_program() {
 void note_run(RunNote note) {
   if (note == RunNote::kConvertedLineEnds) ending.converted_line_ends = true;
   if (note == RunNote::kAlreadyColoured) ending.already_coloured = true;
+}
+
+void note_stripped(uint32_t left_alone) {
+  ending.stripped = true;
+  ending.lines_left_alone = left_alone;
 }
 
 void forget_run_note(RunNote note) {

@@ -12,6 +12,8 @@ void record_start_state(bool input_is_console, bool break_checking);
 enum class RunNote { kConvertedLineEnds, kAlreadyColoured };
 void note_run(RunNote note);
 void forget_run_note(RunNote note);
+// The run took the colour out; `left_alone` lines carried none of its own.
+void note_stripped(uint32_t left_alone);
 
 // What the ending needs of the screen layer above it, registered by the
 // screen layer when it starts: keep its cursor in step with a line break

@@ -39,7 +39,7 @@ RunRequest file_request(const RunRequest& each, const std::string& file) {
 void check_each_file(RunRequest* request, bool (*is_file)(const std::string& word)) {
   if (request->action != RunRequest::Action::kEachFile) return;
   const std::vector<std::string>& files = request->files;
-  bool attributes_ok = valid_attributes(request->attributes);
+  bool attributes_ok = request->options.strip || valid_attributes(request->attributes);
   // The colour numbers among the last file words, which a forgotten ';'
   // split from the attributes (NEWS.TXT 33 44).
   size_t numbers = files.size();
@@ -73,6 +73,7 @@ const char kUsageText[] =
     "  or:  huecoat [OPTION]... FILE... ATTRIBUTES\n"
     "  or:  huecoat [OPTION]... -a ATTRIBUTES FILE...\n"
     "  or:  huecoat --check FILE...\n"
+    "  or:  huecoat [OPTION]... --strip FILE...\n"
     "Colour every line of the text file FILE for ANSI terminals, in place.\n"
     "\n"
     "Each line of FILE becomes ESC \"[1;\" ATTRIBUTES \"m\", the line, ESC \"[0m\".\n"
@@ -109,6 +110,10 @@ const char kUsageText[] =
     "                    with no screen (huecoat -o NEWS.ANS NEWS.TXT 31,\n"
     "                    huecoat -o - NEWS.TXT 31 | less -R). OUT that is FILE\n"
     "                    itself colours FILE in place\n"
+    "      --strip       take huecoat's colour out again: a line that is exactly its\n"
+    "                    colour around a text becomes the text (the padding's\n"
+    "                    blanks go too); every other line stays, and standard\n"
+    "                    error says how many (huecoat --strip NEWS.TXT)\n"
     "      --recolour    a line that already carries huecoat's colour is coloured\n"
     "                    anew from its text (huecoat --recolour NEWS.TXT 32)\n"
     "      --check       read each FILE and list what a run would meet or a caller\n"

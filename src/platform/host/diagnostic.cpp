@@ -114,6 +114,12 @@ std::string diagnostic(const RunOutcome& outcome, const RunFacts& facts, GlyphEn
       notes += named +
                "every line already carried huecoat's colour and is now wrapped twice; "
                "--recolour colours such lines anew from their text\n";
+    if (outcome.stripped && outcome.lines_left_alone != 0)
+      notes += named + std::to_string(outcome.lines_left_alone) +
+               (outcome.lines_left_alone == 1
+                    ? " line was not huecoat's colour around a text and is left as it was\n"
+                    : " lines were not huecoat's colour around a text and are left as they "
+                      "were\n");
     return notes;
   }
   std::string line = "huecoat: ";

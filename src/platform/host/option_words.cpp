@@ -32,6 +32,7 @@ enum class LongId {
   kOutput,
   kQuiet,
   kRecolour,
+  kStrip,
   kVersion
 };
 struct LongOption {
@@ -50,6 +51,7 @@ constexpr LongOption kLongOptions[] = {
     {"quiet", LongId::kQuiet, nullptr},
     {"recolour", LongId::kRecolour, nullptr},
     {"recolor", LongId::kRecolour, nullptr},
+    {"strip", LongId::kStrip, nullptr},
     {"version", LongId::kVersion, nullptr},
 };
 
@@ -127,6 +129,9 @@ bool long_option(const std::vector<std::string>& words, size_t* i, GlyphsShown s
       break;
     case LongId::kFromUtf8:
       sorted->from_utf8 = true;
+      break;
+    case LongId::kStrip:
+      sorted->strip = true;
       break;
     default:
       break;

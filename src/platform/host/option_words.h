@@ -22,6 +22,7 @@ struct SortedWords {
   bool force = false;              // --force
   bool dry_run = false;            // -n
   bool from_utf8 = false;          // --from-utf8
+  bool strip = false;              // --strip
   std::string output;              // -o's value
   bool attributes_given = false;   // -a
   std::string attributes;          // -a's value

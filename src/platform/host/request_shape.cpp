@@ -48,6 +48,19 @@ void shape_check(const SortedWords& sorted, RunRequest* request) {
     refuse(request, "--check colours nothing: it takes no -a and no -o");
 }
 
+// --strip: every word is a file, and there is no colour to give.
+void shape_strip(const SortedWords& sorted, RunRequest* request) {
+  request->files = sorted.operands;
+  request->file_words = sorted.operand_at;
+  request->attributes.clear();
+  if (sorted.attributes_given || sorted.recolour)
+    refuse(request, "--strip takes the colour out: it takes no -a and no --recolour");
+  if (sorted.operands.empty()) refuse(request, "no FILE given to --strip");
+  if (sorted.operands.size() == 1) take_file_word(sorted, 0, request);
+  if (sorted.operands.size() > 1 && request->action == RunRequest::Action::kRun)
+    request->action = RunRequest::Action::kEachFile;
+}
+
 // -a: every other word is a file.
 void shape_attributes_first(const SortedWords& sorted, RunRequest* request) {
   request->files = sorted.operands;
@@ -99,6 +112,7 @@ RunRequest shape_request(const SortedWords& sorted, GlyphsShown shown) {
   request.force = sorted.force;
   request.dry_run = sorted.dry_run;
   request.from_utf8 = sorted.from_utf8;
+  request.options.strip = sorted.strip;
   request.output = sorted.output;
   request.attributes = sorted.attributes;
   request.attributes_first = sorted.attributes_given;
@@ -114,6 +128,8 @@ RunRequest shape_request(const SortedWords& sorted, GlyphsShown shown) {
   const std::vector<std::string>& operands = sorted.operands;
   if (request.check)
     shape_check(sorted, &request);
+  else if (sorted.strip)
+    shape_strip(sorted, &request);
   else if (sorted.attributes_given)
     shape_attributes_first(sorted, &request);
   else if (operands.empty())

@@ -110,7 +110,8 @@ void PosixProcess::end_process(uint8_t exit_code, const RunOutcome& outcome) {
   console_.end();
   // After the whole ending: what failed, where, and what to do, on
   // standard error, which the run itself never writes.
-  if (outcome.error != 0 || outcome.converted_line_ends || outcome.already_coloured) {
+  if (outcome.error != 0 || outcome.converted_line_ends || outcome.already_coloured ||
+      outcome.stripped) {
     RunFacts facts = facts_;
     facts.directory = files_.scratch_directory();
     facts.files_note = files_.failure_note();

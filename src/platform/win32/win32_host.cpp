@@ -77,7 +77,11 @@ int run_file(const RunRequest& request, std::string* said) {
   wchar_t program[32768];
   DWORD length = GetModuleFileNameW(nullptr, program, 32768);
   if (length == 0 || length >= 32768) return -1;
-  std::wstring line = quoted(program) + L" -a " + quoted(from_oem(request.attributes.c_str()));
+  std::wstring line = quoted(program);
+  if (request.options.strip)
+    line += L" --strip";
+  else
+    line += L" -a " + quoted(from_oem(request.attributes.c_str()));
   if (request.quiet) line += L" -q";
   if (request.options.recolour) line += L" --recolour";
   if (request.force) line += L" --force";

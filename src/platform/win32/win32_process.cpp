@@ -101,7 +101,8 @@ void Win32Process::end_process(uint8_t exit_code, const RunOutcome& outcome) {
   // After the whole ending: what failed, where, and what to do, on
   // standard error, which the run itself never writes.
   std::string text;
-  if (outcome.error != 0 || outcome.converted_line_ends || outcome.already_coloured) {
+  if (outcome.error != 0 || outcome.converted_line_ends || outcome.already_coloured ||
+      outcome.stripped) {
     RunFacts facts = facts_;
     facts.files_note = files_.failure_note();
     if (outcome.error != refusal_error(files_.name().verdict)) facts.name_reason.clear();
