@@ -42,8 +42,10 @@ uint8_t PosixConsole::read_key() {
   do n = ::read(kStandardInput, &key, 1);
   while (n < 0 && errno == EINTR);
   if (raw) {
-    tcsetattr(kStandardInput, TCSANOW, &line_modes_);
+    // No longer the stop's to set: a stop from here on finds the modes
+    // this run leaves.
     reading_key_ = false;
+    tcsetattr(kStandardInput, TCSANOW, &line_modes_);
     note_terminal_modes(nullptr);
   }
   return key;
