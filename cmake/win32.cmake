@@ -69,6 +69,7 @@ set(HUECOAT_WIN32_PLATFORM_SOURCES
   ${win32}/win32_files.cpp
   ${win32}/win32_names.cpp
   ${win32}/win32_process.cpp
+  ${win32}/win32_refusal.cpp
   ${win32}/win32_replace.cpp
   ${win32}/win32_run.cpp
   ${win32}/win32_host.cpp

@@ -42,6 +42,8 @@ inline const std::vector<StartFile> kStartFiles = {
     {"TOOL.EXE", std::string("MZ\x90\0\x03\0\0\0", 8)},
     {"BULLETIN.TXT", kPlainText},
     {"MY NEWS.TXT", kPlainText},
+    {"RO.TXT", kPlainText},  // read-only, as RO.ANS
+    {"RO.ANS", kPlainText},
     {"LONGDIRE.CTO/X.TXT", kPlainText},
     {"ART.ANS", kPlainText + "\x1a" + sauce_record(10)},
     // From a UTF-8 editor: ╔═╗ Café ☺, and a line with the euro sign.

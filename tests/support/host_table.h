@@ -51,6 +51,7 @@ inline std::string start_directory() {
   mkdir((d + "/SUB").c_str(), 0700);
   mkdir((d + "/LONGDIRE.CTO").c_str(), 0700);
   for (const StartFile& f : kStartFiles) e2e::write_file(d + "/" + f.name, f.bytes);
+  for (const char* read_only : {"/RO.TXT", "/RO.ANS"}) chmod((d + read_only).c_str(), 0444);
   return d;
 }
 
@@ -151,6 +152,25 @@ inline const std::vector<OneAnswerCase> kOneAnswerCases = {
     {"a missing directory, by its slash", {"NOSUCH/", "31"}, 76, "Path not found", {}, 1},
     // What no DOS or Windows name may hold is a bad name wherever it stands.
     {"a colon in a name on a missing path", {"\\AAAAAAAAA\\c:+", "31"}, 64, "Bad file name", {}, 1},
+    // A refusal says why, on the line of the file it is about.
+    {"a read-only file",
+     {"RO.TXT", "31"},
+     75,
+     "huecoat: RO.TXT: Path/File access error: the file is read-only",
+     {},
+     1},
+    {"-o onto a read-only file",
+     {"-o", "RO.ANS", "NEWS.TXT", "31"},
+     75,
+     "huecoat: RO.ANS: Path/File access error: the output file is read-only",
+     {},
+     1},
+    {"a directory",
+     {"-a", "31", "SUB"},
+     75,
+     "huecoat: SUB: Path/File access error: 'SUB' is a directory: only a regular file is coloured",
+     {},
+     1},
     // Each word is one word, as the host's own rules make the words (a word
     // with a blank in quotes on Windows): never split again at a blank.
     {"a file word with a blank",

@@ -27,6 +27,10 @@ class Win32Files : public FileServices {
   Win32Files(const RunRequest& request, Win32Console& console);
   // What the file services found beyond an error, for the diagnostic.
   const std::string& failure_note() const { return failure_note_; }
+  // Why Windows refused the run a file, for a run-time `error` that says
+  // nothing of it, into `why` ("" when the files tell nothing); true when
+  // the refusal is about the output file of -o rather than the file.
+  bool explain_refusal(uint8_t error, std::string* why) const;
 
   uint8_t current_drive() override;
   DosError current_directory(uint8_t drive, char* text, size_t capacity) override;

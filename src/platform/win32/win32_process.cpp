@@ -7,6 +7,7 @@
 #include "platform/fault_reports.h"
 #include "platform/host/code_address.h"
 #include "platform/host/diagnostic.h"
+#include "platform/win32/win32_names.h"
 #include "platform/win32/win32_text.h"
 
 namespace huecoat {
@@ -37,7 +38,7 @@ LONG CALLBACK on_arithmetic_fault(EXCEPTION_POINTERS* info) {
 }  // namespace
 
 Win32Process::Win32Process(const RunRequest& request, Win32Files& files, Win32Console& console)
-    : files_(files), console_(console) {
+    : files_(files), console_(console), output_word_(request.output) {
   facts_.no_words = leading_blanks(request.tail.data(), request.tail.size()) == request.tail.size();
   std::string tail = request.tail;
   if (request.names_file) {
@@ -105,6 +106,8 @@ void Win32Process::end_process(uint8_t exit_code, const RunOutcome& outcome) {
       outcome.stripped) {
     RunFacts facts = facts_;
     facts.files_note = files_.failure_note();
+    if (facts.files_note.empty() && files_.explain_refusal(outcome.error, &facts.files_note))
+      facts.file = to_utf8(from_oem(output_word_.c_str()));
     if (outcome.error != refusal_error(files_.name().verdict)) facts.name_reason.clear();
     // Where the scratch file is made: the target's directory, else the
     // current one.

@@ -44,6 +44,7 @@ class Win32Process : public ProcessServices {
   Win32Console& console_;
   std::vector<uint8_t> tail_;
   RunFacts facts_;
+  std::string output_word_;  // -o's file as typed, which a refusal may be about
   std::vector<std::string> environment_;
   UINT error_mode_ = 0;
   void* fault_handler_ = nullptr;
