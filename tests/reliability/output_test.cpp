@@ -230,3 +230,49 @@ TEST(OutputEdges, ANewOutputComesIntoBeingOnlyWhole) {
 
 }  // namespace
 }  // namespace huecoat::reliability
+
+namespace huecoat::reliability {
+namespace {
+
+std::string acl_of(const std::string& path) {
+  std::string out;
+  if (FILE* p = popen(("getfacl -cp '" + path + "' 2>/dev/null").c_str(), "r")) {
+    char buffer[512];
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
+    pclose(p);
+  }
+  return out;
+}
+
+// A new output file has the rights that any file made in its directory
+// gets (that directory's default ACL, or the umask), never those that the
+// scratch file inherited beside the target.
+TEST(OutputEdges, ANewOutputHasTheRightsOfANewFileInItsDirectory) {
+  if (system("setfacl --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no setfacl (acl)";
+  std::string dir = e2e::temp_directory();
+  mkdir((dir + "/src").c_str(), 0755);
+  mkdir((dir + "/shared").c_str(), 0755);
+  mkdir((dir + "/plain").c_str(), 0755);
+  write_file(dir + "/src/NEWS.TXT", kTargetText);
+  ASSERT_EQ(system(("setfacl -d -m u:4712:rw- '" + dir + "/src' && setfacl -d -m u:4711:rw- '" +
+                    dir + "/shared'")
+                       .c_str()),
+            0);
+  for (const char* out : {"shared", "plain"}) {
+    std::string made = std::string(out) + "/NEW.ANS", like = dir + "/" + out + "/like";
+    e2e::Result r = e2e::run(dir, {"-q", "-o", made, "src/NEWS.TXT", "31"});
+    ASSERT_EQ(r.status, 0) << out << ": " << r.err;
+    write_file(like, "");
+    std::string acl = acl_of(dir + "/" + made);
+    EXPECT_EQ(acl, acl_of(like)) << out;
+    EXPECT_EQ(acl.find("4712"), std::string::npos) << out << ": " << acl;
+    struct stat a {
+    }, b{};
+    stat((dir + "/" + made).c_str(), &a);
+    stat(like.c_str(), &b);
+    EXPECT_EQ(a.st_mode, b.st_mode) << out;
+  }
+}
+
+}  // namespace
+}  // namespace huecoat::reliability

@@ -13,6 +13,7 @@ namespace huecoat {
 namespace {
 
 constexpr char kAccessAcl[] = "system.posix_acl_access";
+constexpr char kDefaultAcl[] = "system.posix_acl_default";
 
 // An extended attribute's value, or a file's list of names: in a small
 // buffer of its own first, which holds what most files have (nothing, or
@@ -55,6 +56,17 @@ ssize_t attribute_names(int fd, AttributeBuffer* names) {
 }
 
 }  // namespace
+
+int take_default_access_list(int directory, int to, int* inherited) {
+  AttributeBuffer value;
+  ssize_t n = attribute_value(directory, kDefaultAcl, &value);
+  *inherited = n >= 0;
+  if (n >= 0) return fsetxattr(to, kAccessAcl, value.data(), size_t(n), 0) == 0 ? 0 : errno;
+  // A directory that only searches (O_PATH) cannot be asked: as none.
+  if (errno != ENODATA && errno != ENOTSUP && errno != EBADF) return errno;
+  if (fremovexattr(to, kAccessAcl) != 0 && errno != ENODATA && errno != ENOTSUP) return errno;
+  return 0;
+}
 
 int copy_access_list_and_attributes(int from, int to) {
   // The access ACL, or none: one that `to` inherited from its directory

@@ -374,10 +374,21 @@ DosError PosixFiles::replace_bound() {
 
 DosError PosixFiles::make_output() {
   if (!scratch_alone()) return DosError::kAccessDenied;
-  // The rights that any new file gets here.
+  // The rights that any new file gets in the output's directory: its
+  // default ACL, where it has one (then the umask plays no part), else the
+  // umask's. Nothing the scratch file inherited from its own directory
+  // stays.
+  int inherited = 0;
+  int acl_error = take_default_access_list(target_.directory, scratch_.file, &inherited);
+  if (acl_error != 0) return fail(acl_error);
   mode_t mask = umask(0);
   umask(mask);
-  if (fchmod(scratch_.file, 0666 & ~mask) != 0) return fail(errno);
+  mode_t mode = 0666 & ~mask;
+  // The ACL's own bits, as far as a new file's 0666 allows them.
+  struct stat st;
+  if (inherited && fstat(scratch_.file, &st) != 0) return fail(errno);
+  if (inherited) mode = st.st_mode & 0666;
+  if (fchmod(scratch_.file, mode) != 0) return fail(errno);
   int error = name_scratch(target_.entry, false);
   if (error == EEXIST) {
     failure_note_ =

@@ -67,4 +67,10 @@ void start_write_back(int fd);
 // call that failed.
 int copy_access_list_and_attributes(int from, int to);
 
+// The access ACL that a new file in `directory` would inherit from the
+// directory's default ACL given to the file `to`, or none where the
+// directory has no default ACL; `*inherited` says which. 0, or the errno
+// of the call that failed.
+int take_default_access_list(int directory, int to, int* inherited);
+
 }  // namespace huecoat
