@@ -59,23 +59,28 @@ constexpr LongOption kLongOptions[] = {
 // with the fault said, when none or several.
 const LongOption* long_option_named(const std::string& name, GlyphsShown shown,
                                     SortedWords* sorted) {
-  const LongOption* found = nullptr;
-  std::string candidates;
-  bool several = false;
+  std::vector<const LongOption*> begun;  // one row of each option the name begins
   for (const LongOption& option : kLongOptions) {
     if (name == option.name) return &option;
     if (name.empty() || std::string(option.name).compare(0, name.size(), name) != 0) continue;
-    if (found != nullptr && found->id != option.id) several = true;
-    if (found == nullptr || found->id != option.id)
-      candidates += std::string(candidates.empty() ? "" : " ") + "'--" + option.name + "'";
-    if (found == nullptr) found = &option;
+    bool listed = false;
+    for (const LongOption* other : begun) listed = listed || other->id == option.id;
+    if (!listed) begun.push_back(&option);
   }
-  if (found == nullptr)
+  if (begun.size() == 1) return begun[0];
+  if (begun.empty()) {
     sorted->fault = "unknown option '--" + shown_name(name, shown()) + "'";
-  else if (several)
-    sorted->fault =
-        "option '--" + shown_name(name, shown()) + "' is ambiguous; it could be " + candidates;
-  return several ? nullptr : found;
+    return nullptr;
+  }
+  std::string candidates;
+  for (size_t i = 0; i < begun.size(); ++i)
+    candidates += std::string(i == 0                  ? ""
+                              : i + 1 == begun.size() ? " or "
+                                                      : ", ") +
+                  "'--" + begun[i]->name + "'";
+  sorted->fault =
+      "option '--" + shown_name(name, shown()) + "' is ambiguous: it could be " + candidates;
+  return nullptr;
 }
 
 // A long option (--name, --name=value); false when it ends the reading.
