@@ -239,6 +239,49 @@ TEST(KernelKills, AtEverySystemCallTheTargetIsWholeOldOrWholeNew) {
   kill_everywhere(blocks, "file of several blocks");
 }
 
+// A run with -b killed anywhere: the target whole, old or new; the backup
+// absent or the whole old file, and there whenever the target is new; any
+// file of the run's own left whole, as a prefix of the new text or the old
+// file itself.
+TEST(KernelKills, ABackupIsWholeAndThereOnceTheTargetIsNew) {
+  if (!strace_works()) GTEST_SKIP() << "strace cannot trace here";
+  Files files;
+  files.target = block_target();
+  files.extra_args = {"-b", "news.txt", "31"};
+  std::string decorated = decorate_plain(files.target, files.attribute);
+  KernelOutcome base = run_traced(files, KernelRun{});
+  ASSERT_TRUE(base.finished);
+  ASSERT_EQ(base.status, 0) << base.err;
+  ASSERT_EQ(base.target, decorated);
+  ASSERT_EQ(base.contents["news.txt~"], files.target);
+  std::vector<Syscall> calls = program_calls(base.trace);
+  ASSERT_FALSE(calls.empty());
+  std::vector<KernelRun> runs;
+  for (const Syscall& c : calls)
+    runs.push_back(KernelRun{
+        {"-e", "inject=" + c.name + ":signal=KILL:when=" + std::to_string(c.occurrence)}});
+  int failures = 0, backed_up = 0;
+  run_traced(files, runs, [&](size_t r, const KernelOutcome& o) {
+    std::string why;
+    auto backup = o.contents.find("news.txt~");
+    if (!o.finished || !o.killed) why = "not killed";
+    if (o.target != files.target && o.target != decorated) why = "the target is not whole";
+    if (backup != o.contents.end() && backup->second != files.target)
+      why = "the backup is not whole";
+    if (o.target == decorated && backup == o.contents.end()) why = "a new target without a backup";
+    for (const auto& [entry, bytes] : o.contents)
+      if (entry != "news.txt" && entry != "news.txt~" && entry != "keep.dat" &&
+          bytes != files.target && decorated.compare(0, bytes.size(), bytes) != 0)
+        why = "a file " + entry + " that is neither";
+    if (why.empty() && !hit(o, calls[r])) why = "the kill missed its call";
+    if (backup != o.contents.end()) ++backed_up;
+    if (!why.empty() && ++failures <= 15)
+      ADD_FAILURE() << "killed at " << calls[r].text.substr(0, 70) << ": " << why;
+  });
+  EXPECT_EQ(failures, 0);
+  EXPECT_GT(backed_up, 0);
+}
+
 // A dry run killed anywhere leaves the target as it was and no scratch
 // file: it never names one.
 TEST(KernelKills, ADryRunLeavesTheTargetAsItWasAtEveryCall) {

@@ -33,6 +33,7 @@ RunRequest file_request(const RunRequest& each, const std::string& file) {
   request.force = each.force;
   request.dry_run = each.dry_run;
   request.from_utf8 = each.from_utf8;
+  request.backup = each.backup;
   return request;
 }
 
@@ -110,6 +111,9 @@ const char kUsageText[] =
     "                    with no screen (huecoat -o NEWS.ANS NEWS.TXT 31,\n"
     "                    huecoat -o - NEWS.TXT 31 | less -R). OUT that is FILE\n"
     "                    itself colours FILE in place\n"
+    "  -b, --backup[=SUFFIX]  keep the replaced file beside it as its name and\n"
+    "                    SUFFIX (~ unless given), made in the same step as the\n"
+    "                    replacement (huecoat -b NEWS.TXT 31 keeps NEWS.TXT~)\n"
     "      --strip       take huecoat's colour out again: a line that is exactly its\n"
     "                    colour around a text becomes the text (the padding's\n"
     "                    blanks go too); every other line stays, and standard\n"

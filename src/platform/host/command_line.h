@@ -57,6 +57,9 @@ struct RunRequest {
   bool dry_run = false;
   // --from-utf8: the file's text is UTF-8, read as the PC's code page 437.
   bool from_utf8 = false;
+  // -b, --backup[=SUFFIX]: the replaced file kept beside it under its name
+  // and SUFFIX ("~" by default), made in the same step; empty: none.
+  std::string backup;
   // -o: the coloured text goes to this file instead of FILE, which is only
   // read; "-" is standard output (and then the run is quiet). Empty: in place.
   std::string output;
@@ -65,6 +68,9 @@ struct RunRequest {
   std::string refusal;
   GlyphsShown shown = raw_glyphs;
 };
+
+// The suffix of -b's backup, as GNU cp and mv have it.
+inline constexpr char kDefaultBackupSuffix[] = "~";
 
 // The exit status of a command line that is refused before anything is
 // touched: the run-time error of a syntax error.

@@ -24,6 +24,7 @@ bool take_value(const std::vector<std::string>& words, size_t* i, const std::str
 // (two spellings of one option are one option).
 enum class LongId {
   kAttributes,
+  kBackup,
   kCheck,
   kDryRun,
   kFromUtf8,
@@ -42,6 +43,7 @@ struct LongOption {
 };
 constexpr LongOption kLongOptions[] = {
     {"attributes", LongId::kAttributes, "ATTRIBUTES"},
+    {"backup", LongId::kBackup, nullptr},
     {"check", LongId::kCheck, nullptr},
     {"dry-run", LongId::kDryRun, nullptr},
     {"force", LongId::kForce, nullptr},
@@ -104,6 +106,15 @@ bool long_option(const std::vector<std::string>& words, size_t* i, GlyphsShown s
       return false;
     }
     if (!output) sorted->attributes_given = true;
+    return true;
+  }
+  // Its value is optional, and only ever given after '='.
+  if (option->id == LongId::kBackup) {
+    sorted->backup = has_value ? value : kDefaultBackupSuffix;
+    if (sorted->backup.empty() || sorted->backup.find_first_of("/\\") != std::string::npos) {
+      sorted->fault = "option '--backup=' needs a SUFFIX without a separator, as in --backup=.BAK";
+      return false;
+    }
     return true;
   }
   if (has_value) {
@@ -174,6 +185,10 @@ SortedWords sort_words(const std::vector<std::string>& words, GlyphsShown shown)
       }
       if (c == 'q' || c == 'n') {
         (c == 'q' ? sorted.quiet : sorted.dry_run) = true;
+        continue;
+      }
+      if (c == 'b') {
+        sorted.backup = kDefaultBackupSuffix;
         continue;
       }
       if (c == 'o' || c == 'a') {

@@ -23,6 +23,7 @@ struct SortedWords {
   bool dry_run = false;            // -n
   bool from_utf8 = false;          // --from-utf8
   bool strip = false;              // --strip
+  std::string backup;              // -b, --backup[=SUFFIX]: the suffix
   std::string output;              // -o's value
   bool attributes_given = false;   // -a
   std::string attributes;          // -a's value

@@ -113,6 +113,7 @@ RunRequest shape_request(const SortedWords& sorted, GlyphsShown shown) {
   request.dry_run = sorted.dry_run;
   request.from_utf8 = sorted.from_utf8;
   request.options.strip = sorted.strip;
+  request.backup = sorted.backup;
   request.output = sorted.output;
   request.attributes = sorted.attributes;
   request.attributes_first = sorted.attributes_given;

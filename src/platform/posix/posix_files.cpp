@@ -93,6 +93,7 @@ PosixFiles::PosixFiles(const RunRequest& request, PosixConsole& console) : conso
   dry_run_ = request.dry_run;
   from_utf8_ = request.from_utf8;
   force_ = request.force;
+  backup_suffix_ = request.backup;
   if (output_ == "-") output_stream_ = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
   if (!request.quiet) return;
   // Quiet: standard output, which would get the credit, the echo and the

@@ -351,6 +351,10 @@ DosError PosixFiles::replace_bound() {
   }
   // A dry run ends here, every check made: the target stays as it is.
   if (dry_run_) return discard_scratch();
+  if (!backup_suffix_.empty()) {
+    DosError kept = keep_backup();
+    if (kept != DosError::kNone) return kept;
+  }
   int error = name_scratch(target_.entry, true);
   if (error == EEXIST) failure_note_ = no_scratch_name();
   if (error != 0) return replace_failure(error);

@@ -98,6 +98,7 @@ Win32Files::Win32Files(const RunRequest& request, Win32Console& console) : conso
   dry_run_ = request.dry_run;
   from_utf8_ = request.from_utf8;
   force_ = request.force;
+  backup_suffix_ = request.backup;
   if (output_file_ == "-") output_stream_ = handles_[kStandardOutput];
   if (!request.quiet) return;
   // Quiet: standard output, which would get the credit, the echo and the

@@ -129,7 +129,12 @@ class Win32Files : public FileServices {
   bool dry_run_ = false;                         // -n: every check of the replacement, then none
   // --from-utf8: the target, read through the converter from its start.
   bool from_utf8_ = false;
-  bool force_ = false;        // --force: a file that is no text coloured all the same
+  bool force_ = false;         // --force: a file that is no text coloured all the same
+  std::string backup_suffix_;  // -b: the replaced file kept under its name and this
+  // The replaced file at `path` linked (or, where the file system has no
+  // links, copied and flushed) under its backup name, in place of an older
+  // backup in one step; just before the replacement.
+  DosError keep_backup(const std::wstring& path);
   std::string failure_note_;  // what the services found beyond the error
   int utf8_handle_ = -1;
   Utf8ToCp437 utf8_;

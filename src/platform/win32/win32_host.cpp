@@ -87,6 +87,8 @@ int run_file(const RunRequest& request, std::string* said) {
   if (request.force) line += L" --force";
   if (request.dry_run) line += L" --dry-run";
   if (request.from_utf8) line += L" --from-utf8";
+  if (!request.backup.empty())
+    line += L" " + quoted(L"--backup=" + from_oem(request.backup.c_str()));
   line += L" -- " + quoted(from_oem(request.files[0].c_str()));
   STARTUPINFOW start{};
   start.cb = sizeof start;

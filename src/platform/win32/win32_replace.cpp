@@ -226,6 +226,8 @@ DosError Win32Files::replace_bound() {
   }
   // A file held open, even by this run, could not be replaced.
   std::wstring path = target_.path;
+  if (error == DosError::kNone && !backup_suffix_.empty() && !output_new_)
+    error = keep_backup(path);
   if (error == DosError::kNone) {
     release(&target_);
     error = rename_held_scratch(path, !output_new_);
@@ -237,6 +239,32 @@ DosError Win32Files::replace_bound() {
   }
   LeaveCriticalSection(&binding_lock_);
   return error;
+}
+
+DosError Win32Files::keep_backup(const std::wstring& path) {
+  std::wstring backup = path + from_oem(backup_suffix_.c_str());
+  // Under a name of its own first, then given the backup's name in one
+  // step, which replaces an older backup whole.
+  std::wstring temporary = path + L".huecoat-" + std::to_wstring(GetCurrentProcessId());
+  if (!CreateHardLinkW(temporary.c_str(), path.c_str(), nullptr)) {
+    if (!CopyFileW(path.c_str(), temporary.c_str(), TRUE)) return fail_last();
+    HANDLE copy = CreateFileW(temporary.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    bool flushed = copy != INVALID_HANDLE_VALUE && FlushFileBuffers(copy);
+    if (copy != INVALID_HANDLE_VALUE) CloseHandle(copy);
+    if (!flushed) {
+      DWORD error = GetLastError();
+      DeleteFileW(temporary.c_str());
+      return fail(error);
+    }
+  }
+  if (!MoveFileExW(temporary.c_str(), backup.c_str(),
+                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    DWORD error = GetLastError();
+    DeleteFileW(temporary.c_str());
+    return fail(error);
+  }
+  return DosError::kNone;
 }
 
 DosError Win32Files::discard_scratch() {
