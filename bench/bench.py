@@ -1276,7 +1276,7 @@ def main():
                                   pair_ratios(h.user, series["reference"].user), GOAL_USER_TO_REFERENCE, None, "user"))
                     if not pad and size == sizes[0]:
                         for name, _, argv in entries:
-                            if name not in ("huecoat", "reference") and series[name].wall:
+                            if name not in ("huecoat", "reference", "floor") and series[name].wall:
                                 peers[name] = (median(series[name].wall), argv)
                     if not pad:
                         goals.append(("%d MiB %s: huecoat / cp" % (size, case),
@@ -1395,7 +1395,8 @@ def main():
         for label, values, goal, beside in floor_goals + new_goals:
             note = ""
             if beside:
-                note = ("the reference loop's own: " if "floor" in label else "before: ") + ratio_spread(beside)
+                note = ("the reference loop's own: " if "huecoat / floor" in label else "before: ") + \
+                    ratio_spread(beside)
             if values is None:
                 say("| %s | | %s | |" % (label, "met" if goal else "NOT met"))
             elif not values:
