@@ -144,6 +144,19 @@ TEST(TextSurvey, NamesTheBinaryKind) {
   EXPECT_EQ(surveyed("xMZ\r\n", 512).signature(), nullptr);
 }
 
+// The watch on a run's reads: a signature only at the start, a NUL only
+// in the text, and from the start again after a seek back.
+TEST(NotTextWatch, SeesWhatTheReadsShow) {
+  NotTextWatch watch;
+  EXPECT_EQ(watch.take(bytes_of("one\r\nMZ"), 7), nullptr);
+  EXPECT_STREQ(watch.take(bytes_of("two\0"s), 4), "a NUL byte in its text");
+  watch.restart();
+  EXPECT_STREQ(watch.take(bytes_of("MZ\x90"), 3), "an executable (MZ)");
+  watch.restart();
+  EXPECT_EQ(watch.take(bytes_of("a\r\n\x1a\0\0"s), 6), nullptr);
+  EXPECT_EQ(watch.take(bytes_of("\0SAUCE00"s), 8), nullptr);
+}
+
 // The run's rule: the text up to its first CR or end mark decides.
 TEST(LineEndProbe, DecidesAsTheRun) {
   EXPECT_EQ(probed("a\nb\n"), LineEnds::kUnix);

@@ -79,38 +79,20 @@ std::string check_report(const std::string& name, const TextSurvey& survey) {
   return report;
 }
 
-std::string target_refusal(bool force, bool from_utf8, void* file, ReadAt read_at) {
+std::string utf8_refusal(void* file, ReadAt read_at) {
   static uint8_t bytes[kBlock];
-  const char* kind = nullptr;
   Utf8ToCp437 converter;
   for (uint64_t at = 0;;) {
     long long got = read_at(file, at, bytes, kBlock);
     // A read that fails is the run's to meet and report.
     if (got < 0) return "";
     if (got == 0) break;
-    size_t count = size_t(got);
-    if (!force) {
-      if (at == 0) kind = binary_signature(bytes, count);
-      // The text ends at its end mark; what follows (a SAUCE record) may
-      // hold any byte.
-      const void* mark = memchr(bytes, kEndOfTextMark, count);
-      size_t text = mark == nullptr ? count : size_t(static_cast<const uint8_t*>(mark) - bytes);
-      if (kind == nullptr && memchr(bytes, 0, text) != nullptr) kind = "a NUL byte in its text";
-      if (kind != nullptr) break;
-      if (mark != nullptr && !from_utf8) break;
-    } else if (!from_utf8) {
-      break;
-    }
-    if (from_utf8) {
-      converter.take(bytes, count, bytes);
-      if (converter.stopped()) break;
-    }
+    converter.take(bytes, size_t(got), bytes);
+    if (converter.stopped()) break;
     at += uint64_t(got);
   }
-  if (kind != nullptr)
-    return std::string("not text: ") + kind + "; left as it was (--force colours it all the same)";
-  if (from_utf8 && !converter.stopped()) converter.finish();
-  if (!from_utf8 || !converter.stopped()) return "";
+  if (!converter.stopped()) converter.finish();
+  if (!converter.stopped()) return "";
   const Utf8Stop& stop = converter.stop();
   std::string place =
       "line " + std::to_string(stop.line) + ", column " + std::to_string(stop.column) + ": ";
@@ -120,6 +102,10 @@ std::string target_refusal(bool force, bool from_utf8, void* file, ReadAt read_a
          (stop.not_utf8 ? std::string("no UTF-8 here (a PC file needs no --from-utf8)")
                         : std::string(code) + " has no form in a PC text file (code page 437)") +
          "; left as it was";
+}
+
+std::string not_text_note(const char* kind) {
+  return std::string("not text: ") + kind + "; left as it was (--force colours it all the same)";
 }
 
 int check_files(const HostSystem& system, const RunRequest& request) {

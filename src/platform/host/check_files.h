@@ -24,14 +24,14 @@ bool survey_file(const HostSystem& system, const HeldFile& file, TextSurvey* sur
 // it is to be shown.
 std::string check_report(const std::string& name, const TextSurvey& survey);
 
-// Why a run's target is refused before anything is written, read from its
-// start through the run's own descriptor of it; "" when it is not. A file
-// that is plainly not text (a NUL in its text, a binary signature at its
-// start) is refused unless `force`; with `from_utf8`, one whose text the
-// PC's code page cannot hold (a character without a PC form, bytes that are
-// no UTF-8), named by line and column.
+// With --from-utf8, why a run's target is refused before anything is
+// written, read from its start through the run's own descriptor of it: a
+// character without a PC form, or bytes that are no UTF-8, named by line
+// and column; "" when it is not.
 using ReadAt = long long (*)(void* file, uint64_t offset, void* buffer, size_t size);
-std::string target_refusal(bool force, bool from_utf8, void* file, ReadAt read_at);
+std::string utf8_refusal(void* file, ReadAt read_at);
+// The note of a run's target that its reads showed to be no text.
+std::string not_text_note(const char* kind);
 
 // Checks each of `request.files`, the report on standard output; the
 // status. A word that names no file is refused before any is read.

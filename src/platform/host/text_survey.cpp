@@ -331,6 +331,19 @@ const char* binary_signature(const uint8_t* head, size_t count) {
   return nullptr;
 }
 
+const char* NotTextWatch::take(const uint8_t* bytes, size_t count) {
+  if (count == 0) return nullptr;
+  const char* kind = at_start_ ? binary_signature(bytes, count) : nullptr;
+  at_start_ = false;
+  if (kind != nullptr || text_ended_) return kind;
+  // The text ends at its end mark; what follows (a SAUCE record) may hold
+  // any byte.
+  const void* mark = memchr(bytes, kEndOfText, count);
+  size_t text = mark == nullptr ? count : size_t(static_cast<const uint8_t*>(mark) - bytes);
+  text_ended_ = mark != nullptr;
+  return memchr(bytes, 0, text) != nullptr ? "a NUL byte in its text" : nullptr;
+}
+
 const char* finding_text(Finding finding) {
   switch (finding) {
     case Finding::kSignature:

@@ -127,6 +127,20 @@ class LineEndProbe {
 // What the first bytes of a file say it is ("an executable (ELF)"), or null.
 const char* binary_signature(const uint8_t* head, size_t count);
 
+// Whether a file being read is plainly not text: a binary signature at its
+// start or a NUL before its end-of-text mark. Fed the file's bytes in order
+// as a run reads them, from the start again after `restart`.
+class NotTextWatch {
+ public:
+  void restart() { at_start_ = true, text_ended_ = false; }
+  // What the bytes show the file to be ("an executable (ELF)", "a NUL byte
+  // in its text"), or null while it may be text.
+  const char* take(const uint8_t* bytes, size_t count);
+
+ private:
+  bool at_start_ = true, text_ended_ = false;
+};
+
 // One line of text for a finding, as a sysop reads it, without the file
 // and line ("a tab: a caller's screen shows it wider than its byte").
 const char* finding_text(Finding finding);

@@ -315,19 +315,20 @@ DosError PosixFiles::open(const char* name, uint8_t access, uint16_t* handle) {
   // Of the flags that F_SETFL changes, the target was opened with
   // O_NONBLOCK alone: the file is read and written blocking.
   if (target) fcntl(fd, F_SETFL, 0);
-  // A target that is no text, or no text the PC's code page holds, is
-  // refused as it is opened, read through this very descriptor.
-  if (target && !writing && (!force_ || from_utf8_)) {
-    std::string why = target_refusal(force_, from_utf8_, &fd, read_at_offset);
+  // With --from-utf8, a target whose text the PC's code page cannot hold
+  // is refused as it is opened, read through this very descriptor.
+  if (target && !writing && from_utf8_) {
+    std::string why = utf8_refusal(&fd, read_at_offset);
     if (!why.empty()) {
       ::close(fd);
       failure_note_ = why;
       return DosError::kAccessDenied;
     }
   }
-  if (from_utf8_ && target && !writing) {
-    utf8_handle_ = fd;
+  if (target && !writing) {
+    target_read_ = fd;
     utf8_ = Utf8ToCp437();
+    not_text_.restart();
   }
   *handle = uint16_t(fd);
   note_regular(fd, true);
@@ -480,7 +481,7 @@ int PosixFiles::name_scratch(const char* entry, bool replacing) {
 DosError PosixFiles::close(uint16_t handle) {
   if (handle == kStandardOutput) console_.flush_output();
   if (handle == scratch_handle_) scratch_handle_ = -1;
-  if (int(handle) == utf8_handle_) utf8_handle_ = -1;
+  if (int(handle) == target_read_) target_read_ = -1;
   note_regular(handle, false);
   if (::close(handle) == 0 || errno == EINTR) return DosError::kNone;
   // Data the kernel held may meet a full disk only now.
@@ -489,10 +490,21 @@ DosError PosixFiles::close(uint16_t handle) {
 }
 
 DosError PosixFiles::read(uint16_t handle, void* buffer, size_t count, size_t* done) {
-  if (int(handle) != utf8_handle_) return read_raw(handle, buffer, count, done);
-  return read_converted(utf8_, buffer, count, done, [&](void* into, size_t n, size_t* got) {
-    return read_raw(handle, into, n, got);
-  });
+  if (int(handle) != target_read_) return read_raw(handle, buffer, count, done);
+  DosError error = !from_utf8_ ? read_raw(handle, buffer, count, done)
+                               : read_converted(utf8_, buffer, count, done,
+                                                [&](void* into, size_t n, size_t* got) {
+                                                  return read_raw(handle, into, n, got);
+                                                });
+  // A target plainly not text is refused at the read that shows it, which
+  // for a signature or a NUL in its first block is before anything is
+  // written.
+  if (error != DosError::kNone || force_) return error;
+  const char* kind = not_text_.take(static_cast<const uint8_t*>(buffer), *done);
+  if (kind == nullptr) return error;
+  failure_note_ = not_text_note(kind);
+  extended_ = uint16_t(DosError::kAccessDenied);
+  return DosError::kAccessDenied;
 }
 
 DosError PosixFiles::read_raw(uint16_t handle, void* buffer, size_t count, size_t* done) {
@@ -546,7 +558,10 @@ DosError PosixFiles::seek(uint16_t handle, int32_t offset, uint8_t method, uint3
   off_t p = lseek(handle, offset, kWhence[method]);
   if (p < 0) return fail(errno);
   // Read again from the start, the target's text is converted anew.
-  if (int(handle) == utf8_handle_ && p == 0) utf8_ = Utf8ToCp437();
+  if (int(handle) == target_read_ && p == 0) {
+    utf8_ = Utf8ToCp437();
+    not_text_.restart();
+  }
   *position = uint32_t(p);
   return DosError::kNone;
 }

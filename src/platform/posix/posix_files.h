@@ -11,6 +11,7 @@
 
 #include "platform/file_services.h"
 #include "platform/host/command_line.h"
+#include "platform/host/text_survey.h"
 #include "platform/host/utf8_to_cp437.h"
 #include "platform/posix/host_names.h"
 #include "platform/posix/posix_console.h"
@@ -193,7 +194,9 @@ class PosixFiles : public FileServices {
   // backup in one step; just before the replacement.
   DosError keep_backup();
   DosError copy_for_backup(const char* entry);
-  int utf8_handle_ = -1;
+  // The target open for reading, whose reads are watched (and converted).
+  int target_read_ = -1;
+  NotTextWatch not_text_;
   Utf8ToCp437 utf8_;
   DosError read_raw(uint16_t handle, void* buffer, size_t count, size_t* done);
   uint64_t regular_handles_ = 0;

@@ -249,11 +249,11 @@ DosError Win32Files::open(const char* name, uint8_t access, uint16_t* handle) {
     CloseHandle(h);
     return fail(ERROR_ACCESS_DENIED);
   }
-  // A target that is no text, or no text the PC's code page holds, is
-  // refused as it is opened, read through this very handle.
+  // With --from-utf8, a target whose text the PC's code page cannot hold
+  // is refused as it is opened, read through this very handle.
   bool target = entry == ViewEntry::kTarget && !writing;
-  if (target && (!force_ || from_utf8_)) {
-    std::string why = target_refusal(force_, from_utf8_, h, read_at_offset);
+  if (target && from_utf8_) {
+    std::string why = utf8_refusal(h, read_at_offset);
     LARGE_INTEGER start{};
     SetFilePointerEx(h, start, nullptr, FILE_BEGIN);
     if (!why.empty()) {
@@ -264,9 +264,10 @@ DosError Win32Files::open(const char* name, uint8_t access, uint16_t* handle) {
   }
   DosError error = new_handle(h, handle);
   if (error == DosError::kNone) paths_[*handle] = *path;
-  if (error == DosError::kNone && from_utf8_ && entry == ViewEntry::kTarget && !writing) {
-    utf8_handle_ = *handle;
+  if (error == DosError::kNone && target) {
+    target_read_ = *handle;
     utf8_ = Utf8ToCp437();
+    not_text_.restart();
   }
   return error;
 }
@@ -335,16 +336,26 @@ DosError Win32Files::close(uint16_t handle) {
   if (h == INVALID_HANDLE_VALUE) return DosError::kInvalidHandle;
   handles_[handle] = nullptr;
   paths_[handle].clear();
-  if (int(handle) == utf8_handle_) utf8_handle_ = -1;
+  if (int(handle) == target_read_) target_read_ = -1;
   if (!CloseHandle(h)) return fail_last();
   return DosError::kNone;
 }
 
 DosError Win32Files::read(uint16_t handle, void* buffer, size_t count, size_t* done) {
-  if (int(handle) != utf8_handle_) return read_raw(handle, buffer, count, done);
-  return read_converted(utf8_, buffer, count, done, [&](void* into, size_t n, size_t* got) {
-    return read_raw(handle, into, n, got);
-  });
+  if (int(handle) != target_read_) return read_raw(handle, buffer, count, done);
+  DosError error = !from_utf8_ ? read_raw(handle, buffer, count, done)
+                               : read_converted(utf8_, buffer, count, done,
+                                                [&](void* into, size_t n, size_t* got) {
+                                                  return read_raw(handle, into, n, got);
+                                                });
+  // A target plainly not text is refused at the read that shows it, which
+  // for a signature or a NUL in its first block is before anything is
+  // written.
+  if (error != DosError::kNone || force_) return error;
+  const char* kind = not_text_.take(static_cast<const uint8_t*>(buffer), *done);
+  if (kind == nullptr) return error;
+  failure_note_ = not_text_note(kind);
+  return DosError::kAccessDenied;
 }
 
 DosError Win32Files::read_raw(uint16_t handle, void* buffer, size_t count, size_t* done) {
@@ -402,7 +413,10 @@ DosError Win32Files::seek(uint16_t handle, int32_t offset, uint8_t method, uint3
   to.QuadPart = offset;
   if (!SetFilePointerEx(handle_of(handle), to, &now, kMethod[method])) return fail_last();
   // Read again from the start, the target's text is converted anew.
-  if (int(handle) == utf8_handle_ && now.QuadPart == 0) utf8_ = Utf8ToCp437();
+  if (int(handle) == target_read_ && now.QuadPart == 0) {
+    utf8_ = Utf8ToCp437();
+    not_text_.restart();
+  }
   *position = uint32_t(now.QuadPart);
   return DosError::kNone;
 }

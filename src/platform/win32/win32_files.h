@@ -9,6 +9,7 @@
 
 #include "platform/file_services.h"
 #include "platform/host/command_line.h"
+#include "platform/host/text_survey.h"
 #include "platform/host/utf8_to_cp437.h"
 #include "platform/win32/win32_console.h"
 #include "platform/win32/win32_file_identity.h"
@@ -136,7 +137,9 @@ class Win32Files : public FileServices {
   // backup in one step; just before the replacement.
   DosError keep_backup(const std::wstring& path);
   std::string failure_note_;  // what the services found beyond the error
-  int utf8_handle_ = -1;
+  // The target open for reading, whose reads are watched (and converted).
+  int target_read_ = -1;
+  NotTextWatch not_text_;
   Utf8ToCp437 utf8_;
   DosError read_raw(uint16_t handle, void* buffer, size_t count, size_t* done);
   bool output_new_ = false;  // -o's file does not exist yet
