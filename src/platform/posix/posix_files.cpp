@@ -357,7 +357,7 @@ DosError PosixFiles::create_new(const char* name, uint8_t, uint16_t* handle) {
   if (entry != ViewEntry::kScratch) return outside_view(name);
   if (scratch_made_) return fail(EEXIST);
   // The directory first: without a descriptor for it nothing is created.
-  int directory = view_directory();
+  int directory = scratch_place();
   if (directory < 0) return fail(errno);
   // Where the file system allows it, a file with no name at all: a run
   // that is killed leaves nothing, and nobody can open it meanwhile. It

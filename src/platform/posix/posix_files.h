@@ -110,6 +110,16 @@ class PosixFiles : public FileServices {
   // scratch file takes that name. The output that is the target itself
   // leaves the run in place.
   DosError bind_output();
+  // The directory the scratch file is made in, opened: the one that holds
+  // the file it replaces. With -o that is the output file's (a link's own
+  // file's), on whatever file system it lies, so that the output is
+  // replaced whole or not at all and the target is only read; the
+  // target's in place, and wherever the output cannot be told yet (its
+  // binding then says why). -1 with errno.
+  int scratch_place();
+  // The output's directory `path` opened, or the descriptor scratch_place
+  // opened for it.
+  int output_directory(const std::string& path);
   // The output's name, which nothing bears yet, given to the scratch file.
   DosError make_output();
   // With -o -: the scratch file's text to standard output.
@@ -171,10 +181,12 @@ class PosixFiles : public FileServices {
   ino_t target_inode_ = 0;
   char scratch_entry_[64] = {};
   Bound target_, scratch_;
-  std::string output_;            // -o's file, as the host names it; empty in place
-  int output_stream_ = -1;        // -o -: the standard output the run began with
-  bool output_closed_ = false;    // -o -: the run began with standard output closed
-  bool output_new_ = false;       // -o's file does not exist yet: target_ is its name alone
+  std::string output_;          // -o's file, as the host names it; empty in place
+  int output_stream_ = -1;      // -o -: the standard output the run began with
+  bool output_closed_ = false;  // -o -: the run began with standard output closed
+  bool output_new_ = false;     // -o's file does not exist yet: target_ is its name alone
+  int output_directory_ = -1;   // -o's directory, where the scratch file was made
+  std::string output_directory_path_;
   bool leased_ = false;           // target_ is held under a read lease
   bool scratch_unnamed_ = false;  // the scratch file has no name until it is placed
   std::string failure_note_;

@@ -27,15 +27,17 @@ const char* kind_of(const struct stat& st) {
 }
 
 // Why `path` (the file the run reads or replaces, `what` in the words) was
-// refused: its kind, its rights, or its directory's; "" when none of them.
-std::string access_refusal(const std::string& path, const std::string& directory,
-                           const char* what) {
+// refused: its kind, its rights, or, for a file to be replaced
+// (`replaced`), its directory's; "" when none of them.
+std::string access_refusal(const std::string& path, const std::string& directory, const char* what,
+                           bool replaced = true) {
   struct stat st;
   if (lstat(path.c_str(), &st) != 0) return "";
   if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode))
     return quoted(path) + " is " + kind_of(st) + ": only a regular file is coloured";
   if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
     return quoted(path) + " leads to " + kind_of(st) + ": only a regular file is coloured";
+  if (!replaced) return "";
   if (is_read_only(st))
     return std::string(what) + " is read-only (its owner may not write it); chmod u+w " +
            quoted(path) + " makes it writable";
@@ -59,8 +61,8 @@ bool PosixFiles::explain_refusal(uint8_t error, std::string* why) const {
   bool output = !output_.empty() && output_ != "-";
   if (error == kRenameAcrossDisks && output) {
     *why =
-        "the output file lies on another file system than the file, beside which the "
-        "coloured text is made";
+        "the output file is mounted from another file system than its directory, where its "
+        "scratch file lies, so it cannot be replaced";
     return true;
   }
   if (error != kPathFileAccessError) return false;
@@ -70,7 +72,9 @@ bool PosixFiles::explain_refusal(uint8_t error, std::string* why) const {
     std::string directory = cut == std::string::npos ? "" : cut == 0 ? "/" : output_.substr(0, cut);
     *why = access_refusal(output_, directory, "the output file");
     if (!why->empty()) return true;
-    *why = access_refusal(path, target_directory_ == "." ? "" : target_directory_, "the file");
+    // The file itself is only read: neither its rights nor its
+    // directory's keep it from being read.
+    *why = access_refusal(path, "", "the file", false);
     return false;
   }
   *why = access_refusal(path, target_directory_ == "." ? "" : target_directory_, "the file");

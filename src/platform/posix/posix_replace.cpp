@@ -85,6 +85,22 @@ DosError bind_file(int fd, int directory, const char* entry, PosixFiles::Bound* 
   return DosError::kNone;
 }
 
+// A path's directory ("." for none) and its last part.
+void split_path(const std::string& path, std::string* directory, std::string* entry) {
+  size_t cut = path.find_last_of('/');
+  *directory = cut == std::string::npos ? "." : cut == 0 ? "/" : path.substr(0, cut);
+  *entry = cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
+// The directory and the entry of the file that `path` leads to, every
+// link on the way followed; false with errno when there is none.
+bool real_place(const std::string& path, std::string* directory, std::string* entry) {
+  char real[PATH_MAX];
+  if (realpath(path.c_str(), real) == nullptr) return false;
+  split_path(real, directory, entry);
+  return true;
+}
+
 bool same_time(const struct timespec& a, const struct timespec& b) {
   return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
@@ -163,6 +179,35 @@ bool PosixFiles::disturbance(bool replaced, std::string* note) {
   return true;
 }
 
+int PosixFiles::scratch_place() {
+  int view = view_directory();
+  if (view < 0 || output_.empty() || output_ == "-" || target_entry_.empty()) return view;
+  std::string parent, entry;
+  struct stat st;
+  if (stat(output_.c_str(), &st) == 0) {
+    // The output that is the target itself is replaced in place.
+    if (!S_ISREG(st.st_mode) || (st.st_dev == target_device_ && st.st_ino == target_inode_) ||
+        !real_place(output_, &parent, &entry))
+      return view;
+  } else {
+    // A link that leads nowhere, or a name that cannot be looked at, is
+    // refused when the output is bound.
+    if (errno != ENOENT || lstat(output_.c_str(), &st) == 0) return view;
+    split_path(output_, &parent, &entry);
+  }
+  int directory = open_directory(parent.c_str());
+  if (directory < 0) return view;
+  output_directory_ = directory;
+  output_directory_path_ = parent;
+  scratch_directory_ = parent != "." ? parent : name_.here;
+  return directory;
+}
+
+int PosixFiles::output_directory(const std::string& path) {
+  if (output_directory_ >= 0 && path == output_directory_path_) return output_directory_;
+  return open_directory(path.c_str());
+}
+
 DosError PosixFiles::bind_output() {
   int flags = O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
   int fd = ::open(output_.c_str(), flags);
@@ -171,12 +216,11 @@ DosError PosixFiles::bind_output() {
     // A link that leads nowhere is not followed to make a file there.
     if (lstat(output_.c_str(), &st) == 0) return DosError::kAccessDenied;
     // A new file: its directory and its name, which it takes at the end.
-    size_t cut = output_.find_last_of('/');
-    std::string parent = cut == std::string::npos ? "." : cut == 0 ? "/" : output_.substr(0, cut);
-    std::string entry = cut == std::string::npos ? output_ : output_.substr(cut + 1);
+    std::string parent, entry;
+    split_path(output_, &parent, &entry);
     Bound output;
     if (entry.empty() || entry.size() >= sizeof output.entry) return DosError::kAccessDenied;
-    output.directory = open_directory(parent.c_str());
+    output.directory = output_directory(parent);
     if (output.directory < 0) {
       if (errno == EMFILE || errno == ENFILE) return DosError::kTooManyOpenFiles;
       failure_note_ = "the output file's directory does not exist";
@@ -211,21 +255,15 @@ DosError PosixFiles::bind_output() {
     }
   }
   // The file a link leads to, in its own directory: the link stays a link.
-  char path[PATH_MAX];
-  int directory = -1;
-  char* slash = realpath(output_.c_str(), path) != nullptr ? strrchr(path, '/') : nullptr;
-  if (slash != nullptr) {
-    *slash = 0;
-    directory = open_directory(slash == path ? "/" : path);
-  }
+  std::string parent, entry;
+  int directory = real_place(output_, &parent, &entry) ? output_directory(parent) : -1;
   Bound output;
-  DosError error = directory < 0 ? fail(errno) : bind_file(fd, directory, slash + 1, &output);
+  DosError error = directory < 0 ? fail(errno) : bind_file(fd, directory, entry.c_str(), &output);
   ::close(fd);
   if (error != DosError::kNone) {
-    if (directory >= 0) ::close(directory);
+    if (directory >= 0 && directory != output_directory_) ::close(directory);
     return error;
   }
-  // The target's directory is the view's, which the scratch file shares.
   ::close(target_.file);
   target_ = output;
   return DosError::kNone;
@@ -390,9 +428,11 @@ DosError PosixFiles::make_output() {
   mode_t mode = 0666 & ~mask;
   // The ACL's own bits, as far as a new file's 0666 allows them.
   struct stat st;
-  if (inherited && fstat(scratch_.file, &st) != 0) return fail(errno);
+  if (fstat(scratch_.file, &st) != 0) return fail(errno);
   if (inherited) mode = st.st_mode & 0666;
-  if (fchmod(scratch_.file, mode) != 0) return fail(errno);
+  // Set only where they differ: a file system without modes (FAT) refuses
+  // every change.
+  if ((st.st_mode & 07777) != mode && fchmod(scratch_.file, mode) != 0) return fail(errno);
   int error = name_scratch(target_.entry, false);
   if (error == EEXIST) {
     failure_note_ =
