@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -226,6 +227,163 @@ TEST(OutputEdges, ANewOutputComesIntoBeingOnlyWhole) {
       "[ figures  ] -o: %zu failures and kills, %d with the output whole, %d scratch files "
       "left\n",
       runs.size(), whole, scratch_left);
+}
+
+// The descriptor that the trace's run got for its scratch file, as the
+// trace writes it ("6"), or "".
+std::string scratch_descriptor(const std::vector<Syscall>& trace) {
+  for (const Syscall& c : trace) {
+    bool made = c.name == "openat" && (c.text.find("O_TMPFILE") != std::string::npos ||
+                                       (c.text.find(".huecoat-") != std::string::npos &&
+                                        c.text.find("O_EXCL") != std::string::npos));
+    size_t equals = c.text.rfind("= ");
+    if (made && equals != std::string::npos && c.text.compare(equals + 2, 1, "-") != 0)
+      return c.text.substr(equals + 2,
+                           c.text.find_first_not_of("0123456789", equals + 2) - (equals + 2));
+  }
+  return "";
+}
+
+// A directory of its own on another file system than the test's files
+// (/dev/shm, a tmpfs), or "" with the reason in `why`.
+std::string directory_elsewhere(std::string* why) {
+  struct stat here {
+  }, there{};
+  if (stat("/tmp", &here) != 0 || stat("/dev/shm", &there) != 0 || here.st_dev == there.st_dev ||
+      access("/dev/shm", W_OK | X_OK) != 0) {
+    *why = "/dev/shm is not a writable file system of its own beside /tmp";
+    return "";
+  }
+  std::string dir = "/dev/shm/hcacross.XXXXXX";
+  if (mkdtemp(dir.data()) == nullptr) {
+    *why = "no directory could be made in /dev/shm";
+    return "";
+  }
+  chmod(dir.c_str(), 0755);
+  return dir;
+}
+
+// The output on another file system than the file (read from the USB
+// stick, written onto the BBS disk): the scratch file is made beside the
+// output, so the output ends as it was or whole, after any failure of the
+// scratch file's write, flush or naming and after a kill at any system
+// call; the file is only read, its directory gets nothing, and no scratch
+// file is left but in the instant between the two names of a replacing
+// rename.
+TEST(OutputAcross, AnOutputOnAnotherFileSystemIsReplacedWholeOrNotAtAll) {
+  if (!strace_works()) GTEST_SKIP() << "strace cannot trace here";
+  std::string why;
+  std::string probe = directory_elsewhere(&why);
+  if (probe.empty()) GTEST_SKIP() << why;
+  rmdir(probe.c_str());
+  mode_t mask = umask(0);
+  umask(mask);
+  const std::string kOldOutput = "the output as it was\r\n";
+  std::string decorated = decorate_plain(kTargetText, "31");
+  struct Layout {
+    const char* what;
+    bool exists;  // out.ans is there before the run (mode 0640)
+    bool named;   // the scratch file is refused without a name (FAT, FUSE, NFS)
+  } layouts[] = {
+      {"a new output", false, false},
+      {"an output replaced", true, false},
+      {"an output replaced by a named scratch file", true, true},
+  };
+  Files files;
+  files.target = kTargetText;
+  files.extra_args = {"-o", "far/out.ans", "news.txt", "31"};
+  for (const Layout& l : layouts) {
+    std::string far;
+    struct Left {
+      std::vector<std::string> far_entries;
+      std::string output;
+      mode_t mode = 0;
+    } left;
+    auto prepare = [&](const std::string& dir) {
+      far = directory_elsewhere(&why);
+      ASSERT_FALSE(far.empty()) << why;
+      ASSERT_EQ(symlink(far.c_str(), (dir + "/far").c_str()), 0);
+      if (l.exists) {
+        write_file(far + "/out.ans", kOldOutput);
+        chmod((far + "/out.ans").c_str(), 0640);
+      }
+    };
+    auto inspect = [&](const std::string&) {
+      left = Left{};
+      left.far_entries = entries_of(far);
+      struct stat st;
+      if (stat((far + "/out.ans").c_str(), &st) == 0) left.mode = st.st_mode & 07777;
+      left.output = read_file(far + "/out.ans");
+      std::error_code ignored;
+      std::filesystem::remove_all(far, ignored);
+    };
+    std::vector<std::string> base_options;
+    if (l.named) {
+      Paused first = run_paused(files, {}, prepare, nullptr, inspect);
+      base_options = refuse_unnamed(first.outcome.trace);
+      ASSERT_FALSE(base_options.empty()) << l.what;
+    }
+    Paused base = run_paused(files, base_options, prepare, nullptr, inspect);
+    ASSERT_EQ(base.outcome.status, 0) << l.what << ": " << base.outcome.err;
+    EXPECT_EQ(left.far_entries, std::vector<std::string>{"out.ans"}) << l.what;
+    EXPECT_EQ(left.output, decorated) << l.what;
+    EXPECT_EQ(left.mode, l.exists ? 0640u : 0666u & ~mask) << l.what;
+    std::vector<Syscall> calls = program_calls(base.outcome.trace);
+    std::string fd = scratch_descriptor(calls);
+    ASSERT_NE(fd, "") << l.what;
+    // The failures: the scratch file's first write and its flush, and
+    // every link or rename that names it.
+    std::vector<std::string> failures = {
+        "write:error=ENOSPC:when=" +
+            std::to_string(occurrence_of(calls, "write", "write(" + fd + ",")),
+        "fsync:error=EIO:when=" + std::to_string(occurrence_of(calls, "fsync", "fsync(" + fd)),
+    };
+    for (const Syscall& c : calls)
+      if (c.name == "linkat" || c.name == "renameat" || c.name == "renameat2")
+        failures.push_back(c.name + ":error=EIO:when=" + std::to_string(c.occurrence));
+    ASSERT_GE(failures.size(), 3u) << l.what;
+    int bad = 0, scratch_left = 0, whole = 0;
+    size_t runs = failures.size() + calls.size();
+    for (size_t r = 0; r < runs; ++r) {
+      bool failure = r < failures.size();
+      const Syscall* killed_at = failure ? nullptr : &calls[r - failures.size()];
+      std::vector<std::string> options = base_options;
+      options.push_back("-e");
+      options.push_back("inject=" + (failure ? failures[r]
+                                             : killed_at->name + ":signal=KILL:when=" +
+                                                   std::to_string(killed_at->occurrence)));
+      Paused p = run_paused(files, options, prepare, nullptr, inspect);
+      const KernelOutcome& o = p.outcome;
+      std::string what = std::string(l.what) + ", " +
+                         (failure ? failures[r] : "killed at " + killed_at->text.substr(0, 70));
+      bool has_scratch = false;
+      for (const std::string& e : left.far_entries) has_scratch |= is_scratch_entry(e);
+      scratch_left += has_scratch;
+      bool done = left.output == decorated;
+      whole += done;
+      std::string was = l.exists ? kOldOutput : "";
+      std::string fault;
+      if (o.target != kTargetText || o.sentinel != kSentinelBytes) fault = "the file changed";
+      if (o.entries != std::vector<std::string>{"far", "keep.dat", "news.txt"})
+        fault = "the file's directory changed";
+      if (!done && left.output != was) fault = "the output is neither as it was nor whole";
+      if (done && left.mode != (l.exists ? 0640u : 0666u & ~mask)) fault = "the output's rights";
+      if (failure && (o.status == 0 || done || has_scratch))
+        fault = "status " + std::to_string(o.status) + (done ? ", the output replaced" : "") +
+                (has_scratch ? ", a scratch file left" : "");
+      // Only a kill between the scratch file's first name and the one it
+      // takes can leave an unnamed one behind.
+      if (!failure && has_scratch && !l.named &&
+          killed_at->text.find(".huecoat-") == std::string::npos)
+        fault = "a scratch file left";
+      if (!fault.empty() && ++bad <= 10) ADD_FAILURE() << what << ": " << fault << "\n" << o.err;
+    }
+    EXPECT_EQ(bad, 0) << l.what;
+    std::printf(
+        "[ figures  ] -o across: %s: %zu failures and kills, %d whole, %d scratch files "
+        "left\n",
+        l.what, runs, whole, scratch_left);
+  }
 }
 
 }  // namespace

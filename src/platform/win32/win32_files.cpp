@@ -201,6 +201,22 @@ std::wstring Win32Files::view_directory() const {
   return long_form(std::wstring(here.data(), n));
 }
 
+std::wstring Win32Files::scratch_directory() const {
+  if (!scratch_directory_.empty()) return scratch_directory_;
+  if (name_.verdict != NameVerdict::kFound || output_file_.empty() || output_file_ == "-")
+    return view_directory();
+  // With -o, beside the output file, on whatever volume it lies: the output
+  // is replaced whole or not at all, and the target only read. The output
+  // that is the target itself is replaced in place.
+  std::wstring output = full_path_of(from_oem(output_file_.c_str()));
+  if (output.empty()) return view_directory();
+  HANDLE a = open_to_ask(output), b = open_to_ask(name_.path);
+  bool itself = a != INVALID_HANDLE_VALUE && identity_of(a) == identity_of(b);
+  if (a != INVALID_HANDLE_VALUE) CloseHandle(a);
+  if (b != INVALID_HANDLE_VALUE) CloseHandle(b);
+  return itself ? view_directory() : directory_of(output);
+}
+
 namespace {
 
 // What a name that is no entry of the view finds: nothing on C:, and no
@@ -294,10 +310,10 @@ DosError Win32Files::create_new(const char* name, uint8_t, uint16_t* handle) {
     return path_of(entry) ? fail(ERROR_FILE_EXISTS) : outside_view(name);
   if (entry != ViewEntry::kScratch) return outside_view(name);
   if (!scratch_path_.empty()) return fail(ERROR_FILE_EXISTS);
-  // A name of its own beside the target, made exclusively: nothing that
-  // appears under it meanwhile is opened, and no one else opens, renames
-  // or deletes the file while it is open.
-  std::wstring directory = view_directory();
+  // A name of its own beside the file it replaces, made exclusively:
+  // nothing that appears under it meanwhile is opened, and no one else
+  // opens, renames or deletes the file while it is open.
+  std::wstring place = scratch_directory(), directory = place;
   if (!directory.empty() && directory.back() != L'\\') directory += L'\\';
   OwnerOnly owner_only;
   for (int attempt = 0; attempt < 100; ++attempt) {
@@ -325,6 +341,7 @@ DosError Win32Files::create_new(const char* name, uint8_t, uint16_t* handle) {
     }
     paths_[*handle] = path;
     scratch_path_ = path;
+    scratch_directory_ = place;
     return DosError::kNone;
   }
   return fail(ERROR_FILE_EXISTS);

@@ -64,6 +64,9 @@ class Win32Files : public FileServices {
   const std::string& file_word() const { return file_word_; }
   // The directory that holds the target, or the current one without one.
   std::wstring view_directory() const;
+  // Where the scratch file is made: beside the file it replaces (with -o
+  // the output file's directory), as the diagnostic names it.
+  std::wstring scratch_directory() const;
   // The console is closing, or the user logging off: the process ends once
   // this returns, and the scratch file must not stay. Another thread.
   void end_from_outside();
@@ -88,6 +91,7 @@ class Win32Files : public FileServices {
   WindowsName name_;
   std::string file_word_;
   std::wstring scratch_path_;
+  std::wstring scratch_directory_;  // where scratch_path_ was made
   HANDLE handles_[kHandles] = {};
   uint16_t extended_ = 0;
   // The current search.

@@ -109,9 +109,9 @@ void Win32Process::end_process(uint8_t exit_code, const RunOutcome& outcome) {
     if (facts.files_note.empty() && files_.explain_refusal(outcome.error, &facts.files_note))
       facts.file = to_utf8(from_oem(output_word_.c_str()));
     if (outcome.error != refusal_error(files_.name().verdict)) facts.name_reason.clear();
-    // Where the scratch file is made: the target's directory, else the
-    // current one.
-    facts.directory = to_utf8(without_long_prefix(files_.view_directory()));
+    // Where the scratch file is made: beside the file it replaces, else
+    // in the current directory.
+    facts.directory = to_utf8(without_long_prefix(files_.scratch_directory()));
     text = diagnostic(outcome, facts, GlyphEncoding::kUtf8);
   }
   if (!text.empty()) {
