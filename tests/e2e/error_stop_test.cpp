@@ -140,18 +140,14 @@ TEST(ErrorStop, RefusalsSayWhyNamingTheFileTheyAreAbout) {
     EXPECT_EQ(r.err, "huecoat: " + c.err + "\n");
   }
   EXPECT_EQ(e2e::read_file(d + "/IN.TXT"), "x\r\n");
+  // An output on another file system is no refusal: its scratch file lies
+  // beside it.
   if (elsewhere) {
-    e2e::Result r = e2e::run(d, {"-o", far, "IN.TXT", "31"});
+    e2e::Result r = e2e::run(d, {"-q", "-o", far, "IN.TXT", "31"});
     bool made = e2e::exists(far);
     std::remove(far.c_str());
-    // Once such an output is written beside itself, this run succeeds.
-    if (r.status != 0) {
-      EXPECT_EQ(r.status, 74) << r.err;
-      EXPECT_EQ(r.err, "huecoat: " + far +
-                           ": Rename across disks: the output file lies on another file system "
-                           "than the file, beside which the coloured text is made\n");
-      EXPECT_FALSE(made);
-    }
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(made);
   }
   if (!root) GTEST_SKIP() << "the directories' refusals need root, to run as another user";
 }

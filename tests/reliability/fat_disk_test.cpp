@@ -173,5 +173,54 @@ TEST(FatDisk, TargetsHereAndInADirectoryAreReplacedAndFailuresLeaveNothing) {
   }
 }
 
+// -o across file systems: the file read from the FAT stick, the output
+// written onto the disk, and the other way round, onto a new output and
+// over an old one; a failed rename leaves the output as it was, the file
+// untouched, and no scratch file on either side.
+TEST(FatDisk, AnOutputOnTheOtherSideOfTheStickIsWrittenWhole) {
+  if (!can_mount_fat()) GTEST_SKIP() << "needs root, /dev/fuse, fusefat and mkfs.vfat";
+  FatMount fat;
+  ASSERT_TRUE(fat.ready()) << "fusefat did not mount the image";
+  const std::string& stick = fat.point();
+  std::string disk = e2e::temp_directory();
+  std::string coloured = decorate_plain(kText, "31");
+  const std::string kOld = "old output\r\n";
+  struct Case {
+    const char* what;
+    bool onto_stick;  // the file on the disk, the output on the stick
+    bool old_output;  // OUT.ANS is there before the run
+    std::string inject;
+    int status;
+  } cases[] = {
+      {"from the stick, a new output", false, false, "", 0},
+      {"from the stick, over an output", false, true, "", 0},
+      {"onto the stick, a new output", true, false, "", 0},
+      {"onto the stick, over an output", true, true, "", 0},
+      {"onto the stick, no rename", true, true, "inject=renameat:error=ENOSYS", 57},
+      {"from the stick, no rename", false, true, "inject=renameat:error=EIO", 57},
+  };
+  for (const Case& c : cases) {
+    std::string from = c.onto_stick ? disk : stick, to = c.onto_stick ? stick : disk;
+    unlink((from + "/NEWS.TXT").c_str());
+    unlink((to + "/OUT.ANS").c_str());
+    e2e::write_file(from + "/NEWS.TXT", kText);
+    if (c.old_output) e2e::write_file(to + "/OUT.ANS", kOld);
+    e2e::Result r = run_in(from, {"-q", "-o", to + "/OUT.ANS", "NEWS.TXT", "31"}, c.inject);
+    EXPECT_EQ(r.status, c.status) << c.what << ": " << r.err;
+    EXPECT_EQ(e2e::read_file(from + "/NEWS.TXT"), kText) << c.what;
+    bool there = false;
+    std::string output = e2e::read_file(to + "/OUT.ANS", &there);
+    if (c.status == 0)
+      EXPECT_EQ(output, coloured) << c.what;
+    else
+      EXPECT_EQ(output, c.old_output ? kOld : "") << c.what;
+    EXPECT_EQ(there, c.status == 0 || c.old_output) << c.what;
+    EXPECT_EQ(listing(from), "NEWS.TXT ") << c.what;
+    EXPECT_EQ(listing(to), c.status == 0 || c.old_output ? "OUT.ANS " : "") << c.what;
+    unlink((from + "/NEWS.TXT").c_str());
+    unlink((to + "/OUT.ANS").c_str());
+  }
+}
+
 }  // namespace
 }  // namespace huecoat::reliability

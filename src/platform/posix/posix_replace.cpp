@@ -430,9 +430,12 @@ DosError PosixFiles::make_output() {
   struct stat st;
   if (fstat(scratch_.file, &st) != 0) return fail(errno);
   if (inherited) mode = st.st_mode & 0666;
-  // Set only where they differ: a file system without modes (FAT) refuses
-  // every change.
-  if ((st.st_mode & 07777) != mode && fchmod(scratch_.file, mode) != 0) return fail(errno);
+  // Set only where they differ; a file system without modes (FAT) refuses
+  // every change, and its new file has the rights that every file there
+  // has.
+  if ((st.st_mode & 07777) != mode && fchmod(scratch_.file, mode) != 0 && errno != ENOSYS &&
+      errno != EOPNOTSUPP)
+    return fail(errno);
   int error = name_scratch(target_.entry, false);
   if (error == EEXIST) {
     failure_note_ =
