@@ -9,6 +9,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -182,6 +183,46 @@ pid_t paused_program(const std::string& d) {
     closedir(proc);
   }
   return found;
+}
+
+// -o onto another file system than the file (wine's drive Z: over /dev/shm,
+// a tmpfs): the scratch file lies beside the output, which is made or
+// replaced whole; a run killed just before the rename leaves the output as
+// it was and no scratch file on either side.
+TEST(WineReplace, AnOutputOnAnotherFileSystemIsReplacedWhole) {
+  if (wine::prefix().empty()) GTEST_SKIP() << "no wine prefix";
+  struct stat here {
+  }, there{};
+  std::string d = temp_directory();
+  if (stat(d.c_str(), &here) != 0 || stat("/dev/shm", &there) != 0 || here.st_dev == there.st_dev ||
+      access("/dev/shm", W_OK) != 0)
+    GTEST_SKIP() << "/dev/shm is not a writable file system of its own beside the test's files";
+  std::string far = "/dev/shm/hcwine.XXXXXX";
+  ASSERT_NE(mkdtemp(far.data()), nullptr);
+  std::string out = "Z:" + far + "/OUT.ANS";
+  for (char& c : out)
+    if (c == '/') c = '\\';
+  write_file(d + "/news.txt", kOld);
+  for (const char* what : {"a new output", "over an output"}) {
+    wine::Result r = wine::run(d, {"-q", "-o", out, "news.txt", "31"});
+    EXPECT_EQ(r.status, 0) << what << ": " << r.out << r.err;
+    EXPECT_EQ(read_file(far + "/OUT.ANS"), kNew) << what;
+    EXPECT_EQ(wine::scratch_entry(far), "") << what;
+  }
+  write_file(far + "/OUT.ANS", kOld);
+  wine::Started run = wine::start_paused(d, {"-q", "-o", out, "news.txt", "31"}, "replace");
+  ASSERT_TRUE(wine::wait_for_pause(d, run));
+  EXPECT_NE(wine::scratch_entry(far), "");
+  pid_t program = paused_program(d);
+  ASSERT_GT(program, 0);
+  kill(program, SIGKILL);
+  wine::resume(d, run);
+  EXPECT_EQ(read_file(far + "/OUT.ANS"), kOld);
+  EXPECT_EQ(wine::scratch_entry(far), "");
+  EXPECT_EQ(read_file(d + "/news.txt"), kOld);
+  EXPECT_EQ(wine::scratch_entry(d), "");
+  unlink((far + "/OUT.ANS").c_str());
+  rmdir(far.c_str());
 }
 
 }  // namespace
