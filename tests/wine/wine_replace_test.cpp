@@ -209,6 +209,10 @@ TEST(WineReplace, AnOutputOnAnotherFileSystemIsReplacedWhole) {
     EXPECT_EQ(read_file(far + "/OUT.ANS"), kNew) << what;
     EXPECT_EQ(wine::scratch_entry(far), "") << what;
   }
+  // A missing directory of the output is still refused, naming it.
+  wine::Result missing = wine::run(d, {"-q", "-o", "NODIR\\OUT.ANS", "news.txt", "31"});
+  EXPECT_EQ(missing.status, 76) << missing.err;
+  EXPECT_EQ(wine::scratch_entry(d), "");
   write_file(far + "/OUT.ANS", kOld);
   wine::Started run = wine::start_paused(d, {"-q", "-o", out, "news.txt", "31"}, "replace");
   ASSERT_TRUE(wine::wait_for_pause(d, run));

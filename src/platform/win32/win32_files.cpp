@@ -214,7 +214,13 @@ std::wstring Win32Files::scratch_directory() const {
   bool itself = a != INVALID_HANDLE_VALUE && identity_of(a) == identity_of(b);
   if (a != INVALID_HANDLE_VALUE) CloseHandle(a);
   if (b != INVALID_HANDLE_VALUE) CloseHandle(b);
-  return itself ? view_directory() : directory_of(output);
+  if (itself) return view_directory();
+  // A directory that is not there is the output's binding to tell.
+  std::wstring directory = directory_of(output);
+  DWORD attributes = GetFileAttributesW(directory.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+    return view_directory();
+  return directory;
 }
 
 namespace {
