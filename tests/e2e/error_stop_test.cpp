@@ -132,6 +132,11 @@ TEST(ErrorStop, RefusalsSayWhyNamingTheFileTheyAreAbout) {
        "STICKY/N.TXT: Path/File access error: 'STICKY' is sticky (mode +t) and the file is "
        "another user's: only its owner may replace it there",
        true},
+      {{"-o", "LOCKED/NEW.ANS", "IN.TXT", "31"},
+       75,
+       "LOCKED/NEW.ANS: Path/File access error: this user may not write in 'LOCKED', where the "
+       "output file is made",
+       true},
   };
   for (const Case& c : cases) {
     if (c.other_user && !root) continue;
@@ -140,6 +145,15 @@ TEST(ErrorStop, RefusalsSayWhyNamingTheFileTheyAreAbout) {
     EXPECT_EQ(r.err, "huecoat: " + c.err + "\n");
   }
   EXPECT_EQ(e2e::read_file(d + "/IN.TXT"), "x\r\n");
+  // With -o the file is only read: a directory of it that this user may
+  // not write is no refusal, and gets no scratch file.
+  if (root) {
+    e2e::Result r = e2e::run(d, {"-q", "-o", "STICKY/OUT.ANS", "LOCKED/N.TXT", "31"}, {},
+                             "/dev/null", e2e::kOtherUser);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(e2e::exists(d + "/STICKY/OUT.ANS"));
+    EXPECT_EQ(e2e::read_file(d + "/LOCKED/N.TXT"), "x\r\n");
+  }
   // An output on another file system is no refusal: its scratch file lies
   // beside it.
   if (elsewhere) {

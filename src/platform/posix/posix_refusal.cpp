@@ -72,6 +72,17 @@ bool PosixFiles::explain_refusal(uint8_t error, std::string* why) const {
     std::string directory = cut == std::string::npos ? "" : cut == 0 ? "/" : output_.substr(0, cut);
     *why = access_refusal(output_, directory, "the output file");
     if (!why->empty()) return true;
+    // A new output is made in its directory, beside which its scratch
+    // file lies.
+    struct stat st;
+    std::string d = directory.empty() ? "." : directory;
+    if (lstat(output_.c_str(), &st) != 0 && errno == ENOENT &&
+        access(d.c_str(), W_OK | X_OK) != 0 && errno == EACCES) {
+      *why = "this user may not write in " +
+             (directory.empty() ? std::string("the current directory") : quoted(directory)) +
+             ", where the output file is made";
+      return true;
+    }
     // The file itself is only read: neither its rights nor its
     // directory's keep it from being read.
     *why = access_refusal(path, "", "the file", false);
