@@ -4,10 +4,15 @@
 Generates text files of random-length lines (0 to 79 printable bytes, CR LF)
 on tmpfs and on a disk-backed directory and runs, on the same inputs and in
 interleaved rounds: huecoat; the reference loop (bench/reference_loop.cpp,
-built here: the same bytes in 1 MiB blocks with memchr, the floor); cp; and
-the fastest sed -i, mawk + mv and perl -pi scripts found for the same job.
-Every tool's file is checked byte for byte against huecoat's, and the
-reference loop's echo against huecoat's echo.
+built here: the same bytes in 1 MiB blocks with memchr); the floor
+(bench/floor_loop.c: the same reads, as many bytes written, no work a line);
+cp; and the fastest sed -i, mawk + mv and perl -pi scripts found for the same
+job. Every tool's file is checked byte for byte against huecoat's (the
+floor's by its size), and the reference loop's echo against huecoat's echo.
+Beside them: lines all of one length; the 2 and 20 KiB run; huecoat.exe
+under wine against a Windows reference loop (bench/reference_loop_win.c);
+HUECOAT.COM in DOSBox against a DOS reference loop
+(bench/dos_reference_loop.cpp) at two fixed cycle counts.
 
 Also: peak RSS of every tool (the kernel's count, from wait4 in bench/timed_run.c); the flush to
 stable storage on the disk; a 20,000-line bulletin redirected against cp and
