@@ -183,5 +183,59 @@ TEST(RealDisk, FileSizeLimitIsDiskFull) {
   EXPECT_FALSE(scratch_left(d));
 }
 
+// -o onto a mount of its own: a full disk there is Disk full, a read-only
+// one Permission denied, and an output file that is itself a mount (a
+// file bind-mounted over another) is refused saying so, naming it; each
+// time the output stays as it was, the file is only read, and no scratch
+// file is left on either side.
+TEST(RealDisk, AnOutputOnAnotherMountIsWholeOrAsItWas) {
+  if (!private_mounts()) GTEST_SKIP() << "no private mount namespace here";
+  std::string target = text_of(40000);
+  const std::string kOld = "the output as it was\r\n";
+  struct Case {
+    const char* what;
+    const char* options;  // of the tmpfs mounted for the output
+    bool read_only;       // remounted read-only once the old output is there
+    bool bound;           // the output a file bind-mounted over the old one
+    int status;
+    std::string err;  // standard error, whole
+  } cases[] = {
+      {"room for it", "size=1m", false, false, 0, ""},
+      {"a full disk", "size=16k", false, false, 61, "huecoat: news.txt: Disk full\n"},
+      {"a read-only disk", "size=1m", true, false, 70, "huecoat: news.txt: Permission denied\n"},
+      {"an output mounted over another file", "size=1m", false, true, 74,
+       "huecoat: OUT/OUT.ANS: Rename across disks: the output file is mounted from another file "
+       "system "
+       "than its directory, where its scratch file lies, so it cannot be replaced\n"},
+  };
+  for (const Case& c : cases) {
+    std::string d = temp_directory(), elsewhere = temp_directory();
+    write_file(d + "/news.txt", target);
+    write_file(elsewhere + "/OTHER.ANS", kOld);
+    Mounted m{d + "/OUT"};
+    ASSERT_EQ(mkdir(m.dir.c_str(), 0755), 0);
+    ASSERT_EQ(mount("tmpfs", m.dir.c_str(), "tmpfs", 0, c.options), 0) << c.what;
+    write_file(m.dir + "/OUT.ANS", kOld);
+    Mounted bind{c.bound ? m.dir + "/OUT.ANS" : ""};
+    if (c.bound) {
+      ASSERT_EQ(
+          mount((elsewhere + "/OTHER.ANS").c_str(), bind.dir.c_str(), nullptr, MS_BIND, nullptr),
+          0);
+    }
+    if (c.read_only) {
+      ASSERT_EQ(mount(nullptr, m.dir.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+    }
+    e2e::Result r = run(d, {"-q", "-o", "OUT/OUT.ANS", "news.txt", "31"});
+    EXPECT_EQ(r.status, c.status) << c.what << ": " << r.err;
+    EXPECT_EQ(r.err, c.err) << c.what;
+    std::string output = read_file(m.dir + "/OUT.ANS");
+    EXPECT_TRUE(output == (c.status == 0 ? decorate_plain(target, "31") : kOld))
+        << c.what << ": " << output.size() << " bytes";
+    EXPECT_TRUE(read_file(d + "/news.txt") == target) << c.what;
+    EXPECT_FALSE(scratch_left(m.dir)) << c.what;
+    EXPECT_FALSE(scratch_left(d)) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace huecoat::reliability
