@@ -90,6 +90,8 @@ std::string utf8_refusal(void* file, ReadAt read_at) {
     converter.take(bytes, size_t(got), bytes);
     if (converter.stopped()) break;
     at += uint64_t(got);
+    // The target is a regular file: a short read is its end.
+    if (size_t(got) < kBlock) break;
   }
   if (!converter.stopped()) converter.finish();
   if (!converter.stopped()) return "";

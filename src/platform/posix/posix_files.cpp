@@ -509,12 +509,16 @@ DosError PosixFiles::read(uint16_t handle, void* buffer, size_t count, size_t* d
 
 DosError PosixFiles::read_raw(uint16_t handle, void* buffer, size_t count, size_t* done) {
   size_t got = 0;
+  // A regular file gives less than asked only at its end: the next read
+  // would give nothing, and is not made.
+  bool regular = known_regular(handle);
   while (got < count) {
     ssize_t n = ::read(handle, static_cast<uint8_t*>(buffer) + got, count - got);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return fail(errno);
     if (n == 0) break;
     got += size_t(n);
+    if (regular) break;
   }
   *done = got;
   return DosError::kNone;
