@@ -361,10 +361,9 @@ DosError PosixFiles::create_new(const char* name, uint8_t, uint16_t* handle) {
   if (directory < 0) return fail(errno);
   // Where the file system allows it, a file with no name at all: a run
   // that is killed leaves nothing, and nobody can open it meanwhile. It
-  // gets its name only to take the target's place.
-  sigset_t ending, before;
-  sigfillset(&ending);
-  sigprocmask(SIG_BLOCK, &ending, &before);
+  // gets its name only to take the target's place. A signal meanwhile
+  // needs no care: such a file goes with the process, and the run's record
+  // of it holds no entry for the ending to remove.
   int unnamed = open_unnamed(directory);
   int unnamed_error = unnamed < 0 ? errno : 0;
   struct stat st;
@@ -384,7 +383,6 @@ DosError PosixFiles::create_new(const char* name, uint8_t, uint16_t* handle) {
     scratch_done_ = 0;
     scratch_made_ = 1;
   }
-  sigprocmask(SIG_SETMASK, &before, nullptr);
   if (unnamed >= 0) {
     *handle = uint16_t(unnamed);
     note_regular(unnamed, true);
@@ -396,6 +394,8 @@ DosError PosixFiles::create_new(const char* name, uint8_t, uint16_t* handle) {
   // this run's from the moment it exists: no signal comes between its
   // creation and the record that lets the run remove it. Readable, for
   // -o -, whose text is read back from it.
+  sigset_t ending, before;
+  sigfillset(&ending);
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string made_name = scratch_entry_name(static_cast<unsigned long>(getpid()), random_bits());
     sigprocmask(SIG_BLOCK, &ending, &before);
