@@ -298,13 +298,18 @@ DosError PosixFiles::copy_to_output() {
 // descriptor of its own, which outlasts the handle's close.
 DosError PosixFiles::bind_scratch(uint16_t handle, const char*) {
   if (!scratch_made_ || scratch_done_ || scratch_.file >= 0) return DosError::kAccessDenied;
+  // The handle create_new made, still open, is the file it made and knew
+  // by identity; another is looked at. Whether the file is still the
+  // run's alone is asked again before it takes the target's place.
   struct stat st;
-  if (fstat(handle, &st) != 0) return bind_failure(errno);
-  if (!same_identity(st, scratch_)) return DosError::kAccessDenied;
+  bool made_here = int(handle) == scratch_handle_;
+  if (!made_here && fstat(handle, &st) != 0) return bind_failure(errno);
+  if (!made_here && !same_identity(st, scratch_)) return DosError::kAccessDenied;
   int file = fcntl(handle, F_DUPFD_CLOEXEC, 3);
   if (file < 0) return bind_failure(errno);
   scratch_.file = file;
-  if (scratch_unnamed_) return st.st_nlink == 0 ? DosError::kNone : DosError::kAccessDenied;
+  if (scratch_unnamed_)
+    return made_here || st.st_nlink == 0 ? DosError::kNone : DosError::kAccessDenied;
   return designates(scratch_.directory, scratch_.entry, scratch_) ? DosError::kNone
                                                                   : DosError::kAccessDenied;
 }
