@@ -100,8 +100,8 @@ class PosixFiles : public FileServices {
                                                 size_t* done);
 
   // The target's owner, mode, ACL and user attributes, given to the
-  // scratch file through its descriptor.
-  DosError take_target_rights();
+  // scratch file through its descriptor; both as they were just found.
+  DosError take_target_rights(const struct stat& target, const struct stat& scratch);
   // A DOS error for a failed step of the replacement.
   DosError replace_failure(int error_number);
   // With -o: the output file becomes the file that the scratch file
@@ -121,7 +121,7 @@ class PosixFiles : public FileServices {
   // opened for it.
   int output_directory(const std::string& path);
   // The output's name, which nothing bears yet, given to the scratch file.
-  DosError make_output();
+  DosError make_output(const struct stat& scratch);
   // With -o -: the scratch file's text to standard output.
   DosError copy_to_output();
   // The read lease on the file to be replaced, where the system gives one;
@@ -144,8 +144,9 @@ class PosixFiles : public FileServices {
   int name_scratch(const char* entry, bool replacing);
   // The unnamed scratch file linked under a fresh scratch name beside it.
   int link_scratch();
-  // Whether the scratch file has no name but its own, or none.
-  bool scratch_alone();
+  // Whether the scratch file, found as `scratch`, has no name but its
+  // own, or none.
+  bool scratch_alone(const struct stat& scratch);
   // "the file", or "the output file" with -o.
   const char* replaced_file() const;
 

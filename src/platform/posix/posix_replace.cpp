@@ -25,9 +25,7 @@ namespace huecoat {
 namespace {
 
 // The scratch file's SAUCE record given the coloured text's size.
-bool sauce_fixed(int fd) {
-  struct stat st;
-  if (fstat(fd, &st) != 0) return false;
+bool sauce_fixed(int fd, const struct stat& st) {
   auto write_at = [](void* file, uint64_t at, const void* bytes, size_t size) {
     ssize_t n;
     do n = pwrite(*static_cast<int*>(file), bytes, size, off_t(at));
@@ -320,22 +318,21 @@ DosError PosixFiles::replace_failure(int error_number) {
   return fail(error_number);
 }
 
-DosError PosixFiles::take_target_rights() {
-  struct stat target;
-  if (fstat(target_.file, &target) != 0) return fail(errno);
+DosError PosixFiles::take_target_rights(const struct stat& target, const struct stat& scratch) {
   int to = scratch_.file;
   // The owner and the group where the process may give them away, and
   // only where they differ: a file system without owners (FAT) refuses
-  // every change.
-  struct stat now;
-  if (fstat(to, &now) != 0) return fail(errno);
-  if ((now.st_uid != target.st_uid || now.st_gid != target.st_gid) &&
-      fchown(to, target.st_uid, target.st_gid) != 0) {
-    if (errno != EPERM) return fail(errno);
-    if (now.st_gid != target.st_gid && fchown(to, uid_t(-1), target.st_gid) != 0 && errno != EPERM)
-      return fail(errno);
+  // every change. Only a change asks for the owner the file now has.
+  struct stat now = scratch;
+  if (now.st_uid != target.st_uid || now.st_gid != target.st_gid) {
+    if (fchown(to, target.st_uid, target.st_gid) != 0) {
+      if (errno != EPERM) return fail(errno);
+      if (now.st_gid != target.st_gid && fchown(to, uid_t(-1), target.st_gid) != 0 &&
+          errno != EPERM)
+        return fail(errno);
+    }
+    if (fstat(to, &now) != 0) return fail(errno);
   }
-  if (fstat(to, &now) != 0) return fail(errno);
   mode_t mode = target.st_mode & 07777;
   // A set-user or set-group bit only with the target's own owner or group.
   if (now.st_uid != target.st_uid) mode &= mode_t(~S_ISUID);
@@ -352,9 +349,7 @@ DosError PosixFiles::take_target_rights() {
 // no name yet, a named one only its own; a link made to it elsewhere
 // during the run would read it outside the target's directory once it has
 // the target's rights.
-bool PosixFiles::scratch_alone() {
-  struct stat scratch;
-  if (fstat(scratch_.file, &scratch) != 0) return false;
+bool PosixFiles::scratch_alone(const struct stat& scratch) {
   if (scratch_unnamed_) return scratch.st_nlink == 0;
   return scratch.st_nlink == 1 && designates(scratch_.directory, scratch_.entry, scratch_);
 }
@@ -364,25 +359,27 @@ DosError PosixFiles::replace_bound() {
   end_by_held_signal(HeldCheck::kLastStep);
   extended_ = uint16_t(DosError::kAccessDenied);
   if (scratch_.file < 0 || scratch_done_) return DosError::kAccessDenied;
-  if (!sauce_fixed(scratch_.file)) return fail(errno);
+  // The scratch file as the copy left it, asked once: fixing its SAUCE
+  // record changes neither its size nor its links, owner or mode.
+  struct stat scratch;
+  if (fstat(scratch_.file, &scratch) != 0) return fail(errno);
+  if (!sauce_fixed(scratch_.file, scratch)) return fail(errno);
   if (output_ == "-") return copy_to_output();
   // A dry run makes no new output.
-  if (output_new_) return dry_run_ ? discard_scratch() : make_output();
+  if (output_new_) return dry_run_ ? discard_scratch() : make_output(scratch);
   if (target_.file < 0) return DosError::kAccessDenied;
   struct stat target;
   if (fstat(target_.file, &target) != 0) return fail(errno);
   if (is_read_only(target)) return DosError::kAccessDenied;
   // Both files must still be as bound at open.
-  if (!designates(target_.directory, target_.entry, target_) || !scratch_alone())
+  if (!designates(target_.directory, target_.entry, target_) || !scratch_alone(scratch))
     return DosError::kAccessDenied;
   // A scratch file on another file system can never take the target's
   // place: said before its rights are tried (a FAT stick has none to take).
-  struct stat scratch;
-  if (fstat(scratch_.file, &scratch) == 0 && scratch.st_dev != target.st_dev)
-    return replace_failure(EXDEV);
+  if (scratch.st_dev != target.st_dev) return replace_failure(EXDEV);
   // The rights are taken while the scratch file has no name but its own
   // (or none at all).
-  DosError rights = take_target_rights();
+  DosError rights = take_target_rights(target, scratch);
   if (rights != DosError::kNone) return rights;
   if (!designates(target_.directory, target_.entry, target_)) return DosError::kAccessDenied;
   // What another program wrote to the target while the run read it would
@@ -419,8 +416,8 @@ DosError PosixFiles::replace_bound() {
   return flushed && told ? DosError::kNone : DosError::kInvalidFunction;
 }
 
-DosError PosixFiles::make_output() {
-  if (!scratch_alone()) return DosError::kAccessDenied;
+DosError PosixFiles::make_output(const struct stat& scratch) {
+  if (!scratch_alone(scratch)) return DosError::kAccessDenied;
   // The rights that any new file gets in the output's directory: its
   // default ACL, where it has one (then the umask plays no part), else the
   // umask's. Nothing the scratch file inherited from its own directory
