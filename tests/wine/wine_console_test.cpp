@@ -4,6 +4,7 @@
 // the end leaves, and the error stop's report and prompt.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "e2e/program.h"
@@ -182,6 +183,25 @@ TEST(WineConsole, ErrorStopPromptsOnTheConsoleOnly) {
     }
     EXPECT_TRUE(end.cursor_visible) << c.what;
   }
+}
+
+// Ctrl-C in one file's run of several: the file it stopped is left as it
+// was, and the console says so on a row of its own, with the files not
+// reached.
+TEST(WineConsole, CtrlCDuringSeveralFilesSaysWhatWasNotColoured) {
+  SKIP_WITHOUT_WINE();
+  std::string d = temp_directory();
+  for (const char* f : {"/A.TXT", "/B.TXT", "/C.TXT"}) write_file(d + f, "x\r\n");
+  wine::run_in_console(d, {{wine::Step::kCtrlCPaused, PAUSED_EXE, " A.TXT B.TXT C.TXT 31"}, kLook},
+                       25, 80, {"HUECOAT_PAUSE_AT=replace"});
+  Console end = parse(read_file(d + "/screen.txt"));
+  std::vector<std::string> rows = end.text;
+  auto said = std::find(rows.begin(), rows.end(),
+                        "huecoat: interrupted while colouring A.TXT, which is left as it was");
+  ASSERT_NE(said, rows.end()) << read_file(d + "/screen.txt");
+  ASSERT_NE(said + 1, rows.end());
+  EXPECT_EQ(said[1], "huecoat: not reached, so not coloured: B.TXT C.TXT");
+  for (const char* f : {"/A.TXT", "/B.TXT", "/C.TXT"}) EXPECT_EQ(read_file(d + f), "x\r\n") << f;
 }
 
 }  // namespace

@@ -59,7 +59,10 @@ int colour_each_file(const HostSystem& system, const RunRequest& each) {
     }
     std::string said;
     int status = system.run_file(file_request(each, each.files[i]), &said);
-    if (status >= 0) {
+    // A Windows status may be negative (Ctrl-C's C000013Ah): only -1 says
+    // that the run never started.
+    bool started = status != -1;
+    if (started) {
       // The file the word names after its run: the coloured one, a new file
       // in its place, or the one a failed run left as it was, which a later
       // word does not try again.
@@ -70,7 +73,7 @@ int colour_each_file(const HostSystem& system, const RunRequest& each) {
       system.release(&now);
     }
     if (status == 0) continue;
-    if (status < 0) {
+    if (!started) {
       system.write_error("huecoat: " + name(i) + ": cannot start its run\n");
       status = kCannotStartStatus;
     }

@@ -183,13 +183,24 @@ bool output_is_display() {
 }
 
 // Ctrl-C reaches every process of the console, which ends each one.
-void runs_begin() {}
+// Ctrl-C reaches every program of the console: the file's run ends by it,
+// and this one, which waits for that end, says what was not coloured and
+// then ends with the run's status (a handler is not inherited by the runs).
+BOOL WINAPI on_interrupt(DWORD event) {
+  return event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT;
+}
+
+void runs_begin() {
+  SetConsoleCtrlHandler(on_interrupt, TRUE);
+}
 
 bool ended_by_interrupt(int status) {
   return DWORD(status) == DWORD(STATUS_CONTROL_C_EXIT);
 }
 
-void runs_end(int) {}
+void runs_end(int) {
+  SetConsoleCtrlHandler(on_interrupt, FALSE);
+}
 
 const HostSystem kWindowsHost = {
     write_output,
