@@ -35,6 +35,7 @@ namespace {
   dup2(in, 0);
   dup2(out, 1);
   dup2(err, 2);
+  if (files.input_closed) close(0);
   // A run that outlives the test (ended by ctest's time limit) keeps no
   // descriptor of the test's, and strace goes with the test.
   close_range(3, ~0U, 0);
@@ -68,11 +69,14 @@ KernelOutcome collect(const std::string& dir, const Ended& end) {
     ADD_FAILURE() << "its trace ends:\n" << trace.substr(from == std::string::npos ? 0 : from);
   }
   o.killed = trace.find("+++ killed by SIGKILL") != std::string::npos;
+  // The program's own end, not that of a process it started (a file's run
+  // of several): the end of the trace's first process.
+  std::string program = trace.substr(0, trace.find(' '));
   std::smatch m;
-  static const std::regex kExited("\\+\\+\\+ exited with ([0-9]+) \\+\\+\\+");
-  if (std::regex_search(trace, m, kExited)) o.status = std::stoi(m[1]);
-  static const std::regex kKilled("\\+\\+\\+ killed by (SIG[A-Z0-9_]+)");
-  if (std::regex_search(trace, m, kKilled)) o.ended_by = m[1];
+  const std::regex exited("(^|\\n)" + program + " +\\+\\+\\+ exited with ([0-9]+) \\+\\+\\+");
+  if (std::regex_search(trace, m, exited)) o.status = std::stoi(m[2]);
+  const std::regex killed("(^|\\n)" + program + " +\\+\\+\\+ killed by (SIG[A-Z0-9_]+)");
+  if (std::regex_search(trace, m, killed)) o.ended_by = m[2];
   o.target = read_file(dir + "/news.txt", &o.target_exists);
   o.temp = read_file(scratch_in(dir), &o.temp_exists);
   o.sentinel = read_file(dir + "/keep.dat");
@@ -102,6 +106,7 @@ std::vector<Syscall> read_trace(const std::string& path) {
         text.compare(0, 3, "---") == 0 || text.compare(0, 4, "<...") == 0)
       continue;
     Syscall s;
+    s.pid = std::atol(line.c_str());
     s.name = text.substr(0, paren);
     s.occurrence = ++seen[s.name];
     s.text = text;

@@ -13,6 +13,7 @@ namespace huecoat::reliability {
 // One system call of a trace: its name and how many calls of that name
 // the process had made when it came (from 1), as strace's when= counts.
 struct Syscall {
+  long pid = 0;  // the process that made it
   std::string name;
   size_t occurrence = 0;
   std::string text;  // the trace line, without the process id
@@ -27,6 +28,7 @@ struct Files {
   std::string target;  // the target's bytes before the run
   std::string attribute = "31";
   std::vector<std::string> extra_args;  // in place of the target name and attribute
+  bool input_closed = false;            // started with no standard input
 };
 
 struct KernelRun {

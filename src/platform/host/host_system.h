@@ -41,8 +41,11 @@ struct HostSystem {
   void (*whole_run)(const RunRequest& request);
   // One file's run of several: the program's whole run on `request` in a
   // process of its own, its standard error passed on as it comes and
-  // gathered in `said`. Its exit status; -1 when it could not be started.
-  int (*run_file)(const RunRequest& request, std::string* said);
+  // gathered in `said`. Its exit status; -1 when it could not be started,
+  // and then `*why_not` says why (one of the texts of several_files.h).
+  // The run begins only once everything around it is set: a step of that
+  // which fails is a run not started, never a wait without end.
+  int (*run_file)(const RunRequest& request, std::string* said, const char** why_not);
   // Whether a file word names a regular file, found as a run finds it.
   bool (*names_regular_file)(const std::string& word);
   // The file a word names, found as a run finds it, held open; not held

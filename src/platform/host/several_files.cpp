@@ -36,6 +36,10 @@ long repeat_of(const HostSystem& system, const RunRequest& each, const std::vect
 
 }  // namespace
 
+std::string not_started_text(const std::string& name, const char* why) {
+  return "huecoat: " + name + ": cannot start its run (" + why + "), so it is left as it was\n";
+}
+
 int colour_each_file(const HostSystem& system, const RunRequest& each) {
   system.runs_begin();
   int first_failure = 0;
@@ -58,7 +62,8 @@ int colour_each_file(const HostSystem& system, const RunRequest& each) {
       continue;
     }
     std::string said;
-    int status = system.run_file(file_request(each, each.files[i]), &said);
+    const char* why_not = "";
+    int status = system.run_file(file_request(each, each.files[i]), &said, &why_not);
     // A Windows status may be negative (Ctrl-C's C000013Ah): only -1 says
     // that the run never started.
     bool started = status != -1;
@@ -74,7 +79,7 @@ int colour_each_file(const HostSystem& system, const RunRequest& each) {
     }
     if (status == 0) continue;
     if (!started) {
-      system.write_error("huecoat: " + name(i) + ": cannot start its run\n");
+      system.write_error(not_started_text(name(i), why_not));
       status = kCannotStartStatus;
     }
     again += said;

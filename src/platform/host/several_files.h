@@ -3,6 +3,8 @@
 // gets the very run that `huecoat FILE ATTRIBUTES` would give it, in a
 // process of its own, one after the other.
 #pragma once
+#include <string>
+
 #include "platform/host/command_line.h"
 #include "platform/host/host_system.h"
 
@@ -14,5 +16,12 @@ namespace huecoat {
 // a file an earlier word's run was given, at the moment it is compared, is
 // not run again and is no failure.
 int colour_each_file(const HostSystem& system, const RunRequest& each);
+
+// Why a file's run was not started: no process could be made for it, or
+// the channel that brings its messages here could not be set up.
+inline constexpr char kNoProcess[] = "no process for it";
+inline constexpr char kNoChannel[] = "no channel for its messages";
+// The line that says so, for the file shown as `name`.
+std::string not_started_text(const std::string& name, const char* why);
 
 }  // namespace huecoat

@@ -294,4 +294,8 @@ void end_runs(bool interrupted) {
   if (interrupted && start_int.sa_handler == SIG_DFL) raise(SIGINT);
 }
 
+void see_run_ends() {
+  signal(SIGCHLD, SIG_DFL);
+}
+
 }  // namespace huecoat

@@ -54,5 +54,9 @@ void stop_now();
 void ignore_interrupt_for_runs();
 void give_interrupt_to_run();
 void end_runs(bool interrupted);
+// The end of each file's run, with its status, for the command to see: a
+// SIGCHLD that whoever started us ignores would have the system take each
+// run's status away before the command reads it.
+void see_run_ends();
 
 }  // namespace huecoat

@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include "platform/core_entry.h"
+#include "platform/host/several_files.h"
 #include "platform/win32/win32_console_screen.h"
 #include "platform/win32/win32_file_identity.h"
 #include "platform/win32/win32_run.h"
@@ -73,10 +74,13 @@ std::wstring quoted(const std::wstring& word) {
   return q + L"\"";
 }
 
-int run_file(const RunRequest& request, std::string* said) {
+int run_file(const RunRequest& request, std::string* said, const char** why_not) {
   wchar_t program[32768];
   DWORD length = GetModuleFileNameW(nullptr, program, 32768);
-  if (length == 0 || length >= 32768) return -1;
+  if (length == 0 || length >= 32768) {
+    *why_not = kNoProcess;
+    return -1;
+  }
   std::wstring line = quoted(program);
   if (request.options.strip)
     line += L" --strip";
@@ -95,18 +99,35 @@ int run_file(const RunRequest& request, std::string* said) {
   SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
   HANDLE from_run = nullptr, to_parent = nullptr;
   if (CreatePipe(&from_run, &to_parent, &inherited, 0)) {
-    SetHandleInformation(from_run, HANDLE_FLAG_INHERIT, 0);
+    if (!SetHandleInformation(from_run, HANDLE_FLAG_INHERIT, 0)) {
+      CloseHandle(from_run);
+      CloseHandle(to_parent);
+      *why_not = kNoChannel;
+      return -1;
+    }
     start.dwFlags = STARTF_USESTDHANDLES;
     start.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
     start.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
     start.hStdError = to_parent;
   }
+  // Held until this process holds nothing of the pipe's writing end: with
+  // it, the read of the run's messages would wait for ever.
   PROCESS_INFORMATION process{};
-  BOOL started = CreateProcessW(program, &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                                &start, &process);
-  if (to_parent != nullptr) CloseHandle(to_parent);
+  BOOL started = CreateProcessW(program, &line[0], nullptr, nullptr, TRUE, CREATE_SUSPENDED,
+                                nullptr, nullptr, &start, &process);
+  bool shed = to_parent == nullptr || CloseHandle(to_parent);
   if (!started) {
     if (from_run != nullptr) CloseHandle(from_run);
+    *why_not = kNoProcess;
+    return -1;
+  }
+  if (!shed || ResumeThread(process.hThread) == DWORD(-1)) {
+    TerminateProcess(process.hProcess, kCannotStartStatus);
+    WaitForSingleObject(process.hProcess, INFINITE);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    if (from_run != nullptr) CloseHandle(from_run);
+    *why_not = shed ? kNoProcess : kNoChannel;
     return -1;
   }
   CloseHandle(process.hThread);
