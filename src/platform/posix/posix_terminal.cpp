@@ -49,15 +49,12 @@ int standard_answers[3] = {};
 
 // The display is the controlling terminal (/dev/tty, which names no device
 // of its own); a descriptor is that terminal when it is the controlling
-// terminal of this process's session.
+// terminal of this process's session: the only one whose session
+// tcgetsid tells (any other terminal, and any file, is ENOTTY).
 bool native_terminal_is(intptr_t, int handle) {
   bool standard = handle >= 0 && handle <= 2;
   if (standard && standard_answers[handle] != 0) return standard_answers[handle] > 0;
-  // Only a terminal has a session (isatty's question comes with it).
-  pid_t session = tcgetsid(handle);
-  static pid_t own_session = pid_t(-1);
-  if (session != pid_t(-1) && own_session == pid_t(-1)) own_session = getsid(0);
-  bool is = session != pid_t(-1) && session == own_session;
+  bool is = tcgetsid(handle) != pid_t(-1);
   if (standard) standard_answers[handle] = is ? 1 : -1;
   return is;
 }
