@@ -577,6 +577,13 @@ DosError PosixFiles::device_info(uint16_t handle, uint16_t* info) {
     *info = kDriveC;
     return DosError::kNone;
   }
+  // The console is the display's terminal alone: another terminal is a
+  // device like any other. The display knows its own without a look at
+  // the file.
+  if (console_.is_display(handle)) {
+    *info = kDeviceIsCharacter | kDeviceIsConsoleInput | kDeviceIsConsoleOutput;
+    return DosError::kNone;
+  }
   struct stat st;
   if (fstat(handle, &st) != 0) return fail(errno);
   if (!S_ISCHR(st.st_mode)) {
@@ -584,13 +591,7 @@ DosError PosixFiles::device_info(uint16_t handle, uint16_t* info) {
     return DosError::kNone;
   }
   *info = kDeviceIsCharacter;
-  // The console is the display's terminal alone: another terminal is a
-  // device like any other.
-  if (console_.is_display(handle)) {
-    *info |= kDeviceIsConsoleInput | kDeviceIsConsoleOutput;
-  } else if (is_null_device(st.st_rdev)) {
-    *info |= kDeviceIsNull;
-  }
+  if (is_null_device(st.st_rdev)) *info |= kDeviceIsNull;
   return DosError::kNone;
 }
 
