@@ -327,6 +327,7 @@ DosError PosixFiles::open(const char* name, uint8_t access, uint16_t* handle) {
   }
   if (target && !writing) {
     target_read_ = fd;
+    target_opened_ = st;
     utf8_ = Utf8ToCp437();
     not_text_.restart();
   }

@@ -180,6 +180,8 @@ class PosixFiles : public FileServices {
   std::string target_path_, target_directory_, target_entry_;
   dev_t target_device_ = 0;
   ino_t target_inode_ = 0;
+  // The target's state as its open for reading (target_read_) found it.
+  struct stat target_opened_ {};
   char scratch_entry_[64] = {};
   Bound target_, scratch_;
   std::string output_;          // -o's file, as the host names it; empty in place

@@ -61,12 +61,18 @@ DosError bind_failure(int error_number) {
 }
 
 // Binds the file open under `fd` as the entry `entry` of `directory`,
-// which must be that very file.
-DosError bind_file(int fd, int directory, const char* entry, PosixFiles::Bound* b) {
+// which must be that very file. `opened` is the file's state as its open
+// found it, where that is known: what changed since then is told at the
+// end as another program's doing, as is what changes later.
+DosError bind_file(int fd, int directory, const char* entry, PosixFiles::Bound* b,
+                   const struct stat* opened = nullptr) {
   struct stat st;
   if (fd < 0 || directory < 0 || entry == nullptr || strlen(entry) >= sizeof b->entry)
     return DosError::kAccessDenied;
-  if (fstat(fd, &st) != 0) return bind_failure(errno);
+  if (opened != nullptr)
+    st = *opened;
+  else if (fstat(fd, &st) != 0)
+    return bind_failure(errno);
   if (!S_ISREG(st.st_mode)) return DosError::kAccessDenied;
   PosixFiles::Bound found = *b;
   found.size = st.st_size;
@@ -118,7 +124,9 @@ DosError PosixFiles::bind_target(uint16_t handle) {
     extended_ = uint16_t(DosError::kLockViolation);
     return DosError::kAccessDenied;
   }
-  DosError error = bind_file(handle, view_directory(), entry_of(ViewEntry::kTarget), &target_);
+  const struct stat* opened = int(handle) == target_read_ ? &target_opened_ : nullptr;
+  DosError error =
+      bind_file(handle, view_directory(), entry_of(ViewEntry::kTarget), &target_, opened);
   if (error != DosError::kNone) {
     extended_ = uint16_t(error);
     return error;
