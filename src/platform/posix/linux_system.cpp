@@ -1,11 +1,12 @@
 // What the POSIX platform needs of Linux beyond POSIX.1-2008: O_PATH,
-// /proc/self/fd, renameat2, sync_file_range, getrandom and the linker's load
-// address.
+// /proc/self/fd, renameat2, sync_file_range, getrandom, the null device's
+// number and the linker's load address.
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include "platform/posix/system_specific.h"
@@ -53,6 +54,13 @@ int rename_new(int from_directory, const char* from, int to_directory, const cha
     return -1;
   }
   return renameat(from_directory, from, to_directory, to);
+}
+
+bool fixed_null_device(dev_t* device) {
+  // The memory devices' major 1, minor 3, wherever its node is (a
+  // container's /dev, a chroot's).
+  *device = makedev(1, 3);
+  return true;
 }
 
 bool system_random(void* bytes, size_t count) {

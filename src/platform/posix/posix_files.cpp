@@ -172,7 +172,9 @@ bool PosixFiles::is_null_device(dev_t device) {
   if (null_device_known_ == 0) {
     struct stat null_device;
     null_device_known_ = -1;
-    if (stat("/dev/null", &null_device) == 0) {
+    if (fixed_null_device(&null_device_)) {
+      null_device_known_ = 1;
+    } else if (stat("/dev/null", &null_device) == 0) {
       null_device_known_ = 1;
       null_device_ = null_device.st_rdev;
     }

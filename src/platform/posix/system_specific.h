@@ -50,6 +50,10 @@ int read_lease_holds(int fd);
 // The lease given up, so that a program that waits for it goes on.
 void give_up_lease(int fd);
 
+// The device number of the null device, where the system gives it one
+// number always: false where it is found only by its name.
+bool fixed_null_device(dev_t* device);
+
 // `count` random bytes from the system into `bytes`, without a file of
 // its own: false where the system cannot give them so.
 bool system_random(void* bytes, size_t count);
