@@ -486,6 +486,11 @@ DosError PosixFiles::close(uint16_t handle) {
   if (handle == scratch_handle_) scratch_handle_ = -1;
   if (int(handle) == target_read_) target_read_ = -1;
   note_regular(handle, false);
+  // The bound target's descriptor stays open, the binding's alone now.
+  if (target_shares_handle_ && int(handle) == target_.file) {
+    target_shares_handle_ = false;
+    return DosError::kNone;
+  }
   if (::close(handle) == 0 || errno == EINTR) return DosError::kNone;
   // Data the kernel held may meet a full disk only now.
   if (errno == ENOSPC || errno == EDQUOT) return DosError::kDiskFull;

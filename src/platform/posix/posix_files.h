@@ -147,6 +147,8 @@ class PosixFiles : public FileServices {
   // Whether the scratch file, found as `scratch`, has no name but its
   // own, or none.
   bool scratch_alone(const struct stat& scratch);
+  // The target's binding given up, as -o binds its output in its place.
+  void let_target_go();
   // "the file", or "the output file" with -o.
   const char* replaced_file() const;
 
@@ -190,7 +192,9 @@ class PosixFiles : public FileServices {
   bool output_new_ = false;     // -o's file does not exist yet: target_ is its name alone
   int output_directory_ = -1;   // -o's directory, where the scratch file was made
   std::string output_directory_path_;
-  bool leased_ = false;           // target_ is held under a read lease
+  bool leased_ = false;  // target_ is held under a read lease
+  // target_.file is the handle the run reads the target through, still open.
+  bool target_shares_handle_ = false;
   bool scratch_unnamed_ = false;  // the scratch file has no name until it is placed
   std::string failure_note_;
   bool note_about_output_ = false;

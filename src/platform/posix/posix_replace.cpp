@@ -63,9 +63,10 @@ DosError bind_failure(int error_number) {
 // Binds the file open under `fd` as the entry `entry` of `directory`,
 // which must be that very file. `opened` is the file's state as its open
 // found it, where that is known: what changed since then is told at the
-// end as another program's doing, as is what changes later.
+// end as another program's doing, as is what changes later. The binding
+// holds a descriptor of its own, or (`shared`) `fd` itself.
 DosError bind_file(int fd, int directory, const char* entry, PosixFiles::Bound* b,
-                   const struct stat* opened = nullptr) {
+                   const struct stat* opened = nullptr, bool shared = false) {
   struct stat st;
   if (fd < 0 || directory < 0 || entry == nullptr || strlen(entry) >= sizeof b->entry)
     return DosError::kAccessDenied;
@@ -83,7 +84,7 @@ DosError bind_file(int fd, int directory, const char* entry, PosixFiles::Bound* 
   found.directory = directory;
   strcpy(found.entry, entry);
   if (!designates(directory, entry, found)) return DosError::kAccessDenied;
-  found.file = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+  found.file = shared ? fd : fcntl(fd, F_DUPFD_CLOEXEC, 3);
   if (found.file < 0) return bind_failure(errno);
   *b = found;
   return DosError::kNone;
@@ -124,16 +125,27 @@ DosError PosixFiles::bind_target(uint16_t handle) {
     extended_ = uint16_t(DosError::kLockViolation);
     return DosError::kAccessDenied;
   }
-  const struct stat* opened = int(handle) == target_read_ ? &target_opened_ : nullptr;
-  DosError error =
-      bind_file(handle, view_directory(), entry_of(ViewEntry::kTarget), &target_, opened);
+  // The handle the run reads the target through is the binding's too: it
+  // outlasts the handle's close (a copy of it would share its open file,
+  // lock and lease all the same).
+  bool read_here = int(handle) == target_read_;
+  DosError error = bind_file(handle, view_directory(), entry_of(ViewEntry::kTarget), &target_,
+                             read_here ? &target_opened_ : nullptr, read_here);
   if (error != DosError::kNone) {
     extended_ = uint16_t(error);
     return error;
   }
+  target_shares_handle_ = read_here;
   if (output_ == "-") return DosError::kNone;
   if (!output_.empty()) error = bind_output();
   return error != DosError::kNone ? error : lease_target();
+}
+
+// The target's binding given up for the output's; a handle it shares
+// stays the run's until it is closed.
+void PosixFiles::let_target_go() {
+  if (!target_shares_handle_) ::close(target_.file);
+  target_shares_handle_ = false;
 }
 
 const char* PosixFiles::replaced_file() const {
@@ -234,7 +246,7 @@ DosError PosixFiles::bind_output() {
       return DosError::kPathNotFound;
     }
     snprintf(output.entry, sizeof output.entry, "%s", entry.c_str());
-    ::close(target_.file);
+    let_target_go();
     target_ = output;
     output_new_ = true;
     return DosError::kNone;
@@ -270,7 +282,7 @@ DosError PosixFiles::bind_output() {
     if (directory >= 0 && directory != output_directory_) ::close(directory);
     return error;
   }
-  ::close(target_.file);
+  let_target_go();
   target_ = output;
   return DosError::kNone;
 }
