@@ -120,6 +120,9 @@ std::string diagnostic(const RunOutcome& outcome, const RunFacts& facts, GlyphEn
                     ? " line was not huecoat's colour around a text and is left as it was\n"
                     : " lines were not huecoat's colour around a text and are left as they "
                       "were\n");
+    for (const TextNote& note : facts.text_notes)
+      notes +=
+          named + "line " + std::to_string(note.line) + ": " + finding_text(note.finding) + "\n";
     return notes;
   }
   std::string line = "huecoat: ";

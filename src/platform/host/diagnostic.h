@@ -6,23 +6,26 @@
 #include <stdint.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/host/cp437.h"
+#include "platform/host/surprise_watch.h"
 #include "platform/run_outcome.h"
 
 namespace huecoat {
 
 // What the host knows of a run beyond its outcome.
 struct RunFacts {
-  std::string file;         // the file word as the user typed it; "" when none
-  bool no_words = false;    // nothing but blanks on the command line
-  std::string directory;    // where the scratch file is made
-  std::string name_reason;  // why the host refused the file word, when it did
-  std::string files_note;   // what the file services found beyond the error, when they did
+  std::string file;                  // the file word as the user typed it; "" when none
+  bool no_words = false;             // nothing but blanks on the command line
+  std::string directory;             // where the scratch file is made
+  std::string name_reason;           // why the host refused the file word, when it did
+  std::string files_note;            // what the file services found beyond the error, when they did
+  std::vector<TextNote> text_notes;  // what the caller will see otherwise than meant
 };
 
 // The diagnostic for `outcome`. After a normal end, the notes of what the
-// run did beyond the DOS rules, if any. Names in it are shown for a
+// run did beyond the DOS rules and of what its caller will see, if any. Names in it are shown for a
 // terminal of `encoding`.
 std::string diagnostic(const RunOutcome& outcome, const RunFacts& facts, GlyphEncoding encoding);
 

@@ -54,6 +54,8 @@ class TextSurvey {
   bool end_mark() const { return in_tail_; }
   // Not text: a NUL in the text or a binary signature.
   bool binary() const { return found(Finding::kNul) || found(Finding::kSignature); }
+  // A byte over 7Fh outside a valid UTF-8 sequence was seen: not UTF-8.
+  bool utf8_broken() const { return utf8_invalid_; }
 
  private:
   enum class Escape : uint8_t { kNone, kEscape, kControl };

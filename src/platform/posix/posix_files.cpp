@@ -332,6 +332,7 @@ DosError PosixFiles::open(const char* name, uint8_t access, uint16_t* handle) {
     target_opened_ = st;
     utf8_ = Utf8ToCp437();
     not_text_.restart();
+    surprises_.restart();
   }
   *handle = uint16_t(fd);
   note_regular(fd, true);
@@ -507,9 +508,12 @@ DosError PosixFiles::read(uint16_t handle, void* buffer, size_t count, size_t* d
   // A target plainly not text is refused at the read that shows it, which
   // for a signature or a NUL in its first block is before anything is
   // written.
-  if (error != DosError::kNone || force_) return error;
-  const char* kind = not_text_.take(static_cast<const uint8_t*>(buffer), *done);
-  if (kind == nullptr) return error;
+  if (error != DosError::kNone) return error;
+  const char* kind = force_ ? nullptr : not_text_.take(static_cast<const uint8_t*>(buffer), *done);
+  if (kind == nullptr) {
+    surprises_.take(static_cast<const uint8_t*>(buffer), *done);
+    return error;
+  }
   failure_note_ = not_text_note(kind);
   extended_ = uint16_t(DosError::kAccessDenied);
   return DosError::kAccessDenied;
@@ -573,6 +577,7 @@ DosError PosixFiles::seek(uint16_t handle, int32_t offset, uint8_t method, uint3
   if (int(handle) == target_read_ && p == 0) {
     utf8_ = Utf8ToCp437();
     not_text_.restart();
+    surprises_.restart();
   }
   *position = uint32_t(p);
   return DosError::kNone;

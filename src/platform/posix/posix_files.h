@@ -11,6 +11,7 @@
 
 #include "platform/file_services.h"
 #include "platform/host/command_line.h"
+#include "platform/host/surprise_watch.h"
 #include "platform/host/text_survey.h"
 #include "platform/host/utf8_to_cp437.h"
 #include "platform/posix/host_names.h"
@@ -71,6 +72,9 @@ class PosixFiles : public FileServices {
   // What a failed call found beyond its DOS error, said in the diagnostic
   // in place of the error's own advice; "" when there is nothing more.
   const std::string& failure_note() const { return failure_note_; }
+  // What the run's reads of its file noticed that its caller will see
+  // otherwise than the sysop may expect.
+  SurpriseWatch& surprises() { return surprises_; }
   // Why the system refused the run a file, for a run-time `error` that
   // says nothing of it, into `why` ("" when the files tell nothing); true
   // when the refusal is about the output file of -o rather than the file.
@@ -216,6 +220,7 @@ class PosixFiles : public FileServices {
   // The target open for reading, whose reads are watched (and converted).
   int target_read_ = -1;
   NotTextWatch not_text_;
+  SurpriseWatch surprises_;
   Utf8ToCp437 utf8_;
   DosError read_raw(uint16_t handle, void* buffer, size_t count, size_t* done);
   uint64_t regular_handles_ = 0;

@@ -110,9 +110,12 @@ void PosixProcess::end_process(uint8_t exit_code, const RunOutcome& outcome) {
   console_.end();
   // After the whole ending: what failed, where, and what to do, on
   // standard error, which the run itself never writes.
+  TextNote notes[SurpriseWatch::kMostNotes];
+  size_t note_count = outcome.error == 0 ? files_.surprises().notes(notes) : 0;
   if (outcome.error != 0 || outcome.converted_line_ends || outcome.already_coloured ||
-      outcome.stripped) {
+      outcome.stripped || note_count != 0) {
     RunFacts facts = facts_;
+    facts.text_notes.assign(notes, notes + note_count);
     facts.directory = files_.scratch_directory();
     facts.files_note = files_.failure_note();
     bool about_output = files_.note_about_output();

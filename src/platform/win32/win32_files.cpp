@@ -290,6 +290,7 @@ DosError Win32Files::open(const char* name, uint8_t access, uint16_t* handle) {
     target_read_ = *handle;
     utf8_ = Utf8ToCp437();
     not_text_.restart();
+    surprises_.restart();
   }
   return error;
 }
@@ -374,9 +375,12 @@ DosError Win32Files::read(uint16_t handle, void* buffer, size_t count, size_t* d
   // A target plainly not text is refused at the read that shows it, which
   // for a signature or a NUL in its first block is before anything is
   // written.
-  if (error != DosError::kNone || force_) return error;
-  const char* kind = not_text_.take(static_cast<const uint8_t*>(buffer), *done);
-  if (kind == nullptr) return error;
+  if (error != DosError::kNone) return error;
+  const char* kind = force_ ? nullptr : not_text_.take(static_cast<const uint8_t*>(buffer), *done);
+  if (kind == nullptr) {
+    surprises_.take(static_cast<const uint8_t*>(buffer), *done);
+    return error;
+  }
   failure_note_ = not_text_note(kind);
   return DosError::kAccessDenied;
 }
@@ -439,6 +443,7 @@ DosError Win32Files::seek(uint16_t handle, int32_t offset, uint8_t method, uint3
   if (int(handle) == target_read_ && now.QuadPart == 0) {
     utf8_ = Utf8ToCp437();
     not_text_.restart();
+    surprises_.restart();
   }
   *position = uint32_t(now.QuadPart);
   return DosError::kNone;

@@ -9,6 +9,7 @@
 
 #include "platform/file_services.h"
 #include "platform/host/command_line.h"
+#include "platform/host/surprise_watch.h"
 #include "platform/host/text_survey.h"
 #include "platform/host/utf8_to_cp437.h"
 #include "platform/win32/win32_console.h"
@@ -28,6 +29,9 @@ class Win32Files : public FileServices {
   Win32Files(const RunRequest& request, Win32Console& console);
   // What the file services found beyond an error, for the diagnostic.
   const std::string& failure_note() const { return failure_note_; }
+  // What the run's reads of its file noticed that its caller will see
+  // otherwise than the sysop may expect.
+  SurpriseWatch& surprises() { return surprises_; }
   // Why Windows refused the run a file, for a run-time `error` that says
   // nothing of it, into `why` ("" when the files tell nothing); true when
   // the refusal is about the output file of -o rather than the file.
@@ -144,6 +148,7 @@ class Win32Files : public FileServices {
   // The target open for reading, whose reads are watched (and converted).
   int target_read_ = -1;
   NotTextWatch not_text_;
+  SurpriseWatch surprises_;
   Utf8ToCp437 utf8_;
   DosError read_raw(uint16_t handle, void* buffer, size_t count, size_t* done);
   bool output_new_ = false;  // -o's file does not exist yet

@@ -102,9 +102,12 @@ void Win32Process::end_process(uint8_t exit_code, const RunOutcome& outcome) {
   // After the whole ending: what failed, where, and what to do, on
   // standard error, which the run itself never writes.
   std::string text;
+  TextNote notes[SurpriseWatch::kMostNotes];
+  size_t note_count = outcome.error == 0 ? files_.surprises().notes(notes) : 0;
   if (outcome.error != 0 || outcome.converted_line_ends || outcome.already_coloured ||
-      outcome.stripped) {
+      outcome.stripped || note_count != 0) {
     RunFacts facts = facts_;
+    facts.text_notes.assign(notes, notes + note_count);
     facts.files_note = files_.failure_note();
     if (facts.files_note.empty() && files_.explain_refusal(outcome.error, &facts.files_note))
       facts.file = to_utf8(from_oem(output_word_.c_str()));

@@ -1,0 +1,165 @@
+#include "platform/host/surprise_watch.h"
+
+#include <string.h>
+
+namespace huecoat {
+
+namespace {
+
+constexpr uint8_t kLf = 0x0A, kCr = 0x0D, kEndOfText = 0x1A;
+constexpr Finding kFindings[] = {Finding::kLoneLf, Finding::kTab, Finding::kColourReset,
+                                 Finding::kUtf8};
+
+}  // namespace
+
+void SurpriseWatch::take(const uint8_t* bytes, size_t count) {
+  if (text_ended_ || count == 0) return;
+  const uint8_t* end = bytes + count;
+  // What follows the end-of-text mark (a SAUCE record) is no text.
+  if (const void* mark = memchr(bytes, kEndOfText, count)) {
+    end = static_cast<const uint8_t*>(mark);
+    text_ended_ = true;
+  }
+  block_ = counted_ = bytes;
+  const uint8_t* p = bytes;
+  if (ends_ == Ends::kUndecided) {
+    // Until the first CR the lines are counted as LF lines; a CR makes the
+    // file a DOS one, where everything before it is its first line.
+    const uint8_t* cr = static_cast<const uint8_t*>(memchr(p, kCr, size_t(end - p)));
+    const uint8_t* upto = cr != nullptr ? cr : end;
+    lf_seen_ = lf_seen_ || memchr(p, kLf, size_t(upto - p)) != nullptr;
+    scan(p, upto);
+    if (cr != nullptr) {
+      decide_dos(cr);
+      p = cr;
+    } else {
+      p = end;
+      if (text_ended_) ends_ = Ends::kUnix;
+    }
+  }
+  scan(p, end);
+  if (lines_wanted()) line_at(end);
+  if (end > bytes) last_ = end[-1];
+  read_before_ = true;
+  if (text_ended_ && in_region_) close_region();
+}
+
+void SurpriseWatch::scan(const uint8_t* p, const uint8_t* end) {
+  while (p < end) {
+    if (in_region_) {
+      p = feed_region(p, end);
+      continue;
+    }
+    if (!sought_.tab && !sought_.lone_lf && !sought_.escape && !sought_.high) return;
+    p = find_notable(p, end, before(p), sought_);
+    if (p == end) return;
+    switch (*p) {
+      case 0x09:
+        note(kTab, line_at(p));
+        ++p;
+        break;
+      case kLf:
+        note(kLoneLf, line_at(p));
+        ++p;
+        break;
+      default:
+        p = open_region(p);
+        break;
+    }
+  }
+}
+
+// An escape or a byte over 7Fh: its line is surveyed exactly, from its
+// start (in this piece; an earlier piece held none of them on the line).
+const uint8_t* SurpriseWatch::open_region(const uint8_t* at) {
+  uint8_t ends = line_end();
+  const uint8_t* start = at;
+  while (start > block_ && start[-1] != ends) --start;
+  bool began_before = start == block_ && read_before_ && last_ != ends;
+  // A CR LF's LF belongs to the line before.
+  if (ends == kCr && start < at && *start == kLf && before(start) == kCr) ++start;
+  region_line_ = line_at(at);
+  region_ = TextSurvey(ends_ == Ends::kDos ? LineEnds::kDos : LineEnds::kUnix);
+  // A line begun in an earlier piece: its escape is not at its start.
+  if (began_before) region_.take(reinterpret_cast<const uint8_t*>(" "), 1);
+  region_.take(start, size_t(at - start));
+  in_region_ = true;
+  return at;
+}
+
+const uint8_t* SurpriseWatch::feed_region(const uint8_t* p, const uint8_t* end) {
+  const uint8_t* stop = static_cast<const uint8_t*>(memchr(p, line_end(), size_t(end - p)));
+  if (stop == nullptr) {
+    region_.take(p, size_t(end - p));
+    return end;
+  }
+  ++stop;
+  if (line_end() == kCr && stop < end && *stop == kLf) ++stop;
+  region_.take(p, size_t(stop - p));
+  close_region();
+  return stop;
+}
+
+void SurpriseWatch::close_region() {
+  in_region_ = false;
+  region_.finish();
+  if (region_.found(Finding::kTab)) note(kTab, region_line_);
+  if (region_.found(Finding::kLoneLf)) note(kLoneLf, region_line_);
+  if (region_.found(Finding::kColourReset)) note(kReset, region_line_);
+  if (region_.utf8_broken()) {
+    utf8_broken_ = true;
+    first_[kUtf8] = 0;
+    sought_.high = false;
+  } else if (region_.found(Finding::kUtf8) && !utf8_broken_) {
+    note(kUtf8, region_line_);
+  }
+}
+
+void SurpriseWatch::decide_dos(const uint8_t* cr) {
+  if (in_region_) close_region();
+  ends_ = Ends::kDos;
+  for (uint32_t& line : first_)
+    if (line != 0) line = 1;
+  if (lf_seen_) note(kLoneLf, 1);
+  line_ = 1;
+  counted_ = cr;
+  if (first_[kLoneLf] == 0) sought_.lone_lf = true;
+}
+
+uint32_t SurpriseWatch::line_at(const uint8_t* p) {
+  line_ += uint32_t(count_byte(counted_, p, line_end()));
+  counted_ = p;
+  return line_;
+}
+
+void SurpriseWatch::note(Kind kind, uint32_t line) {
+  if (first_[kind] == 0 || line < first_[kind]) first_[kind] = line;
+  if (kind == kTab) sought_.tab = false;
+  if (kind == kLoneLf) sought_.lone_lf = false;
+  if (kind == kReset) sought_.escape = false;
+}
+
+bool SurpriseWatch::lines_wanted() const {
+  for (int kind = 0; kind < kKinds; ++kind)
+    if (first_[kind] == 0 && !(kind == kUtf8 && utf8_broken_) &&
+        !(kind == kLoneLf && ends_ == Ends::kUnix))
+      return true;
+  return false;
+}
+
+size_t SurpriseWatch::notes(TextNote* into) {
+  // A last line without a line end.
+  if (in_region_) close_region();
+  size_t count = 0;
+  for (int kind = 0; kind < kKinds; ++kind) {
+    if (first_[kind] == 0 || (kind == kUtf8 && utf8_broken_)) continue;
+    if (kind == kLoneLf && ends_ == Ends::kUnix) continue;
+    TextNote note{kFindings[kind], first_[kind]};
+    size_t at = count++;
+    for (; at > 0 && into[at - 1].line > note.line; --at) into[at] = into[at - 1];
+    into[at] = note;
+  }
+  return count;
+}
+
+}  // namespace huecoat
