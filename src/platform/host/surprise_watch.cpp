@@ -12,6 +12,13 @@ constexpr Finding kFindings[] = {Finding::kLoneLf, Finding::kTab, Finding::kColo
 
 }  // namespace
 
+void SurpriseWatch::restart() {
+  Ends known = ends_;
+  *this = SurpriseWatch();
+  ends_ = known;
+  sought_.lone_lf = known == Ends::kDos;
+}
+
 void SurpriseWatch::take(const uint8_t* bytes, size_t count) {
   if (text_ended_ || count == 0) return;
   const uint8_t* end = bytes + count;
@@ -39,8 +46,11 @@ void SurpriseWatch::take(const uint8_t* bytes, size_t count) {
   }
   scan(p, end);
   if (lines_wanted()) line_at(end);
-  if (end > bytes) last_ = end[-1];
-  read_before_ = true;
+  if (end > bytes) {
+    const uint8_t* e = end - 1;
+    line_start_ = *e == line_end() || (line_end() == kCr && *e == kLf && before(e) == kCr);
+    last_ = *e;
+  }
   if (text_ended_ && in_region_) close_region();
 }
 
@@ -75,7 +85,7 @@ const uint8_t* SurpriseWatch::open_region(const uint8_t* at) {
   uint8_t ends = line_end();
   const uint8_t* start = at;
   while (start > block_ && start[-1] != ends) --start;
-  bool began_before = start == block_ && read_before_ && last_ != ends;
+  bool began_before = start == block_ && !line_start_;
   // A CR LF's LF belongs to the line before.
   if (ends == kCr && start < at && *start == kLf && before(start) == kCr) ++start;
   region_line_ = line_at(at);

@@ -22,8 +22,9 @@ struct TextNote {
 
 class SurpriseWatch {
  public:
-  // The file read again from its start.
-  void restart() { *this = SurpriseWatch(); }
+  // The file read again from its start. The rule for its line ends, once
+  // its first CR or its end mark was read, holds for the new reading.
+  void restart();
   // The file's bytes as the run reads them, in order, in pieces of any size.
   void take(const uint8_t* bytes, size_t count);
   // After the last byte, the findings in the order of their lines: a lone
@@ -51,7 +52,7 @@ class SurpriseWatch {
   bool utf8_broken_ = false;     // a byte over 7Fh outside UTF-8: the file is no UTF-8
   bool lf_seen_ = false;         // a LF before the first CR
   bool text_ended_ = false;      // the end-of-text mark was read
-  bool read_before_ = false;     // a piece was taken before this one
+  bool line_start_ = true;       // the next piece begins a line
   Ends ends_ = Ends::kUndecided;
   NotableBytes sought_{true, false, true, true};  // a LF is sought once CR LF is the rule
   uint32_t line_ = 1;                             // the line at counted_

@@ -1,0 +1,195 @@
+// The quick look at a run's reads and the notes it makes of them: every
+// sought byte found at every place a vector step meets a byte step, and the
+// notes the same first lines that the exact survey gives, whatever pieces
+// the bytes come in.
+#include "platform/host/surprise_watch.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/host/notable_bytes.h"
+#include "platform/host/text_survey.h"
+
+namespace huecoat {
+namespace {
+
+using namespace std::string_literals;
+
+const uint8_t* bytes_of(const std::string& s) {
+  return reinterpret_cast<const uint8_t*>(s.data());
+}
+
+// Each kind alone, at every place of a run of plain text of lengths around
+// the vector width, with the byte before the run either a CR or not; and
+// the kinds not sought never found.
+TEST(NotableBytes, FindsEachKindAtEveryPlace) {
+  struct Kind {
+    const char* name;
+    std::string bytes;  // the byte sought, after what it needs before it
+    NotableBytes only;
+  };
+  const Kind kinds[] = {
+      {"tab", "\t", {true, false, false, false}},
+      {"lone LF", "\n", {false, true, false, false}},
+      {"escape", "\x1b", {false, false, true, false}},
+      {"byte 80h", "\x80", {false, false, false, true}},
+      {"byte FFh", "\xff", {false, false, false, true}},
+  };
+  const NotableBytes none{false, false, false, false};
+  for (const Kind& kind : kinds) {
+    for (size_t length = 1; length <= 50; ++length) {
+      for (size_t at = 0; at < length; ++at) {
+        // Plain bytes, the other kinds (not sought) and CR LF pairs around.
+        std::string text(length, 'a');
+        for (size_t i = 0; i + 1 < length; i += 7)
+          if (i + 2 < at || i > at + 1) text[i] = '\r', text[i + 1] = '\n';
+        for (size_t i = 3; i < length; i += 7) text[i] = kind.bytes == "\t" ? '\x1b' : '\t';
+        text[at] = kind.bytes[0];
+        const uint8_t* p = bytes_of(text);
+        const uint8_t* found = find_notable(p, p + length, 'a', kind.only);
+        ASSERT_EQ(size_t(found - p), at) << kind.name << " at " << at << " of " << length;
+        EXPECT_EQ(find_notable(p, p + length, 'a', none), p + length);
+        if (kind.bytes == "\n") {
+          // After a CR, in this piece or at the end of the one before, a
+          // LF ends a line: nothing to note.
+          std::string after = text;
+          if (at > 0) after[at - 1] = '\r';
+          const uint8_t* q = bytes_of(after);
+          uint8_t before = at == 0 ? '\r' : 'a';
+          ASSERT_EQ(find_notable(q, q + length, before, kind.only), q + length)
+              << "CR LF at " << at << " of " << length;
+        }
+      }
+    }
+  }
+}
+
+TEST(NotableBytes, CountsAcrossTheWidthOfItsSums) {
+  // Past 255 rounds of 16 bytes, where the counts in the register's bytes
+  // are summed and begun anew.
+  for (size_t length : {0u, 15u, 16u, 17u, 4079u, 4080u, 4081u, 4096u * 3 + 5}) {
+    std::string text(length, 'a');
+    size_t expected = 0;
+    for (size_t i = 0; i < length; i += 3) text[i] = '\r', ++expected;
+    if (length > 0) text[length - 1] = '\r', expected += (length - 1) % 3 != 0;
+    EXPECT_EQ(count_byte(bytes_of(text), bytes_of(text) + length, '\r'), expected) << length;
+  }
+}
+
+// The file as a run reads it: up to its first CR (or its end mark or its
+// end) for the rule of its line ends, then again from its start; in pieces
+// of the sizes given, in turn.
+std::vector<TextNote> watched(const std::string& file, const std::vector<size_t>& pieces) {
+  SurpriseWatch watch;
+  size_t at = 0;
+  for (size_t i = 0; at < file.size(); ++i) {
+    size_t n = std::min(pieces[i % pieces.size()], file.size() - at);
+    watch.take(bytes_of(file) + at, n);
+    at += n;
+    if (file.find_first_of("\r\x1a", at - n) < at) break;
+  }
+  watch.restart();
+  at = 0;
+  for (size_t i = 0; at < file.size(); ++i) {
+    size_t n = std::min(pieces[i % pieces.size()], file.size() - at);
+    watch.take(bytes_of(file) + at, n);
+    at += n;
+  }
+  TextNote notes[SurpriseWatch::kMostNotes];
+  return std::vector<TextNote>(notes, notes + watch.notes(notes));
+}
+
+// What --check says of the same file, for the four kinds the watch notes,
+// in the order of their lines.
+std::vector<TextNote> surveyed(const std::string& file) {
+  LineEndProbe probe;
+  probe.take(bytes_of(file), file.size());
+  probe.finish();
+  TextSurvey survey(probe.ends());
+  survey.take(bytes_of(file), file.size());
+  survey.finish();
+  std::vector<TextNote> notes;
+  for (Finding f : {Finding::kLoneLf, Finding::kTab, Finding::kColourReset, Finding::kUtf8})
+    if (survey.found(f)) notes.push_back({f, survey.seen(f).first_line});
+  std::stable_sort(notes.begin(), notes.end(),
+                   [](const TextNote& a, const TextNote& b) { return a.line < b.line; });
+  return notes;
+}
+
+std::string shown(const std::vector<TextNote>& notes) {
+  std::string s;
+  for (const TextNote& n : notes)
+    s += std::to_string(int(n.finding)) + "@" + std::to_string(n.line) + " ";
+  return s;
+}
+
+TEST(SurpriseWatch, NotesWhatACallerWillSee) {
+  struct Case {
+    const char* name;
+    std::string file;
+    std::vector<TextNote> notes;
+  };
+  const std::string line70(70, 'x');
+  const Case cases[] = {
+      {"Clean", "one\r\ntwo\r\n\x01\x1f" + line70 + "\r\n", {}},
+      {"Empty", "", {}},
+      {"LoneLf", "a\r\nb\r\nc\nd\r\n", {{Finding::kLoneLf, 3}}},
+      {"LfBeforeTheFirstCr", "a\nb\r\nc\r\n", {{Finding::kLoneLf, 1}}},
+      {"UnixLfsAreLineEnds", "a\nb\n\tc\n", {{Finding::kTab, 3}}},
+      {"Tab", "a\r\n\r\nb\tc\r\n\t\r\n", {{Finding::kTab, 3}}},
+      {"Utf8", "a\r\n\xe2\x94\x80\xe2\x94\x80\r\n\xc3\xa9\r\n", {{Finding::kUtf8, 2}}},
+      {"PcTextIsNoUtf8", "\xe2\x94\x80\r\n\xc4\xc4\xc4\r\n", {}},
+      {"Reset", "a\r\nb\x1b[31mc\r\nd\x1b[0me\r\nf\x1b[me\r\n", {{Finding::kColourReset, 3}}},
+      {"OwnColourIsNoReset", "\x1b[1;31ma\x1b[0m\r\n\x1b[1;31mb\x1b[0m\r\n", {}},
+      {"AfterTheEndMarkNothing", "a\r\n\x1a\t\xff\x1b[0m\n", {}},
+      {"AllFour",
+       "\xc3\xa9\r\n\x1b[0m\r\n\tx\r\nlone\nlf\r\n",
+       {{Finding::kUtf8, 1},
+        {Finding::kColourReset, 2},
+        {Finding::kTab, 3},
+        {Finding::kLoneLf, 4}}},
+  };
+  for (const Case& c : cases) {
+    for (std::vector<size_t> pieces : {std::vector<size_t>{65536}, {1}, {2, 3}, {17, 5}}) {
+      EXPECT_EQ(shown(watched(c.file, pieces)), shown(c.notes))
+          << c.name << " in pieces of " << pieces[0];
+    }
+    EXPECT_EQ(shown(surveyed(c.file)), shown(c.notes)) << c.name << " by the survey";
+  }
+}
+
+// Random bulletins of the bytes that matter, in random pieces: the watch
+// and the exact survey agree on every one.
+TEST(SurpriseWatch, AgreesWithTheSurvey) {
+  const std::vector<std::string> atoms = {
+      "a",        "bcdefghijklmnopqrstuvwxyz",
+      "\r\n",     "\r",
+      "\n",       "\t",
+      "\x1b[",    "0",
+      "1;",       "31",
+      "m",        "\x1b[1;33m",
+      "\x1b[0m",  "\xe2\x94\x80",
+      "\xc3\xa9", "\xc4",
+      "\x80",     "\x1a",
+  };
+  std::mt19937 random(31);
+  for (int round = 0; round < 3000; ++round) {
+    std::string file;
+    size_t atoms_in = random() % 60;
+    for (size_t i = 0; i < atoms_in; ++i) {
+      size_t pick = random() % atoms.size();
+      // The rare kinds rarer, so that files without them are met too.
+      if (pick >= 13 && random() % 3 != 0) pick = 1;
+      file += atoms[pick];
+    }
+    std::vector<size_t> pieces = {1 + random() % 40, 1 + random() % 40};
+    ASSERT_EQ(shown(watched(file, pieces)), shown(surveyed(file)))
+        << "round " << round << ": " << ::testing::PrintToString(file);
+  }
+}
+
+}  // namespace
+}  // namespace huecoat
