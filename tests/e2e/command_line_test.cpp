@@ -8,6 +8,7 @@
 
 #include "e2e/program.h"
 #include "support/command_line_cases.h"
+#include "support/end_note_cases.h"
 #include "support/expected_output.h"
 #include "support/host_table.h"
 
@@ -397,6 +398,10 @@ TEST(CommandLine, TableOfCases) {
 
 TEST(CommandLine, OneAnswerOnEveryHost) {
   expected::check_one_answer_cases(linux_program());
+}
+
+TEST(CommandLine, NotesOfWhatACallerWillSee) {
+  expected::check_end_note_cases(linux_program());
 }
 
 }  // namespace

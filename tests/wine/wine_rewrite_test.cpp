@@ -7,6 +7,7 @@
 
 #include "e2e/program.h"
 #include "support/command_line_cases.h"
+#include "support/end_note_cases.h"
 #include "support/expected_output.h"
 #include "support/host_table.h"
 #include "support/rewrite_cases.h"
@@ -211,6 +212,11 @@ TEST(WineCommandLine, TableOfCases) {
 TEST(WineCommandLine, OneAnswerOnEveryHost) {
   SKIP_WITHOUT_WINE();
   expected::check_one_answer_cases(windows_program());
+}
+
+TEST(WineCommandLine, NotesOfWhatACallerWillSee) {
+  SKIP_WITHOUT_WINE();
+  expected::check_end_note_cases(windows_program());
 }
 
 }  // namespace
