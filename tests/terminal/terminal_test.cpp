@@ -339,7 +339,9 @@ TEST_P(BulletinOnTerminal, Cp437InAUtf8LocaleShowsThePcsGlyphs) {
   expect_colours(o.screen, 2, 1, 2, kGreen);  // the bulletin's own colour
   expect_colours(o.screen, 2, 3, 10, kRed);
   expect_colours(o.screen, 3, 1, 11, kRed);
-  expect_cursor(o.screen, 4, 1);
+  // The bulletin's own reset of the colour is noted after its rows.
+  EXPECT_EQ(o.screen.row_text(4).rfind("huecoat: NEWS.TXT: line 2: an escape", 0), 0u);
+  EXPECT_EQ(o.screen.cursor_column, 1);
   EXPECT_EQ(target(),
             lines_file({decorated("31", kCp437Bulletin[0]), decorated("31", kCp437Bulletin[1]),
                         decorated("31", kCp437Bulletin[2])}));
