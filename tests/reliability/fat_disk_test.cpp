@@ -33,7 +33,11 @@ bool mounted_at(const std::string& path) {
 }
 
 // A fresh FAT image mounted by fusefat, which runs in the foreground as a
-// child of the test, so that it is ended however the test goes.
+// child of the test, so that it is ended however the test goes. It serves
+// one request at a time (-s), in the order the kernel queued them: the
+// release of a file a run held when it was replaced (which then stands as
+// .fuse_hidden until that release) is done before the test's next look at
+// the directory, instead of racing it on another of the daemon's threads.
 class FatMount {
  public:
   FatMount() {
@@ -49,7 +53,7 @@ class FatMount {
         dup2(null, 0);
         dup2(null, 1);
         dup2(null, 2);
-        execlp("fusefat", "fusefat", "-f", "-o", "rw+", image.c_str(), point_.c_str(),
+        execlp("fusefat", "fusefat", "-f", "-s", "-o", "rw+", image.c_str(), point_.c_str(),
                static_cast<char*>(nullptr));
         _exit(127);
       }
