@@ -67,15 +67,26 @@ TEST(NotableBytes, FindsEachKindAtEveryPlace) {
   }
 }
 
-TEST(NotableBytes, CountsAcrossTheWidthOfItsSums) {
-  // Past 255 rounds of 16 bytes, where the counts in the register's bytes
-  // are summed and begun anew.
-  for (size_t length : {0u, 15u, 16u, 17u, 4079u, 4080u, 4081u, 4096u * 3 + 5}) {
+// The line ends before the first candidate, counted past the steps whose
+// counts are summed and begun anew, with the candidate anywhere.
+TEST(NotableBytes, CountsTheLineEndsBeforeTheCandidate) {
+  const NotableBytes tabs{true, false, false, false};
+  for (size_t length : {0u, 15u, 16u, 17u, 63u, 64u, 65u, 4031u, 4032u, 4033u, 4096u * 3 + 5}) {
     std::string text(length, 'a');
-    size_t expected = 0;
-    for (size_t i = 0; i < length; i += 3) text[i] = '\r', ++expected;
-    if (length > 0) text[length - 1] = '\r', expected += (length - 1) % 3 != 0;
-    EXPECT_EQ(count_byte(bytes_of(text), bytes_of(text) + length, '\r'), expected) << length;
+    for (size_t i = 0; i < length; i += 3) text[i] = '\r';
+    for (size_t i = 1; i < length; i += 3) text[i] = '\n';
+    std::vector<size_t> places = {length};
+    for (size_t at : {0u, 1u, 16u, 63u, 64u, 100u, 4032u, 4033u, 5000u})
+      if (at < length) places.push_back(at);
+    for (size_t at : places) {
+      std::string t = text;
+      if (at < length) t[at] = '\t';
+      size_t expected = 0;
+      for (size_t i = 0; i < at; ++i) expected += t[i] == '\r';
+      Candidate c = find_candidate(bytes_of(t), bytes_of(t) + length, 0, '\r', tabs);
+      EXPECT_EQ(size_t(c.at - bytes_of(t)), at) << length;
+      EXPECT_EQ(c.line_ends, expected) << "tab at " << at << " of " << length;
+    }
   }
 }
 
@@ -178,14 +189,15 @@ TEST(SurpriseWatch, AgreesWithTheSurvey) {
   std::mt19937 random(31);
   for (int round = 0; round < 3000; ++round) {
     std::string file;
-    size_t atoms_in = random() % 60;
+    size_t atoms_in = random() % (round % 3 == 0 ? 600 : 60);
     for (size_t i = 0; i < atoms_in; ++i) {
       size_t pick = random() % atoms.size();
       // The rare kinds rarer, so that files without them are met too.
       if (pick >= 13 && random() % 3 != 0) pick = 1;
       file += atoms[pick];
     }
-    std::vector<size_t> pieces = {1 + random() % 40, 1 + random() % 40};
+    size_t widest = round % 2 == 0 ? 40 : 4000;  // most pieces whole, for the wide steps
+    std::vector<size_t> pieces = {1 + random() % widest, 1 + random() % widest};
     ASSERT_EQ(shown(watched(file, pieces)), shown(surveyed(file)))
         << "round " << round << ": " << ::testing::PrintToString(file);
   }

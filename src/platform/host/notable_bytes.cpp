@@ -8,73 +8,133 @@ namespace huecoat {
 
 namespace {
 
-constexpr uint8_t kTab = 0x09, kLf = 0x0A, kCr = 0x0D, kEscape = 0x1B;
+constexpr uint8_t kLf = 0x0A, kCr = 0x0D;
 
-inline bool notable(uint8_t b, uint8_t before, const NotableBytes& s) {
-  return (b == kTab && s.tab) || (b == kEscape && s.escape) || (b >= 0x80 && s.high) ||
-         (b == kLf && s.lone_lf && before != kCr);
+// A byte the quick look stops at: a control but for the line ends, or a
+// byte over 7Fh while those are sought.
+inline bool candidate(uint8_t b, uint8_t before, uint8_t line_end, const NotableBytes& s) {
+  if (b >= 0x80) return s.high;
+  if (b >= 0x20 || b == kCr || b == line_end) return false;
+  if (b == kLf) return s.lone_lf ? before != kCr : false;
+  if (b == 0x09) return s.tab;
+  if (b == 0x1B) return s.escape;
+  return true;
 }
 
-const uint8_t* find_one_by_one(const uint8_t* p, const uint8_t* end, uint8_t before,
-                               const NotableBytes& s) {
-  for (; p < end; before = *p++)
-    if (notable(*p, before, s)) return p;
-  return end;
-}
-
-size_t count_one_by_one(const uint8_t* p, const uint8_t* end, uint8_t byte) {
-  size_t n = 0;
-  for (; p < end; ++p) n += *p == byte;
-  return n;
+Candidate one_by_one(const uint8_t* p, const uint8_t* end, uint8_t before, uint8_t line_end,
+                     const NotableBytes& s) {
+  size_t ends = 0;
+  for (; p < end; before = *p++) {
+    if (candidate(*p, before, line_end, s)) break;
+    ends += *p == line_end;
+  }
+  return {p, ends};
 }
 
 #if defined(__SSE2__)
 
-// Sixteen bytes from `p` with the byte before them, so that a LF's
-// predecessor is its neighbour in the other vector.
-const uint8_t* find_sixteens(const uint8_t* p, const uint8_t* end, uint8_t before,
-                             const NotableBytes& s) {
-  if (p == end) return end;
-  if (notable(*p, before, s)) return p;
-  ++p;
-  // A kind not sought has its marks cleared.
-  const __m128i tab = _mm_set1_epi8(char(kTab)), lf = _mm_set1_epi8(char(kLf));
-  const __m128i cr = _mm_set1_epi8(char(kCr)), escape = _mm_set1_epi8(char(kEscape));
-  const __m128i tab_on = _mm_set1_epi8(s.tab ? char(-1) : 0);
-  const __m128i lf_on = _mm_set1_epi8(s.lone_lf ? char(-1) : 0);
-  const __m128i escape_on = _mm_set1_epi8(s.escape ? char(-1) : 0);
-  const int high_on = s.high ? 0xFFFF : 0;
-  while (end - p >= 16) {
+// The kinds no longer sought are known for the whole loop: each set of
+// them is a loop of its own.
+template <bool kHigh, bool kTab, bool kEscape, bool kLoneLf>
+struct Sixteens {
+  __m128i line_end, lf, cr, tab, escape, limit;
+
+  explicit Sixteens(uint8_t end_byte)
+      : line_end(_mm_set1_epi8(char(end_byte))),
+        lf(_mm_set1_epi8(char(kLf))),
+        cr(_mm_set1_epi8(char(kCr))),
+        tab(_mm_set1_epi8(0x09)),
+        escape(_mm_set1_epi8(0x1B)),
+        limit(_mm_set1_epi8(0x20)) {}
+
+  // The candidates among the sixteen bytes at `p` (whose byte before is
+  // readable), and the line ends among them.
+  __m128i marks(const uint8_t* p, __m128i* ends) const {
     __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    __m128i prior = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p - 1));
-    __m128i lone = _mm_andnot_si128(_mm_cmpeq_epi8(prior, cr), _mm_cmpeq_epi8(v, lf));
-    __m128i marks = _mm_or_si128(_mm_and_si128(_mm_cmpeq_epi8(v, tab), tab_on),
-                                 _mm_or_si128(_mm_and_si128(lone, lf_on),
-                                              _mm_and_si128(_mm_cmpeq_epi8(v, escape), escape_on)));
-    int bits = _mm_movemask_epi8(marks) | (_mm_movemask_epi8(v) & high_on);
-    if (bits != 0) return p + __builtin_ctz(unsigned(bits));
-    p += 16;
+    // Below 20h as a signed byte: the controls, and the bytes over 7Fh.
+    __m128i low =
+        kHigh ? _mm_cmplt_epi8(v, limit)
+              : _mm_and_si128(_mm_cmplt_epi8(v, limit), _mm_cmpgt_epi8(v, _mm_set1_epi8(-1)));
+    *ends = _mm_cmpeq_epi8(v, line_end);
+    __m128i lf_bytes = _mm_cmpeq_epi8(v, lf);
+    if (kLoneLf) {
+      __m128i prior = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p - 1));
+      lf_bytes = _mm_and_si128(lf_bytes, _mm_cmpeq_epi8(prior, cr));
+    }
+    // (A CR is a line end: in LF text none is looked at.)
+    __m128i plain = _mm_or_si128(*ends, lf_bytes);
+    if (!kTab) plain = _mm_or_si128(plain, _mm_cmpeq_epi8(v, tab));
+    if (!kEscape) plain = _mm_or_si128(plain, _mm_cmpeq_epi8(v, escape));
+    return _mm_andnot_si128(plain, low);
   }
-  return find_one_by_one(p, end, p[-1], s);
+
+  Candidate find(const uint8_t* p, const uint8_t* end, uint8_t before, uint8_t end_byte,
+                 const NotableBytes& s) const {
+    if (p == end) return {p, 0};
+    if (candidate(*p, before, end_byte, s)) return {p, 0};
+    size_t ends = *p == end_byte;
+    ++p;
+    while (end - p >= 64) {
+      // Up to 63 steps of 64 bytes counted in the bytes of one register.
+      size_t steps = size_t(end - p) / 64;
+      if (steps > 63) steps = 63;
+      __m128i sums = _mm_setzero_si128();
+      size_t step = 0;
+      for (; step < steps; ++step, p += 64) {
+        __m128i e0, e1, e2, e3;
+        __m128i m = _mm_or_si128(_mm_or_si128(marks(p, &e0), marks(p + 16, &e1)),
+                                 _mm_or_si128(marks(p + 32, &e2), marks(p + 48, &e3)));
+        if (_mm_movemask_epi8(m) != 0) break;
+        sums = _mm_sub_epi8(sums, _mm_add_epi8(_mm_add_epi8(e0, e1), _mm_add_epi8(e2, e3)));
+      }
+      __m128i total = _mm_sad_epu8(sums, _mm_setzero_si128());
+      ends += size_t(_mm_cvtsi128_si32(total)) + size_t(_mm_extract_epi16(total, 4));
+      if (step < steps) break;
+    }
+    // The step with a candidate, or the last bytes.
+    while (end - p >= 16) {
+      __m128i e;
+      int bits = _mm_movemask_epi8(marks(p, &e));
+      int end_bits = _mm_movemask_epi8(e);
+      if (bits != 0) {
+        unsigned at = unsigned(__builtin_ctz(unsigned(bits)));
+        ends += size_t(__builtin_popcount(unsigned(end_bits) & ((1u << at) - 1)));
+        return {p + at, ends};
+      }
+      ends += size_t(__builtin_popcount(unsigned(end_bits)));
+      p += 16;
+    }
+    Candidate rest = one_by_one(p, end, p[-1], end_byte, s);
+    return {rest.at, ends + rest.line_ends};
+  }
+};
+
+template <bool kHigh, bool kTab, bool kEscape>
+Candidate find_with_lf(const uint8_t* p, const uint8_t* end, uint8_t before, uint8_t line_end,
+                       const NotableBytes& s) {
+  if (s.lone_lf)
+    return Sixteens<kHigh, kTab, kEscape, true>(line_end).find(p, end, before, line_end, s);
+  return Sixteens<kHigh, kTab, kEscape, false>(line_end).find(p, end, before, line_end, s);
 }
 
-size_t count_sixteens(const uint8_t* p, const uint8_t* end, uint8_t byte) {
-  const __m128i pattern = _mm_set1_epi8(char(byte));
-  size_t n = 0;
-  while (end - p >= 16) {
-    // Up to 255 rounds of 16 counted in the bytes of one register, then
-    // summed.
-    size_t rounds = size_t(end - p) / 16;
-    if (rounds > 255) rounds = 255;
-    __m128i sums = _mm_setzero_si128();
-    for (size_t i = 0; i < rounds; ++i, p += 16) {
-      __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-      sums = _mm_sub_epi8(sums, _mm_cmpeq_epi8(v, pattern));
-    }
-    __m128i total = _mm_sad_epu8(sums, _mm_setzero_si128());
-    n += size_t(_mm_cvtsi128_si32(total)) + size_t(_mm_extract_epi16(total, 4));
-  }
-  return n + count_one_by_one(p, end, byte);
+template <bool kHigh, bool kTab>
+Candidate find_with_escape(const uint8_t* p, const uint8_t* end, uint8_t before, uint8_t line_end,
+                           const NotableBytes& s) {
+  if (s.escape) return find_with_lf<kHigh, kTab, true>(p, end, before, line_end, s);
+  return find_with_lf<kHigh, kTab, false>(p, end, before, line_end, s);
+}
+
+template <bool kHigh>
+Candidate find_with_tab(const uint8_t* p, const uint8_t* end, uint8_t before, uint8_t line_end,
+                        const NotableBytes& s) {
+  if (s.tab) return find_with_escape<kHigh, true>(p, end, before, line_end, s);
+  return find_with_escape<kHigh, false>(p, end, before, line_end, s);
+}
+
+Candidate find_sixteens(const uint8_t* p, const uint8_t* end, uint8_t before, uint8_t line_end,
+                        const NotableBytes& s) {
+  if (s.high) return find_with_tab<true>(p, end, before, line_end, s);
+  return find_with_tab<false>(p, end, before, line_end, s);
 }
 
 #endif
@@ -82,23 +142,31 @@ size_t count_sixteens(const uint8_t* p, const uint8_t* end, uint8_t byte) {
 }  // namespace
 
 #if defined(__SSE2__)
-const uint8_t* find_notable(const uint8_t* p, const uint8_t* end, uint8_t before,
-                            const NotableBytes& sought) {
-  return find_sixteens(p, end, before, sought);
-}
-
-size_t count_byte(const uint8_t* p, const uint8_t* end, uint8_t byte) {
-  return count_sixteens(p, end, byte);
+Candidate find_candidate(const uint8_t* p, const uint8_t* end, uint8_t before, uint8_t line_end,
+                         const NotableBytes& sought) {
+  return find_sixteens(p, end, before, line_end, sought);
 }
 #else
+Candidate find_candidate(const uint8_t* p, const uint8_t* end, uint8_t before, uint8_t line_end,
+                         const NotableBytes& sought) {
+  return one_by_one(p, end, before, line_end, sought);
+}
+#endif
+
 const uint8_t* find_notable(const uint8_t* p, const uint8_t* end, uint8_t before,
                             const NotableBytes& sought) {
-  return find_one_by_one(p, end, before, sought);
+  for (;;) {
+    Candidate c = find_candidate(p, end, before, kCr, sought);
+    if (c.at == end || is_notable(*c.at, c.at > p ? c.at[-1] : before, sought)) return c.at;
+    before = *c.at;
+    p = c.at + 1;
+  }
 }
 
 size_t count_byte(const uint8_t* p, const uint8_t* end, uint8_t byte) {
-  return count_one_by_one(p, end, byte);
+  size_t n = 0;
+  for (; p < end; ++p) n += *p == byte;
+  return n;
 }
-#endif
 
 }  // namespace huecoat

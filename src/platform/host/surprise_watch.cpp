@@ -22,29 +22,27 @@ void SurpriseWatch::restart() {
 void SurpriseWatch::take(const uint8_t* bytes, size_t count) {
   if (text_ended_ || count == 0) return;
   const uint8_t* end = bytes + count;
-  // What follows the end-of-text mark (a SAUCE record) is no text.
-  if (const void* mark = memchr(bytes, kEndOfText, count)) {
-    end = static_cast<const uint8_t*>(mark);
-    text_ended_ = true;
-  }
   block_ = counted_ = bytes;
   const uint8_t* p = bytes;
   if (ends_ == Ends::kUndecided) {
     // Until the first CR the lines are counted as LF lines; a CR makes the
-    // file a DOS one, where everything before it is its first line.
-    const uint8_t* cr = static_cast<const uint8_t*>(memchr(p, kCr, size_t(end - p)));
-    const uint8_t* upto = cr != nullptr ? cr : end;
+    // file a DOS one, where everything before it is its first line. What
+    // follows the end-of-text mark (a SAUCE record) is no text.
+    const uint8_t* mark = static_cast<const uint8_t*>(memchr(p, kEndOfText, count));
+    const uint8_t* text_end = mark != nullptr ? mark : end;
+    const uint8_t* cr = static_cast<const uint8_t*>(memchr(p, kCr, size_t(text_end - p)));
+    const uint8_t* upto = cr != nullptr ? cr : text_end;
     lf_seen_ = lf_seen_ || memchr(p, kLf, size_t(upto - p)) != nullptr;
     scan(p, upto);
     if (cr != nullptr) {
       decide_dos(cr);
       p = cr;
     } else {
-      p = end;
-      if (text_ended_) ends_ = Ends::kUnix;
+      p = end = text_end;
+      if (mark != nullptr) ends_ = Ends::kUnix, text_ended_ = true;
     }
   }
-  scan(p, end);
+  end = scan(p, end);
   if (lines_wanted()) line_at(end);
   if (end > bytes) {
     const uint8_t* e = end - 1;
@@ -54,22 +52,33 @@ void SurpriseWatch::take(const uint8_t* bytes, size_t count) {
   if (text_ended_ && in_region_) close_region();
 }
 
-void SurpriseWatch::scan(const uint8_t* p, const uint8_t* end) {
+const uint8_t* SurpriseWatch::scan(const uint8_t* p, const uint8_t* end) {
   while (p < end) {
     if (in_region_) {
-      p = feed_region(p, end);
+      p = feed_region(p, &end);
       continue;
     }
-    if (!sought_.tab && !sought_.lone_lf && !sought_.escape && !sought_.high) return;
-    p = find_notable(p, end, before(p), sought_);
-    if (p == end) return;
+    if (!sought_.tab && !sought_.lone_lf && !sought_.escape && !sought_.high) return end;
+    line_at(p);
+    Candidate c = find_candidate(p, end, before(p), line_end(), sought_);
+    line_ += uint32_t(c.line_ends);
+    counted_ = p = c.at;
+    if (p == end) return end;
+    if (*p == kEndOfText) {
+      text_ended_ = true;
+      return p;
+    }
+    if (!is_notable(*p, before(p), sought_)) {
+      ++p;
+      continue;
+    }
     switch (*p) {
       case 0x09:
-        note(kTab, line_at(p));
+        note(kTab, line_);
         ++p;
         break;
       case kLf:
-        note(kLoneLf, line_at(p));
+        note(kLoneLf, line_);
         ++p;
         break;
       default:
@@ -77,6 +86,7 @@ void SurpriseWatch::scan(const uint8_t* p, const uint8_t* end) {
         break;
     }
   }
+  return end;
 }
 
 // An escape or a byte over 7Fh: its line is surveyed exactly, from its
@@ -97,16 +107,24 @@ const uint8_t* SurpriseWatch::open_region(const uint8_t* at) {
   return at;
 }
 
-const uint8_t* SurpriseWatch::feed_region(const uint8_t* p, const uint8_t* end) {
-  const uint8_t* stop = static_cast<const uint8_t*>(memchr(p, line_end(), size_t(end - p)));
-  if (stop == nullptr) {
-    region_.take(p, size_t(end - p));
-    return end;
+// The line's bytes up to its end, or to the end-of-text mark, which ends
+// the text (`*end` then moves to it).
+const uint8_t* SurpriseWatch::feed_region(const uint8_t* p, const uint8_t** end) {
+  const uint8_t* stop = static_cast<const uint8_t*>(memchr(p, line_end(), size_t(*end - p)));
+  bool line_ended = stop != nullptr;
+  if (line_ended) {
+    ++stop;
+    if (line_end() == kCr && stop < *end && *stop == kLf) ++stop;
+  } else {
+    stop = *end;
   }
-  ++stop;
-  if (line_end() == kCr && stop < end && *stop == kLf) ++stop;
+  if (const void* mark = memchr(p, kEndOfText, size_t(stop - p))) {
+    *end = stop = static_cast<const uint8_t*>(mark);
+    text_ended_ = true;
+    line_ended = true;
+  }
   region_.take(p, size_t(stop - p));
-  close_region();
+  if (line_ended) close_region();
   return stop;
 }
 
@@ -137,7 +155,7 @@ void SurpriseWatch::decide_dos(const uint8_t* cr) {
 }
 
 uint32_t SurpriseWatch::line_at(const uint8_t* p) {
-  line_ += uint32_t(count_byte(counted_, p, line_end()));
+  if (p > counted_) line_ += uint32_t(count_byte(counted_, p, line_end()));
   counted_ = p;
   return line_;
 }

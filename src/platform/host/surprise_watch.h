@@ -37,9 +37,11 @@ class SurpriseWatch {
   enum class Ends : uint8_t { kUndecided, kDos, kUnix };
   enum Kind : uint8_t { kLoneLf, kTab, kReset, kUtf8, kKinds };
 
-  void scan(const uint8_t* p, const uint8_t* end);
+  // Each returns where the text in the piece ends: `end`, or at its
+  // end-of-text mark.
+  const uint8_t* scan(const uint8_t* p, const uint8_t* end);
   const uint8_t* open_region(const uint8_t* at);
-  const uint8_t* feed_region(const uint8_t* p, const uint8_t* end);
+  const uint8_t* feed_region(const uint8_t* p, const uint8_t** end);
   void close_region();
   void decide_dos(const uint8_t* cr);
   uint32_t line_at(const uint8_t* p);
