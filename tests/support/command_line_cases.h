@@ -78,9 +78,14 @@ inline const std::string kVersionText =
     "This is free software: you are free to change and redistribute it.\n"
     "There is NO WARRANTY, to the extent permitted by law.\n";
 inline const std::string kNothingColoured = "huecoat: nothing was coloured\n" + kTryHelp;
+// A word of a command that a refusal shows for the user to type, quoted
+// as the host's shell would take it: the runner puts in the host's quote.
+inline std::string typed(const std::string& word) {
+  return "\x01" + word + "\x02";
+}
 inline std::string not_attributes(const std::string& text) {
-  return "huecoat: '" + text +
-         "' is no attribute text: give SGR numbers separated by ';', as in '33;44'";
+  return "huecoat: '" + text + "' is no attribute text: give SGR numbers separated by ';', as in " +
+         typed("33;44");
 }
 
 inline std::string not_text(const std::string& file, const std::string& kind) {
@@ -337,7 +342,8 @@ inline const std::vector<CommandLineCase> kCommandLineCases = {
      2,
      {},
      CommandLineCase::Out::kEmpty,
-     "huecoat: 33 is no file; to give two colour numbers write '33;44'\n" + kNothingColoured},
+     "huecoat: 33 is no file; to give two colour numbers write " + typed("33;44") + "\n" +
+         kNothingColoured},
     {"find -exec huecoat {} +",
      {"./A.TXT", "./SUB/../B.TXT", "./NEWS.TXT"},
      2,
@@ -520,8 +526,8 @@ inline const std::vector<CommandLineCase> kCommandLineCases = {
      {},
      CommandLineCase::Out::kEmpty,
      "huecoat: '33;44' is an attribute text and 'NEWS.TXT' is none: the order is FILE then "
-     "ATTRIBUTES, as in huecoat NEWS.TXT '33;44'\n" +
-         kTryHelp},
+     "ATTRIBUTES, as in huecoat NEWS.TXT " +
+         typed("33;44") + "\n" + kTryHelp},
     {"-h", {"-h"}, 0, {}, CommandLineCase::Out::kUsage, ""},
     {"--help among other words",
      {"NEWS.TXT", "--help", "31"},

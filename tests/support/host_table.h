@@ -26,6 +26,8 @@ struct Host {
   std::function<Ran(const std::string& directory, const std::vector<std::string>& words)> run;
   // How the program ends a line of its own text ("\n", "\r\n").
   std::string line_end;
+  // The quote the host's shell takes a word with a ';' or a blank in.
+  char quote = '\'';
   // Whether a scratch file is left in `directory`.
   std::function<bool(const std::string& directory)> scratch_left;
 };
@@ -43,6 +45,13 @@ inline std::string lf_lines(const std::string& text, const std::string& line_end
     }
   }
   return lines;
+}
+
+// An expected text with the words a user would type quoted by the host.
+inline std::string typed_for(std::string text, const Host& host) {
+  for (char& c : text)
+    if (c == '\x01' || c == '\x02') c = host.quote;
+  return text;
 }
 
 // A fresh directory laid out with kStartFiles and an empty SUB.
@@ -81,7 +90,7 @@ inline void check_command_line_cases(const Host& host) {
     EXPECT_EQ(r.status, c.status) << c.what << ": " << r.err;
     expect_files(d, c.what, c.changed);
     for (const std::string& name : c.absent) EXPECT_FALSE(e2e::exists(d + "/" + name)) << c.what;
-    EXPECT_EQ(lf_lines(r.err, host.line_end), c.err) << c.what;
+    EXPECT_EQ(lf_lines(r.err, host.line_end), typed_for(c.err, host)) << c.what;
     using Out = CommandLineCase::Out;
     switch (c.out) {
       case Out::kEmpty:

@@ -198,6 +198,7 @@ expected::Host windows_program() {
     wine::Result r = wine::run_utf8(d, typed);
     return expected::Ran{r.status, r.out, r.err};
   };
+  host.quote = '"';
   host.line_end = "\r\n";
   host.scratch_left = has_scratch;
   return host;

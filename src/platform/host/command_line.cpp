@@ -16,13 +16,15 @@ bool valid_attributes(const std::string& text) {
   return true;
 }
 
-RunRequest read_command_line(const std::vector<std::string>& words, GlyphsShown shown) {
-  return shape_request(sort_words(words, shown), shown);
+RunRequest read_command_line(const std::vector<std::string>& words, GlyphsShown shown,
+                             Quoting quoting) {
+  return shape_request(sort_words(words, shown), shown, quoting);
 }
 
 RunRequest file_request(const RunRequest& each, const std::string& file) {
   RunRequest request;
   request.shown = each.shown;
+  request.quoting = each.quoting;
   request.tail = file + " " + each.attributes;
   request.files = {file};
   request.attributes = each.attributes;
@@ -53,13 +55,13 @@ void check_each_file(RunRequest* request, bool (*is_file)(const std::string& wor
     if (i >= numbers) {
       std::string together;
       for (size_t n = numbers; n < files.size(); ++n) together += files[n] + ";";
-      line += "; to give " + in_words(files.size() - numbers + 1) + " colour numbers write '" +
-              together + request->attributes + "'";
+      line += "; to give " + in_words(files.size() - numbers + 1) + " colour numbers write " +
+              command_word(together + request->attributes, request->shown(), request->quoting);
     }
     refuse(request, line);
   }
   if (!attributes_ok) {
-    std::string line = attributes_fault(request->attributes, request->shown());
+    std::string line = attributes_fault(request->attributes, request->shown(), request->quoting);
     if (is_file(request->attributes))
       line += "; with the colour first, every word is a file: huecoat -a 31 FILE...";
     refuse(request, line);

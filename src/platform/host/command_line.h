@@ -18,6 +18,13 @@ inline GlyphEncoding raw_glyphs() {
   return GlyphEncoding::kRaw;
 }
 
+// How the user's shell takes a word that holds a blank or a ';': a command
+// that a refusal shows for the user to type quotes its words so.
+enum class Quoting {
+  kPosixShell,  // 'MY NEWS.TXT', '33;44'
+  kWindows,     // "MY NEWS.TXT", "33;44": cmd and PowerShell alike
+};
+
 struct RunRequest {
   enum class Action {
     kRun,       // one run on `tail`
@@ -67,6 +74,7 @@ struct RunRequest {
   // it shown for a terminal of `shown()`.
   std::string refusal;
   GlyphsShown shown = raw_glyphs;
+  Quoting quoting = Quoting::kPosixShell;
 };
 
 // The suffix of -b's backup, as GNU cp and mv have it.
@@ -89,7 +97,8 @@ bool valid_attributes(const std::string& text);
 // rules make them (each argv word on POSIX; the Windows command line split
 // as the C run time's start-up splits it). A word is never split again at
 // a blank: a file word may hold blanks. The run's tail is made of them.
-RunRequest read_command_line(const std::vector<std::string>& words, GlyphsShown shown = raw_glyphs);
+RunRequest read_command_line(const std::vector<std::string>& words, GlyphsShown shown = raw_glyphs,
+                             Quoting quoting = Quoting::kPosixShell);
 
 // The request of one file's run in a kEachFile request: a kRun of `file`
 // alone (its one word in `files`, blanks and all) with `each`'s attributes.

@@ -19,11 +19,12 @@ void end_refusal(RunRequest* request);
 void end_refusal_of_files(RunRequest* request);
 
 // Why `text` is no attribute text, with the form meant.
-std::string attributes_fault(const std::string& text, GlyphEncoding shown);
+std::string attributes_fault(const std::string& text, GlyphEncoding shown, Quoting quoting);
 // A word of a command line that a refusal shows (the command probably
-// meant), quoted where a shell would part or change it: '33;44',
-// 'MY NEWS.TXT'. Shown for a terminal of `shown`.
-std::string command_word(const std::string& word, GlyphEncoding shown);
+// meant), quoted as `quoting` says where a shell would part or change it:
+// '33;44', 'MY NEWS.TXT' (or "33;44" on Windows). Shown for a terminal of
+// `shown`.
+std::string command_word(const std::string& word, GlyphEncoding shown, Quoting quoting);
 // A count as the refusals say it ("two" to "eight", then digits).
 std::string in_words(size_t count);
 

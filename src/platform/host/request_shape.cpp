@@ -35,7 +35,8 @@ void refuse_one_word(const std::string& word, RunRequest* request) {
   refuse(request, "'" + shown_name(word, shown) + "' is one word, a FILE with no ATTRIBUTES; " +
                       "to colour " + shown_name(file, shown) +
                       " give FILE and ATTRIBUTES as two words: huecoat " +
-                      command_word(file, shown) + " " + command_word(rest, shown));
+                      command_word(file, shown, request->quoting) + " " +
+                      command_word(rest, shown, request->quoting));
 }
 
 // --check: every word is a file; nothing is coloured, so there is no colour.
@@ -66,7 +67,7 @@ void shape_attributes_first(const SortedWords& sorted, RunRequest* request) {
   request->files = sorted.operands;
   request->file_words = sorted.operand_at;
   if (!valid_attributes(request->attributes))
-    refuse(request, attributes_fault(request->attributes, request->shown()));
+    refuse(request, attributes_fault(request->attributes, request->shown(), request->quoting));
   if (sorted.operands.empty()) refuse(request, "no FILE given");
   if (sorted.operands.size() == 1) take_file_word(sorted, 0, request);
   if (sorted.operands.size() > 1 && request->action == RunRequest::Action::kRun)
@@ -82,10 +83,10 @@ void shape_file_and_attributes(const SortedWords& sorted, RunRequest* request) {
     refuse(request, "'" + shown_name(first, shown) + "' is an attribute text and '" +
                         shown_name(request->attributes, shown) +
                         "' is none: the order is FILE then ATTRIBUTES, as in huecoat " +
-                        command_word(request->attributes, shown) + " " +
-                        command_word(first, shown));
+                        command_word(request->attributes, shown, request->quoting) + " " +
+                        command_word(first, shown, request->quoting));
   else if (!valid_attributes(request->attributes))
-    refuse(request, attributes_fault(request->attributes, shown));
+    refuse(request, attributes_fault(request->attributes, shown, request->quoting));
   take_file_word(sorted, 0, request);
   request->files = {sorted.operands[0]};
   request->file_words = {sorted.operand_at[0]};
@@ -102,9 +103,10 @@ void shape_each_word(const SortedWords& sorted, RunRequest* request) {
 
 }  // namespace
 
-RunRequest shape_request(const SortedWords& sorted, GlyphsShown shown) {
+RunRequest shape_request(const SortedWords& sorted, GlyphsShown shown, Quoting quoting) {
   RunRequest request;
   request.shown = shown;
+  request.quoting = quoting;
   request.options.host_text = true;
   request.quiet = sorted.quiet;
   request.options.recolour = sorted.recolour;

@@ -11,6 +11,6 @@
 namespace huecoat {
 
 // Each word is one word, blanks and all: none is split again.
-RunRequest shape_request(const SortedWords& sorted, GlyphsShown shown);
+RunRequest shape_request(const SortedWords& sorted, GlyphsShown shown, Quoting quoting);
 
 }  // namespace huecoat

@@ -70,7 +70,7 @@ const std::vector<std::wstring>& wide_words() {
 RunRequest windows_request() {
   std::vector<std::string> words;
   for (const std::wstring& word : wide_words()) words.push_back(to_oem(word.c_str()));
-  return read_command_line(words);
+  return read_command_line(words, raw_glyphs, Quoting::kWindows);
 }
 
 const std::wstring& windows_word(size_t index) {
