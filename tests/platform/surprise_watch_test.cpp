@@ -83,9 +83,11 @@ TEST(NotableBytes, CountsTheLineEndsBeforeTheCandidate) {
       if (at < length) t[at] = '\t';
       size_t expected = 0;
       for (size_t i = 0; i < at; ++i) expected += t[i] == '\r';
-      Candidate c = find_candidate(bytes_of(t), bytes_of(t) + length, 0, '\r', tabs);
-      EXPECT_EQ(size_t(c.at - bytes_of(t)), at) << length;
-      EXPECT_EQ(c.line_ends, expected) << "tab at " << at << " of " << length;
+      for (auto find : {find_candidate, find_candidate_narrow}) {
+        Candidate c = find(bytes_of(t), bytes_of(t) + length, 0, '\r', tabs);
+        EXPECT_EQ(size_t(c.at - bytes_of(t)), at) << length;
+        EXPECT_EQ(c.line_ends, expected) << "tab at " << at << " of " << length;
+      }
     }
   }
 }

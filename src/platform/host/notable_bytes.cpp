@@ -1,7 +1,7 @@
 #include "platform/host/notable_bytes.h"
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace huecoat {
@@ -32,6 +32,60 @@ Candidate one_by_one(const uint8_t* p, const uint8_t* end, uint8_t before, uint8
 }
 
 #if defined(__SSE2__)
+
+#define HUECOAT_AVX2 __attribute__((target("avx2")))
+
+// The same look with 32-byte vectors, where the processor has AVX2 (asked
+// once, at the first look).
+template <bool kHigh, bool kTab, bool kEscape, bool kLoneLf>
+struct ThirtyTwos {
+  HUECOAT_AVX2 static __m256i marks(const uint8_t* p, uint8_t end_byte, __m256i* ends) {
+    __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    __m256i limit = _mm256_set1_epi8(0x20);
+    __m256i low = _mm256_cmpgt_epi8(limit, v);
+    if (!kHigh) low = _mm256_and_si256(low, _mm256_cmpgt_epi8(v, _mm256_set1_epi8(-1)));
+    *ends = _mm256_cmpeq_epi8(v, _mm256_set1_epi8(char(end_byte)));
+    __m256i lf_bytes = _mm256_cmpeq_epi8(v, _mm256_set1_epi8(char(kLf)));
+    if (kLoneLf) {
+      __m256i prior = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p - 1));
+      lf_bytes = _mm256_and_si256(lf_bytes, _mm256_cmpeq_epi8(prior, _mm256_set1_epi8(char(kCr))));
+    }
+    __m256i plain = _mm256_or_si256(*ends, lf_bytes);
+    if (!kTab) plain = _mm256_or_si256(plain, _mm256_cmpeq_epi8(v, _mm256_set1_epi8(0x09)));
+    if (!kEscape) plain = _mm256_or_si256(plain, _mm256_cmpeq_epi8(v, _mm256_set1_epi8(0x1B)));
+    return _mm256_andnot_si256(plain, low);
+  }
+
+  // The whole steps of 64 bytes from `*p` without a candidate, their line
+  // ends counted; `*p` is left at the first step with one, or past the last.
+  HUECOAT_AVX2 static size_t steps(const uint8_t** at, const uint8_t* end, uint8_t end_byte) {
+    const uint8_t* p = *at;
+    size_t ends = 0;
+    while (end - p >= 64) {
+      size_t steps = size_t(end - p) / 64;
+      if (steps > 127) steps = 127;
+      __m256i sums = _mm256_setzero_si256();
+      size_t step = 0;
+      for (; step < steps; ++step, p += 64) {
+        __m256i e0, e1;
+        __m256i m = _mm256_or_si256(marks(p, end_byte, &e0), marks(p + 32, end_byte, &e1));
+        if (!_mm256_testz_si256(m, m)) break;
+        sums = _mm256_sub_epi8(sums, _mm256_add_epi8(e0, e1));
+      }
+      __m256i total = _mm256_sad_epu8(sums, _mm256_setzero_si256());
+      ends += size_t(_mm256_extract_epi64(total, 0) + _mm256_extract_epi64(total, 1) +
+                     _mm256_extract_epi64(total, 2) + _mm256_extract_epi64(total, 3));
+      if (step < steps) break;
+    }
+    *at = p;
+    return ends;
+  }
+};
+
+inline bool has_avx2() {
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  return avx2;
+}
 
 // The kinds no longer sought are known for the whole loop: each set of
 // them is a loop of its own.
@@ -69,11 +123,12 @@ struct Sixteens {
   }
 
   Candidate find(const uint8_t* p, const uint8_t* end, uint8_t before, uint8_t end_byte,
-                 const NotableBytes& s) const {
+                 const NotableBytes& s, bool wide) const {
     if (p == end) return {p, 0};
     if (candidate(*p, before, end_byte, s)) return {p, 0};
     size_t ends = *p == end_byte;
     ++p;
+    if (wide) ends += ThirtyTwos<kHigh, kTab, kEscape, kLoneLf>::steps(&p, end, end_byte);
     while (end - p >= 64) {
       // Up to 63 steps of 64 bytes counted in the bytes of one register.
       size_t steps = size_t(end - p) / 64;
@@ -111,30 +166,30 @@ struct Sixteens {
 
 template <bool kHigh, bool kTab, bool kEscape>
 Candidate find_with_lf(const uint8_t* p, const uint8_t* end, uint8_t before, uint8_t line_end,
-                       const NotableBytes& s) {
+                       bool wide, const NotableBytes& s) {
   if (s.lone_lf)
-    return Sixteens<kHigh, kTab, kEscape, true>(line_end).find(p, end, before, line_end, s);
-  return Sixteens<kHigh, kTab, kEscape, false>(line_end).find(p, end, before, line_end, s);
+    return Sixteens<kHigh, kTab, kEscape, true>(line_end).find(p, end, before, line_end, s, wide);
+  return Sixteens<kHigh, kTab, kEscape, false>(line_end).find(p, end, before, line_end, s, wide);
 }
 
 template <bool kHigh, bool kTab>
 Candidate find_with_escape(const uint8_t* p, const uint8_t* end, uint8_t before, uint8_t line_end,
-                           const NotableBytes& s) {
-  if (s.escape) return find_with_lf<kHigh, kTab, true>(p, end, before, line_end, s);
-  return find_with_lf<kHigh, kTab, false>(p, end, before, line_end, s);
+                           bool wide, const NotableBytes& s) {
+  if (s.escape) return find_with_lf<kHigh, kTab, true>(p, end, before, line_end, wide, s);
+  return find_with_lf<kHigh, kTab, false>(p, end, before, line_end, wide, s);
 }
 
 template <bool kHigh>
 Candidate find_with_tab(const uint8_t* p, const uint8_t* end, uint8_t before, uint8_t line_end,
-                        const NotableBytes& s) {
-  if (s.tab) return find_with_escape<kHigh, true>(p, end, before, line_end, s);
-  return find_with_escape<kHigh, false>(p, end, before, line_end, s);
+                        bool wide, const NotableBytes& s) {
+  if (s.tab) return find_with_escape<kHigh, true>(p, end, before, line_end, wide, s);
+  return find_with_escape<kHigh, false>(p, end, before, line_end, wide, s);
 }
 
 Candidate find_sixteens(const uint8_t* p, const uint8_t* end, uint8_t before, uint8_t line_end,
-                        const NotableBytes& s) {
-  if (s.high) return find_with_tab<true>(p, end, before, line_end, s);
-  return find_with_tab<false>(p, end, before, line_end, s);
+                        bool wide, const NotableBytes& s) {
+  if (s.high) return find_with_tab<true>(p, end, before, line_end, wide, s);
+  return find_with_tab<false>(p, end, before, line_end, wide, s);
 }
 
 #endif
@@ -144,11 +199,21 @@ Candidate find_sixteens(const uint8_t* p, const uint8_t* end, uint8_t before, ui
 #if defined(__SSE2__)
 Candidate find_candidate(const uint8_t* p, const uint8_t* end, uint8_t before, uint8_t line_end,
                          const NotableBytes& sought) {
-  return find_sixteens(p, end, before, line_end, sought);
+  return find_sixteens(p, end, before, line_end, has_avx2(), sought);
+}
+
+Candidate find_candidate_narrow(const uint8_t* p, const uint8_t* end, uint8_t before,
+                                uint8_t line_end, const NotableBytes& sought) {
+  return find_sixteens(p, end, before, line_end, false, sought);
 }
 #else
 Candidate find_candidate(const uint8_t* p, const uint8_t* end, uint8_t before, uint8_t line_end,
                          const NotableBytes& sought) {
+  return one_by_one(p, end, before, line_end, sought);
+}
+
+Candidate find_candidate_narrow(const uint8_t* p, const uint8_t* end, uint8_t before,
+                                uint8_t line_end, const NotableBytes& sought) {
   return one_by_one(p, end, before, line_end, sought);
 }
 #endif

@@ -2,7 +2,7 @@
 // The quick look over a block that a run's reads of its file get: the few
 // bytes worth a closer look found, and the line ends before them counted,
 // in one pass, sixty-four bytes a step where the processor has SSE2 (every
-// x86-64), a byte at a time elsewhere.
+// x86-64; in 32-byte vectors where it has AVX2), a byte at a time elsewhere.
 #pragma once
 #include <stddef.h>
 #include <stdint.h>
@@ -35,6 +35,11 @@ struct Candidate {
 // LF in a file without CR) is the byte whose count is wanted.
 Candidate find_candidate(const uint8_t* p, const uint8_t* end, uint8_t before, uint8_t line_end,
                          const NotableBytes& sought);
+
+// The same without 32-byte vectors, as on a processor without AVX2 (for
+// the tests of both).
+Candidate find_candidate_narrow(const uint8_t* p, const uint8_t* end, uint8_t before,
+                                uint8_t line_end, const NotableBytes& sought);
 
 // The first byte in [p, end) of a kind in `sought`, or `end`.
 const uint8_t* find_notable(const uint8_t* p, const uint8_t* end, uint8_t before,
