@@ -178,24 +178,38 @@ TEST(SurpriseWatch, NotesWhatACallerWillSee) {
 // and the exact survey agree on every one.
 TEST(SurpriseWatch, AgreesWithTheSurvey) {
   const std::vector<std::string> atoms = {
-      "a",        "bcdefghijklmnopqrstuvwxyz",
-      "\r\n",     "\r",
-      "\n",       "\t",
-      "\x1b[",    "0",
-      "1;",       "31",
-      "m",        "\x1b[1;33m",
-      "\x1b[0m",  "\xe2\x94\x80",
-      "\xc3\xa9", "\xc4",
-      "\x80",     "\x1a",
+      "a",
+      "bcdefghijklmnopqrstuvwxyz",
+      "\r\n",
+      "\r",
+      "\n",
+      "\t",
+      "\x1b[",
+      "0",
+      "1;",
+      "31",
+      "m",
+      "\x1b[1;33m",
+      "\x1b[0m",
+      "\xe2\x94\x80",
+      "\xc3\xa9",
+      "\xc4",
+      "\x80",
+      "\x1a",
+      // A bare escape, a 4-byte sequence, a surrogate, an overlong form.
+      "\x1b",
+      "\xf0\x9f\x98\x80",
+      "\xed\xa0\x80",
+      "\xe0\x80\x80",
   };
   std::mt19937 random(31);
-  for (int round = 0; round < 3000; ++round) {
+  for (int round = 0; round < 6000; ++round) {
     std::string file;
     size_t atoms_in = random() % (round % 3 == 0 ? 600 : 60);
     for (size_t i = 0; i < atoms_in; ++i) {
       size_t pick = random() % atoms.size();
       // The rare kinds rarer, so that files without them are met too.
-      if (pick >= 13 && random() % 3 != 0) pick = 1;
+      if (pick >= 13 && random() % 3 != 0) pick = 1 + random() % 2;
       file += atoms[pick];
     }
     size_t widest = round % 2 == 0 ? 40 : 4000;  // most pieces whole, for the wide steps

@@ -82,11 +82,48 @@ const uint8_t* SurpriseWatch::scan(const uint8_t* p, const uint8_t* end) {
         ++p;
         break;
       default:
-        p = open_region(p);
+        // A byte over 7Fh with no escape right before it: the UTF-8 rule
+        // alone applies, sequence by sequence.
+        p = *p >= 0x80 && before(p) != 0x1B ? high_bytes(p, end) : open_region(p);
         break;
     }
   }
   return end;
+}
+
+// The bytes over 7Fh from `p` on, as UTF-8 sequences: up to the first
+// other byte (or the end of text of a line with its line's survey where a
+// sequence goes on past the piece). A byte outside a sequence makes the
+// file no UTF-8.
+const uint8_t* SurpriseWatch::high_bytes(const uint8_t* p, const uint8_t* end) {
+  while (p < end && *p >= 0x80) {
+    uint8_t lead = *p;
+    size_t length = 0;
+    uint8_t low = 0x80, high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      length = 3;
+      if (lead == 0xE0) low = 0xA0;   // no overlong form
+      if (lead == 0xED) high = 0x9F;  // no surrogate
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      length = 4;
+      if (lead == 0xF0) low = 0x90;
+      if (lead == 0xF4) high = 0x8F;  // nothing past U+10FFFF
+    }
+    if (size_t(end - p) < length) return open_region(p);
+    bool valid = length != 0 && p[1] >= low && p[1] <= high;
+    for (size_t i = 2; valid && i < length; ++i) valid = p[i] >= 0x80 && p[i] <= 0xBF;
+    if (!valid) {
+      utf8_broken_ = true;
+      first_[kUtf8] = 0;
+      sought_.high = false;
+      return p + 1;
+    }
+    note(kUtf8, line_);
+    p += length;
+  }
+  return p;
 }
 
 // An escape or a byte over 7Fh: its line is surveyed exactly, from its
@@ -100,8 +137,12 @@ const uint8_t* SurpriseWatch::open_region(const uint8_t* at) {
   if (ends == kCr && start < at && *start == kLf && before(start) == kCr) ++start;
   region_line_ = line_at(at);
   region_ = TextSurvey(ends_ == Ends::kDos ? LineEnds::kDos : LineEnds::kUnix);
-  // A line begun in an earlier piece: its escape is not at its start.
-  if (began_before) region_.take(reinterpret_cast<const uint8_t*>(" "), 1);
+  // A line begun in an earlier piece: its escape is not at its start, and
+  // an escape that piece ended with takes the next byte with it.
+  if (began_before) {
+    const uint8_t lead[2] = {' ', last_};
+    region_.take(lead, last_ == 0x1B ? 2 : 1);
+  }
   region_.take(start, size_t(at - start));
   in_region_ = true;
   return at;

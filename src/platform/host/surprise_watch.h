@@ -41,6 +41,7 @@ class SurpriseWatch {
   // end-of-text mark.
   const uint8_t* scan(const uint8_t* p, const uint8_t* end);
   const uint8_t* open_region(const uint8_t* at);
+  const uint8_t* high_bytes(const uint8_t* p, const uint8_t* end);
   const uint8_t* feed_region(const uint8_t* p, const uint8_t** end);
   void close_region();
   void decide_dos(const uint8_t* cr);
