@@ -278,12 +278,20 @@ inline const std::vector<CommandLineCase> kCommandLineCases = {
          kTryHelp},
     // A dry run: the whole run, and then every file as it was, no scratch
     // file and no OUT left.
+    // Its notes say what a run would do, not what it did.
     {"-n",
      {"-qn", "UNIX.TXT", "31"},
      0,
      {},
      CommandLineCase::Out::kEmpty,
-     "huecoat: UNIX.TXT: the file had Unix line ends (LF): each line now ends with CR LF\n"},
+     "huecoat: UNIX.TXT: the file has Unix line ends (LF): a run ends each line with CR LF\n"},
+    {"-n of a coloured file",
+     {"-qn", "COLOURED.TXT", "31"},
+     0,
+     {},
+     CommandLineCase::Out::kEmpty,
+     "huecoat: COLOURED.TXT: every line already carries huecoat's colour, and a run wraps it "
+     "twice; --recolour colours such lines anew from their text\n"},
     {"--dry-run of several files",
      {"--dry-run", "NEWS.TXT", "A.TXT", "31"},
      0,

@@ -108,11 +108,18 @@ std::string diagnostic(const RunOutcome& outcome, const RunFacts& facts, GlyphEn
   std::string named = "huecoat: " + (file.empty() ? "" : file + ": ");
   if (outcome.error == 0) {
     std::string notes;
+    // A dry run says what a run would have done: the file is as it was.
     if (outcome.converted_line_ends)
-      notes += named + "the file had Unix line ends (LF): each line now ends with CR LF\n";
+      notes += named + (facts.dry_run ? "the file has Unix line ends (LF): a run ends each line "
+                                        "with CR LF\n"
+                                      : "the file had Unix line ends (LF): each line now ends "
+                                        "with CR LF\n");
     if (outcome.already_coloured)
       notes += named +
-               "every line already carried huecoat's colour and is now wrapped twice; "
+               (facts.dry_run ? "every line already carries huecoat's colour, and a run wraps it "
+                                "twice; "
+                              : "every line already carried huecoat's colour and is now wrapped "
+                                "twice; ") +
                "--recolour colours such lines anew from their text\n";
     if (outcome.stripped && outcome.lines_left_alone != 0)
       notes += named + std::to_string(outcome.lines_left_alone) +

@@ -19,6 +19,7 @@ struct RunFacts {
   std::string file;                  // the file word as the user typed it; "" when none
   bool no_words = false;             // nothing but blanks on the command line
   std::string directory;             // where the scratch file is made
+  bool dry_run = false;              // -n: the file is left as it was, whatever the run did
   std::string name_reason;           // why the host refused the file word, when it did
   std::string files_note;            // what the file services found beyond the error, when they did
   std::vector<TextNote> text_notes;  // what the caller will see otherwise than meant

@@ -45,6 +45,7 @@ void report_memory_failures() {
 PosixProcess::PosixProcess(const RunRequest& request, PosixFiles& files, PosixConsole& console)
     : files_(files), console_(console), output_word_(request.output) {
   facts_.no_words = leading_blanks(request.tail.data(), request.tail.size()) == request.tail.size();
+  facts_.dry_run = request.dry_run;
   std::string tail = request.tail;
   if (request.names_file) {
     facts_.file = tail.substr(request.file_at, request.file_length);

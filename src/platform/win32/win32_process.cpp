@@ -40,6 +40,7 @@ LONG CALLBACK on_arithmetic_fault(EXCEPTION_POINTERS* info) {
 Win32Process::Win32Process(const RunRequest& request, Win32Files& files, Win32Console& console)
     : files_(files), console_(console), output_word_(request.output) {
   facts_.no_words = leading_blanks(request.tail.data(), request.tail.size()) == request.tail.size();
+  facts_.dry_run = request.dry_run;
   std::string tail = request.tail;
   if (request.names_file) {
     facts_.file = files.file_word();
