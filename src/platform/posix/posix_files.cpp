@@ -91,8 +91,7 @@ PosixFiles::PosixFiles(const RunRequest& request, PosixConsole& console) : conso
     name_ = resolve_file_word(request.tail.substr(request.file_at, request.file_length));
   output_ = request.output;
   dry_run_ = request.dry_run;
-  from_utf8_ = request.from_utf8;
-  force_ = request.force;
+  reading_.set(request.from_utf8, request.force);
   backup_suffix_ = request.backup;
   if (output_ == "-") output_stream_ = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
   if (!request.quiet) return;
@@ -319,7 +318,7 @@ DosError PosixFiles::open(const char* name, uint8_t access, uint16_t* handle) {
   if (target) fcntl(fd, F_SETFL, 0);
   // With --from-utf8, a target whose text the PC's code page cannot hold
   // is refused as it is opened, read through this very descriptor.
-  if (target && !writing && from_utf8_) {
+  if (target && !writing && reading_.from_utf8()) {
     std::string why = utf8_refusal(&fd, read_at_offset);
     if (!why.empty()) {
       ::close(fd);
@@ -330,9 +329,7 @@ DosError PosixFiles::open(const char* name, uint8_t access, uint16_t* handle) {
   if (target && !writing) {
     target_read_ = fd;
     target_opened_ = st;
-    utf8_ = Utf8ToCp437();
-    not_text_.restart();
-    surprises_.restart();
+    reading_.restart();
   }
   *handle = uint16_t(fd);
   note_regular(fd, true);
@@ -500,23 +497,11 @@ DosError PosixFiles::close(uint16_t handle) {
 
 DosError PosixFiles::read(uint16_t handle, void* buffer, size_t count, size_t* done) {
   if (int(handle) != target_read_) return read_raw(handle, buffer, count, done);
-  DosError error = !from_utf8_ ? read_raw(handle, buffer, count, done)
-                               : read_converted(utf8_, buffer, count, done,
-                                                [&](void* into, size_t n, size_t* got) {
-                                                  return read_raw(handle, into, n, got);
-                                                });
-  // A target plainly not text is refused at the read that shows it, which
-  // for a signature or a NUL in its first block is before anything is
-  // written.
-  if (error != DosError::kNone) return error;
-  const char* kind = force_ ? nullptr : not_text_.take(static_cast<const uint8_t*>(buffer), *done);
-  if (kind == nullptr) {
-    surprises_.take(static_cast<const uint8_t*>(buffer), *done);
-    return error;
-  }
-  failure_note_ = not_text_note(kind);
-  extended_ = uint16_t(DosError::kAccessDenied);
-  return DosError::kAccessDenied;
+  DosError error = reading_.read(
+      buffer, count, done, &failure_note_,
+      [&](void* into, size_t n, size_t* got) { return read_raw(handle, into, n, got); });
+  if (error == DosError::kAccessDenied) extended_ = uint16_t(error);
+  return error;
 }
 
 DosError PosixFiles::read_raw(uint16_t handle, void* buffer, size_t count, size_t* done) {
@@ -575,9 +560,7 @@ DosError PosixFiles::seek(uint16_t handle, int32_t offset, uint8_t method, uint3
   if (p < 0) return fail(errno);
   // Read again from the start, the target's text is converted anew.
   if (int(handle) == target_read_ && p == 0) {
-    utf8_ = Utf8ToCp437();
-    not_text_.restart();
-    surprises_.restart();
+    reading_.restart();
   }
   *position = uint32_t(p);
   return DosError::kNone;

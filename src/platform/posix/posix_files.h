@@ -11,9 +11,7 @@
 
 #include "platform/file_services.h"
 #include "platform/host/command_line.h"
-#include "platform/host/surprise_watch.h"
-#include "platform/host/text_survey.h"
-#include "platform/host/utf8_to_cp437.h"
+#include "platform/host/target_reading.h"
 #include "platform/posix/host_names.h"
 #include "platform/posix/posix_console.h"
 
@@ -74,7 +72,7 @@ class PosixFiles : public FileServices {
   const std::string& failure_note() const { return failure_note_; }
   // What the run's reads of its file noticed that its caller will see
   // otherwise than the sysop may expect.
-  SurpriseWatch& surprises() { return surprises_; }
+  SurpriseWatch& surprises() { return reading_.surprises(); }
   // Why the system refused the run a file, for a run-time `error` that
   // says nothing of it, into `why` ("" when the files tell nothing); true
   // when the refusal is about the output file of -o rather than the file.
@@ -207,21 +205,17 @@ class PosixFiles : public FileServices {
   volatile sig_atomic_t scratch_made_ = 0;  // create_new made it: the run's to remove
   volatile sig_atomic_t scratch_done_ = 0;  // placed or removed: never removed again
   uint16_t extended_ = 0;
-  bool dry_run_ = false;  // -n: every check of the replacement, then none
-  // --from-utf8: the target, read through the converter from its start.
-  bool from_utf8_ = false;
-  bool force_ = false;         // --force: a file that is no text coloured all the same
+  bool dry_run_ = false;       // -n: every check of the replacement, then none
   std::string backup_suffix_;  // -b: the replaced file kept under its name and this
   // The replaced file linked (or, where the file system has no links,
   // copied, synced and checked) under its backup name, in place of an older
   // backup in one step; just before the replacement.
   DosError keep_backup();
   DosError copy_for_backup(const char* entry);
-  // The target open for reading, whose reads are watched (and converted).
+  // The target open for reading, whose reads are watched (and, with
+  // --from-utf8, converted from its start).
   int target_read_ = -1;
-  NotTextWatch not_text_;
-  SurpriseWatch surprises_;
-  Utf8ToCp437 utf8_;
+  TargetReading reading_;
   DosError read_raw(uint16_t handle, void* buffer, size_t count, size_t* done);
   uint64_t regular_handles_ = 0;
   int null_device_known_ = 0;  // 1 known, -1 not to be found

@@ -96,8 +96,7 @@ Win32Files::Win32Files(const RunRequest& request, Win32Console& console) : conso
   InitializeCriticalSection(&binding_lock_);
   output_file_ = request.output;
   dry_run_ = request.dry_run;
-  from_utf8_ = request.from_utf8;
-  force_ = request.force;
+  reading_.set(request.from_utf8, request.force);
   backup_suffix_ = request.backup;
   if (output_file_ == "-") output_stream_ = handles_[kStandardOutput];
   if (!request.quiet) return;
@@ -274,7 +273,7 @@ DosError Win32Files::open(const char* name, uint8_t access, uint16_t* handle) {
   // With --from-utf8, a target whose text the PC's code page cannot hold
   // is refused as it is opened, read through this very handle.
   bool target = entry == ViewEntry::kTarget && !writing;
-  if (target && from_utf8_) {
+  if (target && reading_.from_utf8()) {
     std::string why = utf8_refusal(h, read_at_offset);
     LARGE_INTEGER start{};
     SetFilePointerEx(h, start, nullptr, FILE_BEGIN);
@@ -288,9 +287,7 @@ DosError Win32Files::open(const char* name, uint8_t access, uint16_t* handle) {
   if (error == DosError::kNone) paths_[*handle] = *path;
   if (error == DosError::kNone && target) {
     target_read_ = *handle;
-    utf8_ = Utf8ToCp437();
-    not_text_.restart();
-    surprises_.restart();
+    reading_.restart();
   }
   return error;
 }
@@ -367,22 +364,9 @@ DosError Win32Files::close(uint16_t handle) {
 
 DosError Win32Files::read(uint16_t handle, void* buffer, size_t count, size_t* done) {
   if (int(handle) != target_read_) return read_raw(handle, buffer, count, done);
-  DosError error = !from_utf8_ ? read_raw(handle, buffer, count, done)
-                               : read_converted(utf8_, buffer, count, done,
-                                                [&](void* into, size_t n, size_t* got) {
-                                                  return read_raw(handle, into, n, got);
-                                                });
-  // A target plainly not text is refused at the read that shows it, which
-  // for a signature or a NUL in its first block is before anything is
-  // written.
-  if (error != DosError::kNone) return error;
-  const char* kind = force_ ? nullptr : not_text_.take(static_cast<const uint8_t*>(buffer), *done);
-  if (kind == nullptr) {
-    surprises_.take(static_cast<const uint8_t*>(buffer), *done);
-    return error;
-  }
-  failure_note_ = not_text_note(kind);
-  return DosError::kAccessDenied;
+  return reading_.read(buffer, count, done, &failure_note_, [&](void* into, size_t n, size_t* got) {
+    return read_raw(handle, into, n, got);
+  });
 }
 
 DosError Win32Files::read_raw(uint16_t handle, void* buffer, size_t count, size_t* done) {
@@ -441,9 +425,7 @@ DosError Win32Files::seek(uint16_t handle, int32_t offset, uint8_t method, uint3
   if (!SetFilePointerEx(handle_of(handle), to, &now, kMethod[method])) return fail_last();
   // Read again from the start, the target's text is converted anew.
   if (int(handle) == target_read_ && now.QuadPart == 0) {
-    utf8_ = Utf8ToCp437();
-    not_text_.restart();
-    surprises_.restart();
+    reading_.restart();
   }
   *position = uint32_t(now.QuadPart);
   return DosError::kNone;

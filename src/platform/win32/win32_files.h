@@ -9,9 +9,7 @@
 
 #include "platform/file_services.h"
 #include "platform/host/command_line.h"
-#include "platform/host/surprise_watch.h"
-#include "platform/host/text_survey.h"
-#include "platform/host/utf8_to_cp437.h"
+#include "platform/host/target_reading.h"
 #include "platform/win32/win32_console.h"
 #include "platform/win32/win32_file_identity.h"
 #include "platform/win32/win32_names.h"
@@ -31,7 +29,7 @@ class Win32Files : public FileServices {
   const std::string& failure_note() const { return failure_note_; }
   // What the run's reads of its file noticed that its caller will see
   // otherwise than the sysop may expect.
-  SurpriseWatch& surprises() { return surprises_; }
+  SurpriseWatch& surprises() { return reading_.surprises(); }
   // Why Windows refused the run a file, for a run-time `error` that says
   // nothing of it, into `why` ("" when the files tell nothing); true when
   // the refusal is about the output file of -o rather than the file.
@@ -136,20 +134,16 @@ class Win32Files : public FileServices {
   std::string output_file_;                      // -o's file, in the OEM code page; empty in place
   HANDLE output_stream_ = INVALID_HANDLE_VALUE;  // -o -: standard output as the run began
   bool dry_run_ = false;                         // -n: every check of the replacement, then none
-  // --from-utf8: the target, read through the converter from its start.
-  bool from_utf8_ = false;
-  bool force_ = false;         // --force: a file that is no text coloured all the same
   std::string backup_suffix_;  // -b: the replaced file kept under its name and this
   // The replaced file at `path` linked (or, where the file system has no
   // links, copied and flushed) under its backup name, in place of an older
   // backup in one step; just before the replacement.
   DosError keep_backup(const std::wstring& path);
   std::string failure_note_;  // what the services found beyond the error
-  // The target open for reading, whose reads are watched (and converted).
+  // The target open for reading, whose reads are watched (and, with
+  // --from-utf8, converted from its start).
   int target_read_ = -1;
-  NotTextWatch not_text_;
-  SurpriseWatch surprises_;
-  Utf8ToCp437 utf8_;
+  TargetReading reading_;
   DosError read_raw(uint16_t handle, void* buffer, size_t count, size_t* done);
   bool output_new_ = false;  // -o's file does not exist yet
   // The scratch file, held without delete sharing from its creation to its
