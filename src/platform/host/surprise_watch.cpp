@@ -210,9 +210,7 @@ void SurpriseWatch::note(Kind kind, uint32_t line) {
 
 bool SurpriseWatch::lines_wanted() const {
   for (int kind = 0; kind < kKinds; ++kind)
-    if (first_[kind] == 0 && !(kind == kUtf8 && utf8_broken_) &&
-        !(kind == kLoneLf && ends_ == Ends::kUnix))
-      return true;
+    if (first_[kind] == 0 && !never_noted(kind)) return true;
   return false;
 }
 
@@ -221,8 +219,7 @@ size_t SurpriseWatch::notes(TextNote* into) {
   if (in_region_) close_region();
   size_t count = 0;
   for (int kind = 0; kind < kKinds; ++kind) {
-    if (first_[kind] == 0 || (kind == kUtf8 && utf8_broken_)) continue;
-    if (kind == kLoneLf && ends_ == Ends::kUnix) continue;
+    if (first_[kind] == 0 || never_noted(kind)) continue;
     TextNote note{kFindings[kind], first_[kind]};
     size_t at = count++;
     for (; at > 0 && into[at - 1].line > note.line; --at) into[at] = into[at - 1];

@@ -48,6 +48,11 @@ class SurpriseWatch {
   uint32_t line_at(const uint8_t* p);
   void note(Kind kind, uint32_t line);
   bool lines_wanted() const;
+  // A kind that is never noted for this file, seen or not: UTF-8 where
+  // the bytes over 7Fh proved no UTF-8, a lone LF in a file of Unix lines.
+  bool never_noted(int kind) const {
+    return (kind == kUtf8 && utf8_broken_) || (kind == kLoneLf && ends_ == Ends::kUnix);
+  }
   uint8_t line_end() const { return ends_ == Ends::kDos ? 0x0D : 0x0A; }
   uint8_t before(const uint8_t* p) const { return p > block_ ? p[-1] : last_; }
 

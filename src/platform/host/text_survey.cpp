@@ -308,7 +308,7 @@ void TextSurvey::finish() {
   }
   signature_ = binary_signature(head_, head_count_);
   if (signature_ != nullptr) seen_[int(Finding::kSignature)] = FindingSeen{1, 1};
-  if (tail_count_ >= sizeof tail_ && memcmp(tail_, "SAUCE00", 7) == 0)
+  if (tail_count_ >= sizeof tail_ && is_sauce_record(tail_))
     seen_[int(Finding::kSauceRecord)] = FindingSeen{mark_line, 1};
   line_ = text_lines;
 }

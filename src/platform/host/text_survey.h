@@ -6,6 +6,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "platform/host/sauce.h"
+
 namespace huecoat {
 
 // How the file's lines end, decided as the run decides it (see
@@ -107,7 +109,7 @@ class TextSurvey {
   // tail after the end mark, for a SAUCE record.
   uint8_t head_[8] = {};
   uint8_t head_count_ = 0;
-  uint8_t tail_[128] = {};
+  uint8_t tail_[kSauceRecordSize] = {};
   uint64_t tail_count_ = 0;
 };
 
