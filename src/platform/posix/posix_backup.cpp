@@ -13,6 +13,7 @@
 #include "platform/host/dos_view.h"
 #include "platform/posix/posix_files.h"
 #include "platform/posix/system_specific.h"
+#include "platform/posix/write_all.h"
 
 namespace huecoat {
 
@@ -42,13 +43,12 @@ DosError PosixFiles::copy_for_backup(const char* entry) {
       if (got < 0) failed = errno;
       break;
     }
-    for (ssize_t put = 0; put < got && failed == 0;) {
-      ssize_t n = ::write(to, block + put, size_t(got - put));
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) failed = errno;
-      if (n > 0) put += n;
+    errno = 0;
+    if (!write_all(to, block, size_t(got))) {
+      // A write that takes nothing and says no error is a failed one too.
+      failed = errno != 0 ? errno : EIO;
+      break;
     }
-    if (failed != 0) break;
     at += got;
   }
   // Whole and on the disk before it is given the backup's name.

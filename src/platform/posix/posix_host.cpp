@@ -17,6 +17,7 @@
 #include "platform/host/diagnostic.h"
 #include "platform/host/several_files.h"
 #include "platform/posix/host_names.h"
+#include "platform/posix/posix_files.h"
 #include "platform/posix/posix_run.h"
 #include "platform/posix/posix_signals.h"
 #include "platform/posix/write_all.h"
@@ -202,10 +203,8 @@ void release(HeldFile* file) {
 }
 
 long long read_at(const HeldFile& file, uint64_t offset, void* buffer, size_t size) {
-  for (;;) {
-    ssize_t n = pread(int(file.handle), buffer, size, off_t(offset));
-    if (n >= 0 || errno != EINTR) return n;
-  }
+  int fd = int(file.handle);
+  return read_at_offset(&fd, offset, buffer, size);
 }
 
 // The display's own answer; its terminal stays open until this process
