@@ -283,13 +283,6 @@ DosError PosixFiles::open_target(bool writing, int* fd, struct stat* opened) {
   return DosError::kNone;
 }
 
-long long read_at_offset(void* fd, uint64_t offset, void* buffer, size_t size) {
-  for (;;) {
-    ssize_t n = pread(*static_cast<int*>(fd), buffer, size, off_t(offset));
-    if (n >= 0 || errno != EINTR) return n;
-  }
-}
-
 DosError PosixFiles::open(const char* name, uint8_t access, uint16_t* handle) {
   bool writing = (access & 3) != 0;
   int fd = -1;

@@ -12,6 +12,7 @@
 #include "platform/file_services.h"
 #include "platform/host/command_line.h"
 #include "platform/host/target_reading.h"
+#include "platform/posix/at_offset.h"
 #include "platform/posix/host_names.h"
 #include "platform/posix/posix_console.h"
 
@@ -19,10 +20,6 @@ namespace huecoat {
 
 // DOS knows a file as read-only when its owner may not write it; the
 // process's own rights (root's, say) do not enter into it.
-// Up to `size` bytes of the file at descriptor *`fd` (an int) from
-// `offset`, its offset left as it was: their count, or -1 on an error.
-long long read_at_offset(void* fd, uint64_t offset, void* buffer, size_t size);
-
 inline bool is_read_only(const struct stat& st) {
   return (st.st_mode & S_IWUSR) == 0;
 }

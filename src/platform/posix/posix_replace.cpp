@@ -15,6 +15,7 @@
 #include <string>
 
 #include "platform/host/sauce.h"
+#include "platform/posix/at_offset.h"
 #include "platform/posix/posix_files.h"
 #include "platform/posix/posix_signals.h"
 #include "platform/posix/system_specific.h"
@@ -26,13 +27,8 @@ namespace {
 
 // The scratch file's SAUCE record given the coloured text's size.
 bool sauce_fixed(int fd, const struct stat& st) {
-  auto write_at = [](void* file, uint64_t at, const void* bytes, size_t size) {
-    ssize_t n;
-    do n = pwrite(*static_cast<int*>(file), bytes, size, off_t(at));
-    while (n < 0 && errno == EINTR);
-    return n == ssize_t(size);
-  };
-  return fix_sauce_file_size(RandomAccess{&fd, read_at_offset, write_at}, uint64_t(st.st_size));
+  return fix_sauce_file_size(RandomAccess{&fd, read_at_offset, write_at_offset},
+                             uint64_t(st.st_size));
 }
 
 bool same_identity(const struct stat& st, const PosixFiles::Bound& b) {
@@ -290,9 +286,8 @@ DosError PosixFiles::bind_output() {
 DosError PosixFiles::copy_to_output() {
   if (output_stream_ < 0) return DosError::kInvalidHandle;
   static char buffer[1 << 16];
-  for (off_t at = 0;;) {
-    ssize_t n = pread(scratch_.file, buffer, sizeof buffer, at);
-    if (n < 0 && errno == EINTR) continue;
+  for (uint64_t at = 0;;) {
+    long long n = read_at_offset(&scratch_.file, at, buffer, sizeof buffer);
     if (n < 0) return fail(errno);
     if (n == 0) break;
     if (!write_all(output_stream_, buffer, size_t(n))) {
@@ -306,7 +301,7 @@ DosError PosixFiles::copy_to_output() {
       }
       return replace_failure(error);
     }
-    at += n;
+    at += uint64_t(n);
   }
   remove_bound_scratch();
   return DosError::kNone;
