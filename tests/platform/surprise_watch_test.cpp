@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/host/notable_bytes.h"
+#include "platform/host/processor_features.h"
 #include "platform/host/text_survey.h"
 
 namespace huecoat {
@@ -66,6 +67,15 @@ TEST(NotableBytes, FindsEachKindAtEveryPlace) {
     }
   }
 }
+
+#if defined(__x86_64__)
+// The 32-byte steps are taken exactly where the processor can take them:
+// the system's record of its features says what the processor itself says.
+TEST(NotableBytes, WideStepsWhereTheProcessorHasThem) {
+  __builtin_cpu_init();
+  EXPECT_EQ(processor_has_avx2(), bool(__builtin_cpu_supports("avx2")));
+}
+#endif
 
 // The line ends before the first candidate, counted past the steps whose
 // counts are summed and begun anew, with the candidate anywhere.

@@ -1,5 +1,7 @@
 #include "platform/host/notable_bytes.h"
 
+#include "platform/host/processor_features.h"
+
 #if defined(__SSE2__)
 #include <immintrin.h>
 #endif
@@ -83,7 +85,7 @@ struct ThirtyTwos {
 };
 
 inline bool has_avx2() {
-  static const bool avx2 = __builtin_cpu_supports("avx2");
+  static const bool avx2 = processor_has_avx2();
   return avx2;
 }
 

@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include "platform/core_entry.h"
+#include "platform/host/processor_features.h"
 #include "platform/host/several_files.h"
 #include "platform/win32/win32_console_screen.h"
 #include "platform/win32/win32_file_identity.h"
@@ -245,6 +246,12 @@ const HostSystem kWindowsHost = {
 
 const HostSystem& windows_host() {
   return kWindowsHost;
+}
+
+// The processor asked by the compiler's own check, once, at the first
+// quick look.
+bool processor_has_avx2() {
+  return __builtin_cpu_supports("avx2");
 }
 
 }  // namespace huecoat
