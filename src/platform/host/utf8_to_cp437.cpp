@@ -1,6 +1,6 @@
 #include "platform/host/utf8_to_cp437.h"
 
-#include "platform/host/cp437.h"
+#include "platform/host/cp437_glyphs.h"
 
 namespace huecoat {
 
@@ -9,34 +9,49 @@ namespace {
 constexpr uint8_t kLf = 0x0A, kEndOfText = 0x1A;
 constexpr uint32_t kByteOrderMark = 0xFEFF;
 
-// Each glyph of the table outside ASCII with its byte, by glyph.
+// Each glyph of the table outside ASCII with its byte, by glyph: the bytes
+// 01h-1Fh and 7Fh-FFh.
 struct Reverse {
   uint16_t glyph;
   uint8_t byte;
 };
 constexpr size_t kReverseCount = 0x1F + 0x81;
+struct ReverseTable {
+  Reverse entries[kReverseCount];
+};
 
-const Reverse* reverse_table() {
-  static Reverse table[kReverseCount];
-  static bool made = false;
-  if (made) return table;
+constexpr ReverseTable sorted_by_glyph() {
+  ReverseTable table{};
   size_t n = 0;
   for (int b = 0x01; b < 0x100; ++b) {
     if (b >= 0x20 && b < 0x7F) continue;
-    Reverse entry{cp437_glyph(uint8_t(b)), uint8_t(b)};
+    Reverse entry{kCp437Glyphs[b], uint8_t(b)};
     size_t i = n++;
-    for (; i > 0 && table[i - 1].glyph > entry.glyph; --i) table[i] = table[i - 1];
-    table[i] = entry;
+    for (; i > 0 && table.entries[i - 1].glyph > entry.glyph; --i)
+      table.entries[i] = table.entries[i - 1];
+    table.entries[i] = entry;
   }
-  made = true;
   return table;
 }
+
+constexpr ReverseTable kReverse = sorted_by_glyph();
+
+// A glyph that two bytes shared, or one of ASCII's, would give no one byte
+// back: every entry above the last, and above ASCII.
+constexpr bool one_byte_each(const ReverseTable& table) {
+  for (size_t i = 0; i < kReverseCount; ++i)
+    if (table.entries[i].glyph < 0x80 ||
+        (i > 0 && table.entries[i].glyph <= table.entries[i - 1].glyph))
+      return false;
+  return true;
+}
+static_assert(one_byte_each(kReverse), "each glyph outside ASCII is one byte's alone");
 
 }  // namespace
 
 int cp437_byte(uint32_t code_point) {
   if (code_point < 0x80) return int(code_point);
-  const Reverse* table = reverse_table();
+  const Reverse* table = kReverse.entries;
   size_t low = 0, high = kReverseCount;
   while (low < high) {
     size_t middle = (low + high) / 2;
