@@ -24,6 +24,7 @@ struct Registers {
 extern "C" {
 void huecoat_int21(Registers* r);
 void huecoat_int10(Registers* r);
+void huecoat_direct_output(const uint8_t* bytes, uint32_t count);
 }
 
 // One call of INT 21h (DOS) or of INT 10h (the video BIOS) with these

@@ -118,9 +118,10 @@ void RealDos::code_address(const void* code, uint16_t* segment, uint16_t* offset
   *offset = uint16_t(near_offset(code) - 0x100);
 }
 
-// One DOS call per byte, as direct console output (06h) wants.
+// One DOS call per byte, as direct console output (06h) wants. A count
+// fits the segment the bytes lie in.
 void RealDos::console_output(const uint8_t* bytes, size_t count) {
-  for (size_t i = 0; i < count; ++i) dos_call(0x0600, 0, 0, bytes[i]);
+  huecoat_direct_output(bytes, uint32_t(count));
 }
 
 // 0Ch flushes the typed keys, then 07h reads one without echo or Ctrl-C.

@@ -60,6 +60,37 @@
         REGISTER_CALL huecoat_int21, 0x21
         REGISTER_CALL huecoat_int10, 0x10
 
+# void huecoat_direct_output(const uint8_t* bytes, uint32_t count), count
+# below 64 Ki: direct console output (INT 21h function 06h) once for each
+# byte, its result not looked at. A loop of its own, as the echo makes one
+# call a byte: the registers the C side keeps are saved once around it; the
+# call keeps SI and CX, and gives back AL alone, but AH is set each time.
+        .section .text.huecoat_direct_output, "ax"
+        .globl  huecoat_direct_output
+huecoat_direct_output:
+        pushl   %ebp
+        pushl   %ebx
+        pushl   %esi
+        pushl   %edi
+        pushw   %ds
+        pushw   %es
+        movl    24(%esp), %esi
+        movl    28(%esp), %ecx
+        jcxz    2f
+1:      movb    (%si), %dl
+        incw    %si
+        movb    $0x06, %ah
+        int     $0x21
+        loop    1b
+2:      popw    %es
+        popw    %ds
+        popl    %edi
+        popl    %esi
+        popl    %ebx
+        popl    %ebp
+        cld
+        retl
+
 # The run's own stack and segments for a handler that never returns: the
 # interrupted code is given up, so the stack starts again from its top.
 .macro  TAKE_OWN_STACK
