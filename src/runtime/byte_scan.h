@@ -127,13 +127,27 @@ inline void copy_run(uint8_t* to, const uint8_t* from, size_t count) {
   if (count > 96) return void(__builtin_memcpy(to, from, count));
   scan::copy_words(to, from, count);
 }
+#elif defined(__i386__)
+// The 386's own search (the DOS program): one instruction a byte, where
+// the word-at-a-time loop takes about four.
+inline const uint8_t* find_byte(const uint8_t* p, const uint8_t* end, uint8_t byte) {
+  size_t count = size_t(end - p);
+  if (count == 0) return end;
+  bool found;
+  asm("repne scasb"
+      : "+D"(p), "+c"(count), "=@ccz"(found)
+      : "a"(byte), "m"(*(const uint8_t(*)[])p));
+  return found ? p - 1 : end;
+}
 #else
 inline const uint8_t* find_byte(const uint8_t* p, const uint8_t* end, uint8_t byte) {
   return scan::find_byte_in_words(p, end, byte);
 }
+#endif
 
+#if !HUECOAT_C_LIBRARY_BYTES
 inline const uint8_t* search_byte(const uint8_t* p, const uint8_t* end, uint8_t byte) {
-  const uint8_t* found = scan::find_byte_in_words(p, end, byte);
+  const uint8_t* found = find_byte(p, end, byte);
   return found != end ? found : nullptr;
 }
 
