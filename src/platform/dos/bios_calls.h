@@ -24,6 +24,7 @@ struct Registers {
 extern "C" {
 void huecoat_int21(Registers* r);
 void huecoat_int10(Registers* r);
+void huecoat_video_request(uint32_t ax, uint32_t bx, uint32_t cx, uint32_t dx);
 void huecoat_direct_output(const uint8_t* bytes, uint32_t count);
 }
 
@@ -31,6 +32,12 @@ void huecoat_direct_output(const uint8_t* bytes, uint32_t count);
 // registers, the others 0; gives the registers as the call left them.
 Registers dos_call(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0);
 Registers video_call(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0);
+
+// A video BIOS call whose results are not looked at (the cursor, a scroll,
+// a row of one character): the registers go straight in, no block.
+inline void video_request(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0) {
+  huecoat_video_request(ax, bx, cx, dx);
+}
 
 // The program's one segment: code, data and stack (CS = DS = SS = PSP).
 inline uint16_t own_segment() {

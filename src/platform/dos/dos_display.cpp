@@ -33,16 +33,16 @@ DisplayInfo RealDos::display_info() {
 }
 
 void RealDos::set_cursor(uint8_t row, uint8_t column) {
-  video_call(0x0200, uint16_t(page_ << 8), 0, uint16_t(((row - 1) << 8) | (column - 1)));
+  video_request(0x0200, uint16_t(page_ << 8), 0, uint16_t(((row - 1) << 8) | (column - 1)));
 }
 
 void RealDos::set_cursor_shape(uint16_t shape) {
-  video_call(0x0100, 0, shape);
+  video_request(0x0100, 0, shape);
 }
 
 void RealDos::scroll_up(uint8_t top, uint8_t bottom, uint8_t lines, uint8_t attribute) {
-  video_call(uint16_t(0x0600 | lines), uint16_t(attribute << 8), uint16_t((top - 1) << 8),
-             uint16_t(((bottom - 1) << 8) | (width_ - 1)));
+  video_request(uint16_t(0x0600 | lines), uint16_t(attribute << 8), uint16_t((top - 1) << 8),
+                uint16_t(((bottom - 1) << 8) | (width_ - 1)));
 }
 
 // Straight into the video memory, one cell per byte.
@@ -57,7 +57,7 @@ void RealDos::write_cells(uint8_t row, uint8_t column, const uint8_t* chars, siz
 void RealDos::write_repeated(uint8_t row, uint8_t column, uint8_t ch, size_t count,
                              uint8_t attribute) {
   set_cursor(row, column);
-  video_call(uint16_t(0x0900 | ch), uint16_t((page_ << 8) | attribute), uint16_t(count));
+  video_request(uint16_t(0x0900 | ch), uint16_t((page_ << 8) | attribute), uint16_t(count));
 }
 
 }  // namespace huecoat

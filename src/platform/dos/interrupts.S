@@ -60,6 +60,33 @@
         REGISTER_CALL huecoat_int21, 0x21
         REGISTER_CALL huecoat_int10, 0x10
 
+# void huecoat_video_request(uint32_t ax, uint32_t bx, uint32_t cx,
+# uint32_t dx): INT 10h with these registers, for a call whose results are
+# not looked at. Some video BIOSes change BP or DS, and a 32-bit one may use
+# the high halves: all that the C side keeps is saved around the call.
+        .section .text.huecoat_video_request, "ax"
+        .globl  huecoat_video_request
+huecoat_video_request:
+        pushl   %ebp
+        pushl   %ebx
+        pushl   %esi
+        pushl   %edi
+        pushw   %ds
+        pushw   %es
+        movw    24(%esp), %ax
+        movw    28(%esp), %bx
+        movw    32(%esp), %cx
+        movw    36(%esp), %dx
+        int     $0x10
+        popw    %es
+        popw    %ds
+        popl    %edi
+        popl    %esi
+        popl    %ebx
+        popl    %ebp
+        cld
+        retl
+
 # void huecoat_direct_output(const uint8_t* bytes, uint32_t count), count
 # below 64 Ki: direct console output (INT 21h function 06h) once for each
 # byte, its result not looked at. A loop of its own, as the echo makes one
