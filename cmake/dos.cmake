@@ -47,7 +47,8 @@ message(STATUS "HUECOAT.COM: built")
 # low constant addresses (the PSP fields) unless min-pagesize is 0.
 set(HUECOAT_DOS_FLAGS -m16 -march=i386 -mno-sse -mno-mmx -ffreestanding -fno-exceptions -fno-rtti
   -fno-pic -fno-pie -fno-asynchronous-unwind-tables -fno-unwind-tables -fno-stack-protector
-  -fcf-protection=none -fno-threadsafe-statics -Os -ffunction-sections -fdata-sections
+  -fcf-protection=none -fno-threadsafe-statics -Os -fomit-frame-pointer -mpreferred-stack-boundary=2
+  -ffunction-sections -fdata-sections
   --param=min-pagesize=0 ${HUECOAT_WARNINGS} -std=c++17 -I${CMAKE_SOURCE_DIR}/src
   -ffile-prefix-map=${CMAKE_SOURCE_DIR}=. -ffile-prefix-map=${CMAKE_BINARY_DIR}=.)
 set(HUECOAT_DOS_LINK_FLAGS -m elf_i386 --gc-sections -z noexecstack)
