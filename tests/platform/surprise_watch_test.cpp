@@ -12,6 +12,7 @@
 
 #include "platform/host/notable_bytes.h"
 #include "platform/host/processor_features.h"
+#include "platform/host/target_reading.h"
 #include "platform/host/text_survey.h"
 
 namespace huecoat {
@@ -226,6 +227,69 @@ TEST(SurpriseWatch, AgreesWithTheSurvey) {
     std::vector<size_t> pieces = {1 + random() % widest, 1 + random() % widest};
     ASSERT_EQ(shown(watched(file, pieces)), shown(surveyed(file)))
         << "round " << round << ": " << ::testing::PrintToString(file);
+  }
+}
+
+// The watch's look lets the look for a file that is no text skip a block
+// only where it proved the block free of NUL and the end mark: a run's
+// reads are refused at the very read where that look alone refuses them,
+// whatever comes before the NUL (an escape's line, UTF-8, the mark).
+TEST(SurpriseWatch, ProvesABlockPlainOnlyWhenItIs) {
+  const std::vector<std::string> atoms = {
+      "abcdefghijklmnopqrstuvwxyz",
+      "\r\n",
+      "\n",
+      "\t",
+      "\x1b[0m",
+      "\x1b",
+      "\xc4",
+      "\xe2\x94\x80",
+      "\x07",
+      "\x1a",
+      "\0"s,
+      "MZ",
+  };
+  std::mt19937 random(26);
+  for (int round = 0; round < 4000; ++round) {
+    std::string file;
+    size_t atoms_in = random() % (round % 3 == 0 ? 400 : 40);
+    for (size_t i = 0; i < atoms_in; ++i) {
+      size_t pick = random() % atoms.size();
+      if (pick >= 8 && random() % 4 != 0) pick = random() % 2;  // the NUL and the mark rarer
+      file += atoms[pick];
+    }
+    std::vector<size_t> pieces = {1 + random() % 300, 1 + random() % 3000};
+    TargetReading reading;
+    NotTextWatch alone;
+    size_t at = 0;
+    for (size_t i = 0; at < file.size(); ++i) {
+      size_t n = std::min(pieces[i % pieces.size()], file.size() - at);
+      std::string buffer(n, '?'), note;
+      size_t done = 0;
+      DosError error =
+          reading.read(buffer.data(), n, &done, &note, [&](void* into, size_t, size_t* got) {
+            std::copy_n(file.data() + at, n, static_cast<char*>(into));
+            *got = n;
+            return DosError::kNone;
+          });
+      const char* expected = alone.take(bytes_of(file) + at, n);
+      ASSERT_EQ(error == DosError::kAccessDenied, expected != nullptr)
+          << "round " << round << ", read " << i << ": " << ::testing::PrintToString(file);
+      if (reading.surprises().proved_plain()) {
+        ASSERT_EQ(file.substr(at, n).find_first_of("\0\x1a"s), std::string::npos)
+            << "round " << round << ", read " << i << ": " << ::testing::PrintToString(file);
+      }
+      at += n;
+      if (expected != nullptr) break;
+    }
+  }
+  // Plain text with the kinds the watch notes: proved plain, block after block.
+  std::string lines;
+  while (lines.size() < 70000) lines += "A line of a bulletin,\tand \xc3\xa9 one\r\n";
+  SurpriseWatch watch;
+  for (size_t at = 0; at < lines.size(); at += 65536) {
+    watch.take(bytes_of(lines) + at, std::min<size_t>(65536, lines.size() - at));
+    EXPECT_TRUE(watch.proved_plain()) << "the block at " << at;
   }
 }
 

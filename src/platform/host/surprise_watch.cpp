@@ -20,7 +20,9 @@ void SurpriseWatch::restart() {
 }
 
 void SurpriseWatch::take(const uint8_t* bytes, size_t count) {
+  looked_whole_ = false;
   if (text_ended_ || count == 0) return;
+  unseen_ = false;
   const uint8_t* end = bytes + count;
   block_ = counted_ = bytes;
   const uint8_t* p = bytes;
@@ -39,10 +41,11 @@ void SurpriseWatch::take(const uint8_t* bytes, size_t count) {
       p = cr;
     } else {
       p = end = text_end;
-      if (mark != nullptr) ends_ = Ends::kUnix, text_ended_ = true;
+      if (mark != nullptr) ends_ = Ends::kUnix, text_ended_ = true, unseen_ = true;
     }
   }
   end = scan(p, end);
+  looked_whole_ = true;
   if (lines_wanted()) line_at(end);
   if (end > bytes) {
     const uint8_t* e = end - 1;
@@ -55,20 +58,28 @@ void SurpriseWatch::take(const uint8_t* bytes, size_t count) {
 const uint8_t* SurpriseWatch::scan(const uint8_t* p, const uint8_t* end) {
   while (p < end) {
     if (in_region_) {
+      // A line surveyed exactly is not looked at for a NUL here.
+      unseen_ = true;
       p = feed_region(p, &end);
       continue;
     }
-    if (!sought_.tab && !sought_.lone_lf && !sought_.escape && !sought_.high) return end;
+    if (!sought_.tab && !sought_.lone_lf && !sought_.escape && !sought_.high) {
+      unseen_ = true;
+      return end;
+    }
     line_at(p);
     Candidate c = find_candidate(p, end, before(p), line_end(), sought_);
     line_ += uint32_t(c.line_ends);
     counted_ = p = c.at;
     if (p == end) return end;
     if (*p == kEndOfText) {
-      text_ended_ = true;
+      text_ended_ = unseen_ = true;
       return p;
     }
+    // Every byte before the candidate was looked at: none is a control
+    // but a line end, a tab or an escape.
     if (!is_notable(*p, before(p), sought_)) {
+      unseen_ = true;
       ++p;
       continue;
     }

@@ -27,6 +27,10 @@ class SurpriseWatch {
   void restart();
   // The file's bytes as the run reads them, in order, in pieces of any size.
   void take(const uint8_t* bytes, size_t count);
+  // Whether the piece last taken was looked at whole and held neither a
+  // NUL nor the end-of-text mark: then the other watch of the same reads
+  // (NotTextWatch) has nothing to look for in it.
+  bool proved_plain() const { return looked_whole_ && !unseen_; }
   // After the last byte, the findings in the order of their lines: a lone
   // LF inside CR LF text, a tab, UTF-8 text, escape codes that reset the
   // colour. Up to four (kMostNotes); returns how many.
@@ -61,6 +65,8 @@ class SurpriseWatch {
   bool lf_seen_ = false;         // a LF before the first CR
   bool text_ended_ = false;      // the end-of-text mark was read
   bool line_start_ = true;       // the next piece begins a line
+  bool looked_whole_ = false;    // the last piece went through scan
+  bool unseen_ = false;          // some byte of it may be a NUL or the mark
   Ends ends_ = Ends::kUndecided;
   NotableBytes sought_{true, false, true, true};  // a LF is sought once CR LF is the rule
   uint32_t line_ = 1;                             // the line at counted_

@@ -38,11 +38,13 @@ class TargetReading {
                                 : read_raw(buffer, count, done);
     if (error != DosError::kNone) return error;
     const uint8_t* bytes = static_cast<const uint8_t*>(buffer);
-    const char* kind = force_ ? nullptr : not_text_.take(bytes, *done);
-    if (kind == nullptr) {
-      surprises_.take(bytes, *done);
-      return DosError::kNone;
-    }
+    // The end-of-run watch first: where its look at the bytes proves them
+    // free of NUL and the end mark, the look for a file that is no text
+    // need not read them again. (What it notes of a read then refused is
+    // never shown: the run fails.)
+    surprises_.take(bytes, *done);
+    const char* kind = force_ ? nullptr : not_text_.take(bytes, *done, surprises_.proved_plain());
+    if (kind == nullptr) return DosError::kNone;
     *note = not_text_note(kind);
     return DosError::kAccessDenied;
   }

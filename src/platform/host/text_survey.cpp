@@ -331,11 +331,11 @@ const char* binary_signature(const uint8_t* head, size_t count) {
   return nullptr;
 }
 
-const char* NotTextWatch::take(const uint8_t* bytes, size_t count) {
+const char* NotTextWatch::take(const uint8_t* bytes, size_t count, bool plain) {
   if (count == 0) return nullptr;
   const char* kind = at_start_ ? binary_signature(bytes, count) : nullptr;
   at_start_ = false;
-  if (kind != nullptr || text_ended_) return kind;
+  if (kind != nullptr || text_ended_ || plain) return kind;
   // The text ends at its end mark; what follows (a SAUCE record) may hold
   // any byte.
   const void* mark = memchr(bytes, kEndOfText, count);

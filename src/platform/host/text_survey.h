@@ -138,8 +138,10 @@ class NotTextWatch {
  public:
   void restart() { at_start_ = true, text_ended_ = false; }
   // What the bytes show the file to be ("an executable (ELF)", "a NUL byte
-  // in its text"), or null while it may be text.
-  const char* take(const uint8_t* bytes, size_t count);
+  // in its text"), or null while it may be text. `plain`: the caller knows
+  // already that they hold neither a NUL nor the end-of-text mark (another
+  // look at them proved it), so only a signature is looked for.
+  const char* take(const uint8_t* bytes, size_t count, bool plain = false);
 
  private:
   bool at_start_ = true, text_ended_ = false;
