@@ -196,6 +196,26 @@ inline const uint8_t* search_block(const uint8_t* p, const uint8_t* end, uint8_t
 }
 #endif
 
+// The first byte in [p, end) that is 0 or 26 (the end mark), or `end`. A
+// block is looked at for both before its lines are sought: a host's
+// library searches for one byte at a time, so the two go over a piece that
+// the processor's first-level cache holds before the next piece, and the
+// second search reads what the first brought in (over the whole block,
+// each search would fetch it anew). The DOS program searches the whole
+// block for each (kZeroOrMarkAtOnce false), as it always has.
+constexpr bool kZeroOrMarkAtOnce = HUECOAT_C_LIBRARY_BYTES != 0;
+constexpr size_t kCachedPiece = 8192;
+
+inline const uint8_t* find_zero_or_mark(const uint8_t* p, const uint8_t* end) {
+  while (p != end) {
+    const uint8_t* piece_end = size_t(end - p) > kCachedPiece ? p + kCachedPiece : end;
+    const uint8_t* stop = find_byte(p, find_byte(p, piece_end, 0), 26);
+    if (stop != piece_end) return stop;
+    p = piece_end;
+  }
+  return end;
+}
+
 // copy_run, telling whether any byte copied is 0x80 or above (so may be
 // 0xFF): one OR a word, where plain text has none.
 inline bool copy_run_seeing_high(uint8_t* to, const uint8_t* from, size_t count) {

@@ -135,7 +135,10 @@ void finish_open(ChannelRecord* r) {
 // only past the one found, so that a line is sought by its CR alone.
 uint32_t rare_stop_from(const ChannelRecord* r, uint32_t from) {
   const uint8_t* p = r->buffer + from;
-  const uint8_t* stop = find_byte(p, r->buffer + r->count, 0);
+  const uint8_t* end = r->buffer + r->count;
+  if constexpr (kZeroOrMarkAtOnce)
+    if (!r->character_device) return uint32_t(find_zero_or_mark(p, end) - r->buffer);
+  const uint8_t* stop = find_byte(p, end, 0);
   if (!r->character_device) stop = find_byte(p, stop, kEndOfText);
   return uint32_t(stop - r->buffer);
 }

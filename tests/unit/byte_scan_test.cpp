@@ -64,6 +64,34 @@ TEST(ByteScan, BlockSearchFindsTheFirstInItsRangeOnly) {
   }
 }
 
+// The block's look for its first 0 or end mark, which goes piece by
+// piece: the first of either wins wherever the pieces' ends fall, the
+// other one before or after it, in the same piece or the next.
+TEST(ByteScan, FindsTheFirstZeroOrEndMarkAcrossPieces) {
+  const size_t piece = kCachedPiece;
+  std::vector<size_t> places = {
+      0, 1, 63, piece - 1, piece, piece + 1, 2 * piece - 1, 2 * piece + 5};
+  for (size_t length : {size_t(0), size_t(1), size_t(17), piece - 1, piece, piece + 1, 3 * piece}) {
+    std::vector<uint8_t> text(length, 'a');
+    const uint8_t* p = text.data();
+    ASSERT_EQ(find_zero_or_mark(p, p + length), p + length) << "none in " << length;
+    for (uint8_t first : {uint8_t(0), uint8_t(26)}) {
+      for (size_t at : places) {
+        if (at >= length) continue;
+        for (long later : {0L, 1L, 100L, long(piece)}) {
+          std::fill(text.begin(), text.end(), 'a');
+          text[at] = first;
+          if (later > 0 && at + size_t(later) < length)
+            text[at + size_t(later)] = uint8_t(26 - first);
+          ASSERT_EQ(size_t(find_zero_or_mark(p, p + length) - p), at)
+              << int(first) << " at " << at << " of " << length << ", the other " << later
+              << " after";
+        }
+      }
+    }
+  }
+}
+
 TEST(ByteScan, CopiesTellBytesWithTheHighBitAtEveryLength) {
   for (size_t length = 0; length <= 130; ++length) {
     for (size_t high = 0; high <= length; ++high) {  // `length`: none
