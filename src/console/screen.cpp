@@ -83,6 +83,8 @@ constexpr uint8_t kLineEnd[2] = {13, 10};
 // that a line put straight into a host's buffer, as every line of the copy
 // goes, pays nothing for them.
 [[gnu::noinline]] void show_text_line(ByteString text) {
+  // The line break after an echoed line, once a line.
+  if (text.length == 0) return line_break();
   int room = screen.width - screen.column + 1;
   if (screen.column != 1 && text.length > room) {
     line_break();
