@@ -90,8 +90,9 @@ huecoat_video_request:
 # void huecoat_direct_output(const uint8_t* bytes, uint32_t count), count
 # below 64 Ki: direct console output (INT 21h function 06h) once for each
 # byte, its result not looked at. A loop of its own, as the echo makes one
-# call a byte: the registers the C side keeps are saved once around it; the
-# call keeps SI and CX, and gives back AL alone, but AH is set each time.
+# call a byte: the registers the C side keeps are saved once around it; DOS
+# gives back AL alone and keeps the others (AH, SI, CX), as every DOS
+# program's output loop takes for granted.
         .section .text.huecoat_direct_output, "ax"
         .globl  huecoat_direct_output
 huecoat_direct_output:
@@ -104,9 +105,9 @@ huecoat_direct_output:
         movl    24(%esp), %esi
         movl    28(%esp), %ecx
         jcxz    2f
-1:      movb    (%si), %dl
-        incw    %si
         movb    $0x06, %ah
+1:      lodsb
+        movb    %al, %dl
         int     $0x21
         loop    1b
 2:      popw    %es
