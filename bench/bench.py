@@ -1018,6 +1018,10 @@ def dos_section(directory, com, refloop, before_com, rounds, cycles):
     millisecond, so the difference of the two times gives the emulated
     instructions of a run (an empty run's taken off). Gives the goal."""
     dosbox = shutil.which("dosbox") or (os.access("/usr/games/dosbox", os.X_OK) and "/usr/games/dosbox")
+    if not os.access(refloop, os.R_OK):
+        # No default build makes it: the build it lies in (build/dos/REFLOOP.COM) makes it here.
+        subprocess.run(["cmake", "--build", os.path.dirname(os.path.dirname(refloop)), "--target",
+                        "dos_reference_loop"], capture_output=True)
     say("\n## The DOS program in DOSBox (a 200 KiB bulletin, attribute `31`, echo on the screen)\n")
     if not (dosbox and os.access(com, os.R_OK) and os.access(refloop, os.R_OK)):
         say("(dosbox, %s or %s not found: not measured.)" % (com, refloop))
@@ -1185,7 +1189,7 @@ def main():
     ap.add_argument("--wine-small-runs", type=int, default=20, help="rounds of the 2 KiB bulletin under wine")
     ap.add_argument("--com", default=os.path.join(REPO, "build", "dos", "HUECOAT.COM"), help="HUECOAT.COM")
     ap.add_argument("--refloop", default=os.path.join(REPO, "build", "dos", "REFLOOP.COM"),
-                    help="the DOS reference loop, built with the DOS program")
+                    help="the DOS reference loop (bench.py builds the target dos_reference_loop when it is missing)")
     ap.add_argument("--before-com", default=None, help="an earlier HUECOAT.COM")
     ap.add_argument("--dos-rounds", type=int, default=3, help="rounds in DOSBox at each cycle count")
     ap.add_argument("--dos-cycles", default="20000,60000", help="the two fixed cycle counts of DOSBox")

@@ -62,9 +62,10 @@ set(HUECOAT_DOS_DIR ${CMAKE_SOURCE_DIR}/src/platform/dos)
 set(HUECOAT_DOS_RUNTIME ${HUECOAT_DOS_DIR}/start.S ${HUECOAT_DOS_DIR}/interrupts.S
   ${HUECOAT_DOS_DIR}/freestanding.cpp)
 
-# huecoat_dos_program(<target> OUTPUT <file.COM> SOURCES <sources...> [DEFINES <defs...>])
+# huecoat_dos_program(<target> OUTPUT <file.COM> SOURCES <sources...> [DEFINES <defs...>]
+#   [EXCLUDE_FROM_ALL])
 function(huecoat_dos_program target)
-  cmake_parse_arguments(ARG "" "OUTPUT" "SOURCES;DEFINES" ${ARGN})
+  cmake_parse_arguments(ARG "EXCLUDE_FROM_ALL" "OUTPUT" "SOURCES;DEFINES" ${ARGN})
   set(dir ${CMAKE_BINARY_DIR}/dos/${target})
   huecoat_cross_objects(objects LABEL DOS DIR ${dir} COMPILER ${HUECOAT_DOS_CXX}
     FLAGS ${HUECOAT_DOS_FLAGS} SOURCES ${ARG_SOURCES} DEFINES ${ARG_DEFINES})
@@ -78,7 +79,11 @@ function(huecoat_dos_program target)
       -P ${CMAKE_SOURCE_DIR}/cmake/dos_size.cmake
     DEPENDS ${objects} ${script} ${CMAKE_SOURCE_DIR}/cmake/dos_size.cmake
     COMMENT "Linking ${ARG_OUTPUT}" VERBATIM)
-  add_custom_target(${target} ALL DEPENDS ${ARG_OUTPUT})
+  if(ARG_EXCLUDE_FROM_ALL)
+    add_custom_target(${target} DEPENDS ${ARG_OUTPUT})
+  else()
+    add_custom_target(${target} ALL DEPENDS ${ARG_OUTPUT})
+  endif()
   # The linked ELF keeps the symbols, for tests that read the machine code.
   set(${target}_ELF ${elf} PARENT_SCOPE)
 endfunction()
@@ -91,6 +96,8 @@ huecoat_dos_program(huecoat_com OUTPUT ${HUECOAT_COM}
   SOURCES ${HUECOAT_DOS_RUNTIME} ${HUECOAT_DOS_PLATFORM_SOURCES} ${HUECOAT_CORE_SOURCES})
 
 # The benchmark's reference loop for DOS (bench/dos_reference_loop.cpp), by
-# the same toolchain; bench/bench.py runs it beside HUECOAT.COM in DOSBox.
+# the same toolchain; bench/bench.py runs it beside HUECOAT.COM in DOSBox,
+# and builds this target when it finds no REFLOOP.COM: no other build needs it.
 huecoat_dos_program(dos_reference_loop OUTPUT ${CMAKE_BINARY_DIR}/dos/REFLOOP.COM
-  SOURCES ${HUECOAT_DOS_RUNTIME} ${CMAKE_SOURCE_DIR}/bench/dos_reference_loop.cpp)
+  SOURCES ${HUECOAT_DOS_RUNTIME} ${CMAKE_SOURCE_DIR}/bench/dos_reference_loop.cpp
+  EXCLUDE_FROM_ALL)
