@@ -75,6 +75,19 @@ TEST(Dosbox, RewritesFilesByteExactAndCopiesToRedirectedOutput) {
     big += l + "\r\n";
     big_lines.push_back(l);
   }
+  // A 0 and the end mark blocks after the start, each past lines whose ends
+  // were sought before them.
+  std::string late;
+  std::vector<std::string> late_lines;
+  for (int i = 0; i < 60; ++i) {
+    std::string l = "late " + std::to_string(i) + std::string(size_t(i % 7 * 5), '-');
+    if (i == 30) l += std::string("x\0y", 3);
+    if (i == 59)
+      l += "\x1a"
+           "gone";
+    late += l + "\r\n";
+    late_lines.push_back(i == 30 ? l.substr(0, l.size() - 3) + "xy" : l.substr(0, l.find('\x1a')));
+  }
   const std::vector<Case> cases = {
       {"PLAIN", "31", "Hello\r\nWorld\r\n", {"Hello", "World"}},
       {"PADDED",
@@ -98,6 +111,7 @@ TEST(Dosbox, RewritesFilesByteExactAndCopiesToRedirectedOutput) {
       {"EMPTY", "31", "", {}},
       {"HIGH", "31", "x\xFFy\x80\r\n", {"x\xFFy\x80"}},
       {"BIG", "31", big, big_lines},
+      {"LATE", "31", late, late_lines},
       // The longest line whose decorated form is within the string limit.
       {"LIMIT", "31", std::string(32756, 'm') + "\r\n", {std::string(32756, 'm')}},
   };
