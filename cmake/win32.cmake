@@ -62,6 +62,7 @@ set(HUECOAT_WIN32_PLATFORM_SOURCES
   ${HUECOAT_HOST_SOURCES}
   ${win32}/main.cpp
   ${win32}/pause_point.cpp
+  ${win32}/win32_byte_search.cpp
   ${win32}/win32_console.cpp
   ${win32}/win32_command_line.cpp
   ${win32}/win32_console_screen.cpp
