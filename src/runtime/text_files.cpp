@@ -132,15 +132,39 @@ void finish_open(ChannelRecord* r) {
 
 // Where the first 0 or end mark (a disk file's) at or after `from` lies in
 // the block: `count` when there is none. Sought once a block, and again
-// only past the one found, so that a line is sought by its CR alone.
+// only past the one found, so that a line is sought by its CR alone. A
+// host seeks them a piece at a time (kCachedPiece), just ahead of the
+// lines, which then read bytes the cache holds: the stop may then be the
+// piece's end, short of them, and is moved on when the lines reach it.
 uint32_t rare_stop_from(const ChannelRecord* r, uint32_t from) {
   const uint8_t* p = r->buffer + from;
   const uint8_t* end = r->buffer + r->count;
-  if constexpr (kZeroOrMarkAtOnce)
-    if (!r->character_device) return uint32_t(find_zero_or_mark(p, end) - r->buffer);
+  if constexpr (kZeroOrMarkAtOnce) {
+    if (!r->character_device) {
+      const uint8_t* piece_end = size_t(end - p) > kCachedPiece ? p + kCachedPiece : end;
+      return uint32_t(find_zero_or_mark(p, piece_end) - r->buffer);
+    }
+  }
   const uint8_t* stop = find_byte(p, end, 0);
   if (!r->character_device) stop = find_byte(p, stop, kEndOfText);
   return uint32_t(stop - r->buffer);
+}
+
+// Whether the stop is a piece's end short of the block's next 0 or end
+// mark (never so in the DOS program, which seeks them in the whole block).
+inline bool stop_short(const ChannelRecord* r) {
+  if constexpr (!kZeroOrMarkAtOnce) return false;
+  uint32_t stop = r->rare_stop;
+  return stop < r->count && r->buffer[stop] != 0 &&
+         (r->character_device || r->buffer[stop] != kEndOfText);
+}
+
+// The stop moved on past a piece's end that the lines have reached; false
+// when it is no piece's end.
+inline bool move_stop_on(ChannelRecord* r) {
+  if (!stop_short(r)) return false;
+  r->rare_stop = rare_stop_from(r, r->rare_stop);
+  return true;
 }
 
 // The first byte at or after `p` in the block that can stop a run of line
@@ -148,7 +172,11 @@ uint32_t rare_stop_from(const ChannelRecord* r, uint32_t from) {
 inline const uint8_t* next_line_stop(ChannelRecord* r, const uint8_t* p) {
   uint32_t from = uint32_t(p - r->buffer);
   if (from > r->rare_stop) r->rare_stop = rare_stop_from(r, from);
-  return find_byte(p, r->buffer + r->rare_stop, kCr);
+  const uint8_t* stop;
+  while ((stop = find_byte(p, r->buffer + r->rare_stop, kCr)) == r->buffer + r->rare_stop &&
+         move_stop_on(r))
+    p = stop;
+  return stop;
 }
 
 bool peek_next_block(ChannelRecord* r);
@@ -794,12 +822,18 @@ bool copy_line_quick(Channel from, Channel to, const QuickDecoration& decoration
   return true;
 }
 
-// Apart from the flow, whose many values would crowd its loop out of the
-// registers: one call a block.
-[[gnu::noinline]] uint32_t copy_lines_quick(Channel from, Channel to,
-                                            const QuickDecoration& decoration) {
-  ChannelRecord *in, *out;
-  if (!decoration.echo_from_block || !quick_channels(from, to, decoration, &in, &out)) return 0;
+namespace {
+// Whether the lines stopped at the input's stop: no CR is left before it
+// (the output block's room, say, stops them before it).
+inline bool lines_reached_stop(const ChannelRecord* in) {
+  const uint8_t* p = in->buffer + in->position;
+  const uint8_t* stop = in->buffer + quick_search_end(in);
+  return p >= stop || find_byte(p, stop, kCr) == stop;
+}
+
+// The lines up to the input's stop (see rare_stop_from), for copy_lines_quick.
+[[gnu::always_inline]] inline uint32_t copy_lines_to_stop(ChannelRecord* in, ChannelRecord* out,
+                                                          const QuickDecoration& decoration) {
   // The records' fields and the decoration in locals while the lines go:
   // the bytes stored could otherwise be any of them.
   const QuickDecoration d = decoration;
@@ -840,6 +874,20 @@ bool copy_line_quick(Channel from, Channel to, const QuickDecoration& decoration
   written.copy = last_copy;
   written.line_end = copy - 2;
   block_echo.end = copy;
+  return lines;
+}
+}  // namespace
+
+// Apart from the flow, whose many values would crowd its loop out of the
+// registers: one call a block, and on a host one more at each piece's end
+// that the lines reach.
+[[gnu::noinline]] uint32_t copy_lines_quick(Channel from, Channel to,
+                                            const QuickDecoration& decoration) {
+  ChannelRecord *in, *out;
+  if (!decoration.echo_from_block || !quick_channels(from, to, decoration, &in, &out)) return 0;
+  uint32_t lines = copy_lines_to_stop(in, out, decoration);
+  while (lines_reached_stop(in) && move_stop_on(in))
+    lines += copy_lines_to_stop(in, out, decoration);
   return lines;
 }
 

@@ -7,6 +7,7 @@
 
 #include "console/echo.h"
 #include "console/screen.h"
+#include "runtime/byte_scan.h"
 #include "runtime/config.h"
 #include "runtime/run_time_error.h"
 #include "runtime/text_files.h"
@@ -58,7 +59,10 @@ TEST(BlockEdges, LineRulesAcrossTheEdge) {
       {"an empty line after the edge", "AB\r\n", "\r\nC\r\n", {"AB", "", "C"}},
   };
   for (const Case& c : cases) {
-    for (size_t edge : {size_t(kBlockSize), size_t(3) * kBlockSize}) {
+    // A block's edge, and the end of a piece of it that its 0s and end mark
+    // are sought in ahead of its lines, first in a block and later.
+    for (size_t edge : {size_t(kBlockSize), size_t(3) * kBlockSize, kCachedPiece,
+                        kBlockSize + 3 * kCachedPiece}) {
       Lines expected;
       std::string file = filler(edge - c.before.size(), &expected) + c.before + c.after;
       expected.insert(expected.end(), c.lines.begin(), c.lines.end());

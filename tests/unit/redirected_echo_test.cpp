@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/core_entry.h"
+#include "runtime/byte_scan.h"
 #include "runtime/config.h"
 #include "runtime/run_time_error.h"
 #include "support/byte_strings.h"
@@ -56,6 +58,65 @@ TEST(RedirectedEcho, TakenFromTheBlockGivesTheBytesOfACopy) {
   EXPECT_EQ(run_until_end(dos, [] { start_program(RunOptions{}); }), 0);
   EXPECT_EQ(dos.files["C:\\NEWS.TXT"].data, bytes(b.decorated));
   EXPECT_EQ(dos.standard_output, kCreditOut + b.echo);
+}
+
+// A block's 0s and end mark are sought a piece at a time, just ahead of its
+// lines: lines of one length over every kind of piece end, 0s right at,
+// before and after one, and the end mark there, give what one search of
+// the whole block gives, redirected (the lines copied from the block) and
+// on the console (each line given to the echo).
+TEST(RedirectedEcho, LinesOverThePiecesWhereTheZerosAreSought) {
+  struct Case {
+    const char* what;
+    size_t length;
+    std::vector<long> zeros;  // from a piece's end, in the pieces of the first two blocks
+    bool mark;                // the end mark at the last of them
+  } cases[] = {
+      {"40-byte lines", 40, {}, false},
+      {"79-byte lines", 79, {}, false},
+      {"200-byte lines", 200, {}, false},
+      {"0s at, before and after the ends", 79, {-1, 0, 1}, false},
+      {"0s far apart", 40, {-200, 300}, false},
+      {"the end mark at an end", 79, {0}, true},
+      {"the end mark after one", 200, {-1, 1}, true},
+  };
+  for (const Case& c : cases) {
+    std::string file;
+    for (size_t i = 0; file.size() < 2 * kBlockSize + 2000; ++i)
+      file += std::string(c.length, char('a' + i % 26)) + "\r\n";
+    std::vector<size_t> places;
+    for (size_t end = kCachedPiece; end < 2 * kBlockSize; end += kCachedPiece)
+      for (long offset : c.zeros) places.push_back(size_t(long(end) + offset));
+    for (size_t at : places) file[at] = '\0';
+    if (c.mark) file[places.back()] = '\x1a';
+    // What the lines are: 0s left out, nothing from the end mark on.
+    std::string text = c.mark ? file.substr(0, places.back()) : file, decorated, echoed, line;
+    for (size_t i = 0; i < text.size(); ++i) {
+      if (text[i] == '\0') continue;
+      if (text[i] != '\r') {
+        line += text[i];
+        continue;
+      }
+      decorated += "\x1b[1;31m" + line + "\x1b[0m\r\n";
+      echoed += "\x1b[1;31m" + line + "\x1b[0m";
+      line.clear();
+      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    }
+    if (!line.empty()) {
+      decorated += "\x1b[1;31m" + line + "\x1b[0m\r\n";
+      echoed += "\x1b[1;31m" + line + "\x1b[0m";
+    }
+    for (bool lent : {true, false}) {
+      FakeDos dos = redirected_dos(file);
+      dos.lends_standard_output = lent;
+      EXPECT_EQ(run_until_end(dos, [] { start_program(RunOptions{}); }), 0) << c.what;
+      EXPECT_EQ(dos.files["C:\\NEWS.TXT"].data, bytes(decorated)) << c.what << ", lent " << lent;
+      // Not lent, each line goes to direct console output, its line break
+      // to standard output.
+      EXPECT_EQ(lent ? dos.standard_output : dos.console, lent ? kCreditOut + decorated : echoed)
+          << c.what << ", lent " << lent;
+    }
+  }
 }
 
 TEST(RedirectedEcho, AFullDiskLeavesTheEchoOfWholeLinesBeforeIt) {
