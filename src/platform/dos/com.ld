@@ -26,10 +26,10 @@ SECTIONS
   .data : { *(.data .data.*) }
   __image_end = .;
   .bss (NOLOAD) : {
-    . = ALIGN(2);
+    . = ALIGN(4);
     __bss_start = .;
     *(.bss .bss.* COMMON)
-    . = ALIGN(2);
+    . = ALIGN(4);
     __bss_end = .;
   }
   __memory_needed = __bss_end + __stack_reserve;

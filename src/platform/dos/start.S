@@ -72,12 +72,14 @@ processor_known:
         movl    %eax, %esp
 
         # Zero the bss (which holds the stack top kept for the handlers),
-        # then run the constructors.
+        # four bytes a step (the link aligns its ends to 4), then run the
+        # constructors.
         movw    $__bss_start, %di
         movw    $__bss_end, %cx
         subw    %di, %cx
-        xorb    %al, %al
-        rep stosb
+        shrw    $2, %cx
+        xorl    %eax, %eax
+        rep stosl
         movw    %sp, huecoat_stack_top
         movw    $__init_array_start, %si
 2:      cmpw    $__init_array_end, %si
