@@ -204,7 +204,7 @@ inline const uint8_t* search_block(const uint8_t* p, const uint8_t* end, uint8_t
 // each search would fetch it anew). The DOS program searches the whole
 // block for each (kZeroOrMarkAtOnce false), as it always has.
 constexpr bool kZeroOrMarkAtOnce = HUECOAT_C_LIBRARY_BYTES != 0;
-constexpr size_t kCachedPiece = 8192;
+constexpr size_t kCachedPiece = 16384;
 
 inline const uint8_t* find_zero_or_mark(const uint8_t* p, const uint8_t* end) {
   while (p != end) {
