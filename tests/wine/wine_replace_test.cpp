@@ -270,3 +270,20 @@ TEST(WineReplace, AKilledRunLeavesNoScratchFile) {
     EXPECT_EQ(wine::scratch_entry(d), "") << number;
   }
 }
+
+// The new name written through fails (the run's second fsync, the first
+// being its scratch file's at the close): the file is already the
+// coloured one, and the run says that something went wrong, never that
+// it is done; nothing of the run is left beside it.
+TEST(WineReplace, AFailedFlushOfTheNewNameIsADeviceError) {
+  if (wine::prefix().empty()) GTEST_SKIP() << "no wine prefix";
+  if (!wine::can_trace()) GTEST_SKIP() << "no strace";
+  std::string d = temp_directory();
+  write_file(d + "/news.txt", kOld);
+  wine::Result r =
+      wine::run_traced(d, {"-q", "news.txt", "31"}, {"-e", "inject=fsync:error=EIO:when=2+"});
+  EXPECT_EQ(r.status, 57) << r.out << r.err;
+  EXPECT_NE(r.err.find("Device I/O error"), std::string::npos) << r.err;
+  EXPECT_EQ(read_file(d + "/news.txt"), kNew);
+  EXPECT_EQ(wine::scratch_entry(d), "");
+}

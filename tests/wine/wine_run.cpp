@@ -140,10 +140,13 @@ pid_t start(const std::string& directory, const std::vector<std::string>& args,
 }
 
 Result run_steps(const std::string& directory, const std::vector<Step>& steps,
-                 const std::vector<std::string>& environment, const std::string& input) {
+                 const std::vector<std::string>& environment, const std::string& input,
+                 const std::vector<std::string>& traced = {}) {
   std::string out = e2e::temp_directory() + "/out", err = out + ".err";
+  std::vector<std::string> args = traced;
+  for (const std::string& a : launch(steps)) args.push_back(a);
   Result r;
-  r.status = wait_status(start(directory, launch(steps), environment, input, out, err));
+  r.status = wait_status(start(directory, args, environment, input, out, err));
   r.out = e2e::read_file(out);
   r.err = e2e::read_file(err);
   // Neither the launcher nor the programs write there: what wine says when
@@ -167,6 +170,18 @@ const std::string& prefix() {
 Result run(const std::string& directory, const std::vector<std::string>& words,
            const std::vector<std::string>& environment, const std::string& input) {
   return run_steps(directory, {{Step::kWait, HUECOAT_EXE, tail_of(words)}}, environment, input);
+}
+
+bool can_trace() {
+  return access(STRACE, X_OK) == 0;
+}
+
+Result run_traced(const std::string& directory, const std::vector<std::string>& words,
+                  const std::vector<std::string>& strace_options) {
+  std::vector<std::string> traced{STRACE, "-f", "-qq", "-o", "/dev/null"};
+  traced.insert(traced.end(), strace_options.begin(), strace_options.end());
+  return run_steps(directory, {{Step::kWait, HUECOAT_EXE, tail_of(words)}}, {}, "/dev/null",
+                   traced);
 }
 
 Result run_utf8(const std::string& directory, const std::vector<std::string>& words) {

@@ -25,6 +25,13 @@ Result run(const std::string& directory, const std::vector<std::string>& words,
            const std::vector<std::string>& environment = {},
            const std::string& input = "/dev/null");
 
+// Whether runs can be traced: strace is there.
+bool can_trace();
+// Runs huecoat.exe with these words under `strace -f` with these options
+// (a fault injected at a chosen call, which strace counts per process).
+Result run_traced(const std::string& directory, const std::vector<std::string>& words,
+                  const std::vector<std::string>& strace_options);
+
 // Runs huecoat.exe with exactly this command tail, byte for byte.
 Result run_tail(const std::string& directory, const std::string& tail);
 

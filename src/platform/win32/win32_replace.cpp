@@ -210,14 +210,16 @@ DosError Win32Files::replace_bound() {
   }
   EnterCriticalSection(&binding_lock_);
   // From here the scratch file is kept, to take its name; after a failure
-  // discard_scratch marks it again.
-  mark_for_deletion(scratch_.handle, false);
+  // discard_scratch marks it again. One still marked would go with its
+  // last handle once it is the target: it is never renamed so, and goes
+  // as the run ends, the target untouched.
+  DosError error = DosError::kNone;
+  if (!mark_for_deletion(scratch_.handle, false)) error = fail_last();
   // Windows lets no other program rename or delete the held scratch file;
   // a program that passes by Windows (wine's host) could, and its file is
   // never moved. The target's path must still lead to the file read.
-  DosError error = DosError::kNone;
-  if (!still_names(scratch_.path, scratch_.identity) ||
-      (!output_new_ && !still_names(target_.path, target_.identity)))
+  if (error == DosError::kNone && (!still_names(scratch_.path, scratch_.identity) ||
+                                   (!output_new_ && !still_names(target_.path, target_.identity))))
     error = fail(ERROR_ACCESS_DENIED);
   if (error == DosError::kNone && dry_run_) {
     // A dry run ends here, every check made: the target stays as it is.
@@ -233,9 +235,16 @@ DosError Win32Files::replace_bound() {
     error = rename_held_scratch(path, !output_new_);
   }
   if (error == DosError::kNone) {
-    // The new name is written through before the run says it is done.
-    FlushFileBuffers(scratch_.handle);
+    // The new name is written through before the run says it is done. The
+    // file is the target now, whatever the flush says: it is no longer the
+    // run's to discard, and a flush that fails is a Device I/O error (the
+    // target may already be the coloured file), never a success.
+    bool flushed = FlushFileBuffers(scratch_.handle) != 0;
     release(&scratch_);
+    if (!flushed) {
+      extended_ = uint16_t(DosError::kInvalidFunction);
+      error = DosError::kInvalidFunction;
+    }
   }
   LeaveCriticalSection(&binding_lock_);
   return error;
