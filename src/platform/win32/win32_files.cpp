@@ -109,6 +109,9 @@ Win32Files::Win32Files(const RunRequest& request, Win32Console& console) : conso
 }
 
 DosError Win32Files::fail(DWORD error, bool on_disk) {
+  // A step that failed without saying why (a short write that Windows took
+  // for a success) is still a failure.
+  if (error == ERROR_SUCCESS) error = ERROR_INVALID_FUNCTION;
   extended_ = uint16_t(error < kFirstWindowsError ? error : 0);
   if (error >= kFirstCriticalError && error <= kLastCriticalError)
     critical_error(CriticalError(error - kFirstCriticalError), on_disk);

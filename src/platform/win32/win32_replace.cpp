@@ -34,7 +34,10 @@ bool sauce_fixed(HANDLE h) {
   auto write_at = [](void* file, uint64_t at, const void* bytes, size_t n) {
     OVERLAPPED o = at_offset(at);
     DWORD put = 0;
-    return WriteFile(static_cast<HANDLE>(file), bytes, DWORD(n), &put, &o) && put == n;
+    if (!WriteFile(static_cast<HANDLE>(file), bytes, DWORD(n), &put, &o)) return false;
+    // Short on a disk file: the disk had no room for the rest.
+    if (put != n) SetLastError(ERROR_HANDLE_DISK_FULL);
+    return put == n;
   };
   return fix_sauce_file_size(RandomAccess{h, read_at_offset, write_at}, uint64_t(size.QuadPart));
 }
@@ -161,8 +164,8 @@ DosError Win32Files::copy_to_output() {
     if (n == 0) break;
     for (DWORD at = 0; at < n;) {
       DWORD written = 0;
-      if (!WriteFile(output_stream_, buffer + at, n - at, &written, nullptr) || written == 0)
-        return fail_last();
+      if (!WriteFile(output_stream_, buffer + at, n - at, &written, nullptr)) return fail_last();
+      if (written == 0) return fail(ERROR_INVALID_FUNCTION);
       at += written;
     }
   }
