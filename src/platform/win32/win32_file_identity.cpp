@@ -9,6 +9,18 @@ HANDLE open_to_ask(const std::wstring& path) {
                      FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
+std::wstring final_path_of(HANDLE handle) {
+  std::wstring path(MAX_PATH, L'\0');
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    DWORD n = GetFinalPathNameByHandleW(handle, &path[0], DWORD(path.size()),
+                                        FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (n == 0) return std::wstring();
+    if (n < path.size()) return path.substr(0, n);
+    path.assign(n, L'\0');  // n counts the terminating 0 when too small
+  }
+  return std::wstring();
+}
+
 FileIdentity identity_of(HANDLE handle) {
   FileIdentity id;
   BY_HANDLE_FILE_INFORMATION info;

@@ -21,5 +21,9 @@ struct FileIdentity {
 FileIdentity identity_of(HANDLE handle);
 // The file itself, opened to ask about it; no sharing is denied to anyone.
 HANDLE open_to_ask(const std::wstring& path);
+// The path of the file that `handle` opened, links followed, in the long
+// form (\\?\C:\..., \\?\UNC\server\share\...); empty when Windows
+// cannot tell.
+std::wstring final_path_of(HANDLE handle);
 
 }  // namespace huecoat

@@ -214,6 +214,9 @@ std::wstring Win32Files::scratch_directory() const {
   if (output.empty()) return view_directory();
   HANDLE a = open_to_ask(output), b = open_to_ask(name_.path);
   bool itself = a != INVALID_HANDLE_VALUE && identity_of(a) == identity_of(b);
+  // An output that is a link: beside the file it leads to.
+  std::wstring opened = a != INVALID_HANDLE_VALUE ? final_path_of(a) : std::wstring();
+  if (!opened.empty()) output = opened;
   if (a != INVALID_HANDLE_VALUE) CloseHandle(a);
   if (b != INVALID_HANDLE_VALUE) CloseHandle(b);
   if (itself) return view_directory();
@@ -285,6 +288,13 @@ DosError Win32Files::open(const char* name, uint8_t access, uint16_t* handle) {
       failure_note_ = why;
       return DosError::kAccessDenied;
     }
+  }
+  // The run binds the file its handle opened: a link's own file, in its
+  // own directory, is the one coloured and replaced, the link left as it
+  // is.
+  if (target) {
+    std::wstring opened = final_path_of(h);
+    if (!opened.empty()) name_.path = opened;
   }
   DosError error = new_handle(h, handle);
   if (error == DosError::kNone) paths_[*handle] = *path;
