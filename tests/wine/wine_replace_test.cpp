@@ -287,3 +287,44 @@ TEST(WineReplace, AFailedFlushOfTheNewNameIsADeviceError) {
   EXPECT_EQ(read_file(d + "/news.txt"), kNew);
   EXPECT_EQ(wine::scratch_entry(d), "");
 }
+
+namespace {
+
+// A link to the file (a host one, which Windows programs under wine take
+// for the file itself) stays a link, as on Linux: the file it leads to is
+// the one coloured.
+TEST(WineReplace, ALinkToTheFileStaysALinkAndItsFileIsColoured) {
+  if (wine::prefix().empty()) GTEST_SKIP() << "no wine prefix";
+  std::string d = temp_directory();
+  write_file(d + "/real.txt", kOld);
+  ASSERT_EQ(symlink("real.txt", (d + "/news.txt").c_str()), 0);
+  wine::Result r = wine::run(d, {"-q", "news.txt", "31"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  struct stat st {};
+  ASSERT_EQ(lstat((d + "/news.txt").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link was replaced by a file of its own";
+  EXPECT_EQ(read_file(d + "/real.txt"), kNew);
+}
+
+// The same for an output file that is a link, to a file in another
+// directory: the link stays, the file it leads to takes the coloured text,
+// and nothing of the run is left in either directory.
+TEST(WineReplace, AnOutputThatIsALinkStaysALink) {
+  if (wine::prefix().empty()) GTEST_SKIP() << "no wine prefix";
+  std::string d = temp_directory();
+  ASSERT_EQ(mkdir((d + "/art").c_str(), 0755), 0);
+  write_file(d + "/news.txt", kOld);
+  write_file(d + "/art/real.ans", kForeign);
+  ASSERT_EQ(symlink("art/real.ans", (d + "/OUT.ANS").c_str()), 0);
+  wine::Result r = wine::run(d, {"-q", "-o", "OUT.ANS", "news.txt", "31"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  struct stat st {};
+  ASSERT_EQ(lstat((d + "/OUT.ANS").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link was replaced by a file of its own";
+  EXPECT_EQ(read_file(d + "/art/real.ans"), kNew);
+  EXPECT_EQ(read_file(d + "/news.txt"), kOld);
+  EXPECT_EQ(entries(d), (std::vector<std::string>{"OUT.ANS", "art", "news.txt"}));
+  EXPECT_EQ(entries(d + "/art"), (std::vector<std::string>{"real.ans"}));
+}
+
+}  // namespace

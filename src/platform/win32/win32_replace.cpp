@@ -144,10 +144,12 @@ DosError Win32Files::bind_output() {
     CloseHandle(h);
     return fail(ERROR_ACCESS_DENIED);
   }
+  // A link's own file takes the coloured text; the link stays.
+  std::wstring opened = final_path_of(h);
   release(&target_);
   target_.handle = h;
   target_.identity = identity;
-  target_.path = path;
+  target_.path = opened.empty() ? path : opened;
   target_.size_high = info.nFileSizeHigh;
   target_.size_low = info.nFileSizeLow;
   target_.written = info.ftLastWriteTime;
