@@ -774,12 +774,17 @@ inline uint32_t quick_search_end(const ChannelRecord* in) {
   const uint8_t* start = line.start;
   if (line.length <= kWidestCopy) {
     static_assert(kWidestCopy == 6 * 16, "the body's pieces");
+    // The first 48 bytes, and the next 48 only for a line that has them:
+    // lines of one length take the branch one way always, and a short line
+    // stores and reads half as much.
     copy16(to_body, start);
     copy16(to_body + 16, start + 16);
     copy16(to_body + 32, start + 32);
-    copy16(to_body + 48, start + 48);
-    copy16(to_body + 64, start + 64);
-    copy16(to_body + 80, start + 80);
+    if (line.length > 48) {
+      copy16(to_body + 48, start + 48);
+      copy16(to_body + 64, start + 64);
+      copy16(to_body + 80, start + 80);
+    }
   } else {
     __builtin_memcpy(to_body, start, line.length);
   }
