@@ -86,7 +86,11 @@ class Win32Files : public FileServices {
   // The held scratch file takes the place of `target` in one step.
   // `replacing`: a file of that name is replaced; else none may be there.
   DosError rename_held_scratch(const std::wstring& target, bool replacing);
-  DosError copy_access_list();
+  static DWORD match_access_list(HANDLE from, HANDLE to);
+  // The file whose rights the scratch file takes: the file it replaces,
+  // open to read its access list; INVALID_HANDLE_VALUE for a new output,
+  // which takes what any new file in its folder takes.
+  HANDLE replaced_for_rights() const;
   DosError discard_held_scratch();
 
   Win32Console& console_;

@@ -207,8 +207,9 @@ DosError Win32Files::replace_bound() {
     // Two drive letters may lie on one file system, where Windows would
     // rename from one to the other: DOS would not.
     if (target_.identity.volume != scratch_.identity.volume) return DosError::kNotSameDevice;
-    DosError error = copy_access_list();
-    if (error != DosError::kNone) return error;
+    // It had them from its creation; again should they have changed.
+    DWORD rights = match_access_list(target_.handle, scratch_.handle);
+    if (rights != ERROR_SUCCESS) return fail(rights);
     // Windows programs cannot write the held target; a program that passes
     // by Windows (wine's host) can, and what it wrote would be lost.
     if (written_since_bound(target_)) return fail(ERROR_SHARING_VIOLATION);
@@ -309,20 +310,42 @@ DosError Win32Files::discard_held_scratch() {
   return error;
 }
 
-// The target's access list on the scratch file exactly: nothing it
-// inherited from the current directory stays on it.
-DosError Win32Files::copy_access_list() {
-  PACL dacl = nullptr;
-  PSECURITY_DESCRIPTOR descriptor = nullptr;
-  DWORD got = GetSecurityInfo(target_.handle, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
-                              nullptr, &dacl, nullptr, &descriptor);
-  if (got != ERROR_SUCCESS) return fail(got);
-  DWORD set = SetSecurityInfo(scratch_.handle, SE_FILE_OBJECT,
-                              DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
-                              nullptr, nullptr, dacl, nullptr);
-  LocalFree(descriptor);
-  if (set != ERROR_SUCCESS) return fail(set);
-  return DosError::kNone;
+// The access list of the file that `from` opened on the file `to`, where
+// the two differ: the same entries, protected from inheritance only where
+// `from`'s are, so that what `from` inherits from its folder stays
+// inherited. (Windows takes entries marked inherited from the folder
+// again; the scratch file lies in the folder of the file it replaces.) A
+// file that inherits all it has, beside the file, has the same list
+// already and is left alone: under wine, where rights are a Unix mode and
+// a list set anew is a mode derived from it, it keeps its mode.
+DWORD Win32Files::match_access_list(HANDLE from, HANDLE to) {
+  PACL have = nullptr, want = nullptr;
+  PSECURITY_DESCRIPTOR ours = nullptr, theirs = nullptr;
+  DWORD got = GetSecurityInfo(from, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                              &want, nullptr, &theirs);
+  if (got != ERROR_SUCCESS) return got;
+  got = GetSecurityInfo(to, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &have,
+                        nullptr, &ours);
+  SECURITY_DESCRIPTOR_CONTROL control = 0, present = 0;
+  DWORD revision = 0;
+  if (got == ERROR_SUCCESS && (!GetSecurityDescriptorControl(theirs, &control, &revision) ||
+                               !GetSecurityDescriptorControl(ours, &present, &revision)))
+    got = GetLastError();
+  bool same =
+      got == ERROR_SUCCESS && (control & SE_DACL_PROTECTED) == (present & SE_DACL_PROTECTED);
+  if (same && (have == nullptr || want == nullptr))
+    same = have == want;
+  else if (same)
+    same = have->AclSize == want->AclSize && memcmp(have, want, want->AclSize) == 0;
+  if (got == ERROR_SUCCESS && !same) {
+    SECURITY_INFORMATION what = DACL_SECURITY_INFORMATION;
+    what |= (control & SE_DACL_PROTECTED) ? PROTECTED_DACL_SECURITY_INFORMATION
+                                          : UNPROTECTED_DACL_SECURITY_INFORMATION;
+    got = SetSecurityInfo(to, SE_FILE_OBJECT, what, nullptr, nullptr, want, nullptr);
+  }
+  LocalFree(theirs);
+  if (ours != nullptr) LocalFree(ours);
+  return got;
 }
 
 DosError Win32Files::rename_held_scratch(const std::wstring& target, bool replacing) {
