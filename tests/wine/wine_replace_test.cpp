@@ -327,4 +327,25 @@ TEST(WineReplace, AnOutputThatIsALinkStaysALink) {
   EXPECT_EQ(entries(d + "/art"), (std::vector<std::string>{"real.ans"}));
 }
 
+// The coloured file keeps the file's own rights, and a new output file
+// gets those of any new file in its directory (never the execute bits, nor
+// the scratch file's owner-only ones): as on Linux.
+TEST(WineReplace, TheColouredFileKeepsItsRightsAndANewOutputGetsANewFilesOnes) {
+  if (wine::prefix().empty()) GTEST_SKIP() << "no wine prefix";
+  std::string d = temp_directory();
+  write_file(d + "/news.txt", kOld);
+  ASSERT_EQ(chmod((d + "/news.txt").c_str(), 0644), 0);
+  wine::Result in_place = wine::run(d, {"-q", "news.txt", "31"});
+  ASSERT_EQ(in_place.status, 0) << in_place.err;
+  wine::Result r = wine::run(d, {"-q", "-o", "OUT.ANS", "news.txt", "31"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  struct stat coloured {
+  }, made{};
+  ASSERT_EQ(stat((d + "/news.txt").c_str(), &coloured), 0);
+  ASSERT_EQ(stat((d + "/OUT.ANS").c_str(), &made), 0);
+  EXPECT_EQ(coloured.st_mode & 07777, 0644u) << std::oct << (coloured.st_mode & 07777);
+  EXPECT_EQ(made.st_mode & 0111, 0u) << std::oct << (made.st_mode & 07777);
+  EXPECT_NE(made.st_mode & 0004, 0u) << std::oct << (made.st_mode & 07777);
+}
+
 }  // namespace

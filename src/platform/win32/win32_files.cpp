@@ -48,37 +48,6 @@ bool searchable(const WIN32_FIND_DATAW& data, uint8_t wanted) {
   return true;
 }
 
-// A security descriptor that lets the process's own user alone in: the
-// scratch file keeps it until it takes the target's place and access list.
-class OwnerOnly {
- public:
-  OwnerOnly() {
-    HANDLE token;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return;
-    DWORD size = 0;
-    bool got = GetTokenInformation(token, TokenUser, user_, sizeof user_, &size) != 0;
-    CloseHandle(token);
-    PSID sid = reinterpret_cast<TOKEN_USER*>(user_)->User.Sid;
-    if (!got || !InitializeAcl(reinterpret_cast<PACL>(acl_), sizeof acl_, ACL_REVISION) ||
-        !AddAccessAllowedAce(reinterpret_cast<PACL>(acl_), ACL_REVISION, FILE_ALL_ACCESS, sid) ||
-        !InitializeSecurityDescriptor(&descriptor_, SECURITY_DESCRIPTOR_REVISION) ||
-        !SetSecurityDescriptorDacl(&descriptor_, TRUE, reinterpret_cast<PACL>(acl_), FALSE) ||
-        !SetSecurityDescriptorControl(&descriptor_, SE_DACL_PROTECTED, SE_DACL_PROTECTED))
-      return;
-    attributes_ = SECURITY_ATTRIBUTES{sizeof(SECURITY_ATTRIBUTES), &descriptor_, FALSE};
-    ready_ = true;
-  }
-  // Where no such descriptor can be made, the file gets what it inherits.
-  SECURITY_ATTRIBUTES* attributes() { return ready_ ? &attributes_ : nullptr; }
-
- private:
-  alignas(8) uint8_t user_[256];
-  alignas(8) uint8_t acl_[256];
-  SECURITY_DESCRIPTOR descriptor_{};
-  SECURITY_ATTRIBUTES attributes_{};
-  bool ready_ = false;
-};
-
 }  // namespace
 
 Win32Files::Win32Files(const RunRequest& request, Win32Console& console) : console_(console) {
@@ -332,17 +301,19 @@ DosError Win32Files::create_new(const char* name, uint8_t, uint16_t* handle) {
   // opens, renames or deletes the file while it is open.
   std::wstring place = scratch_directory(), directory = place;
   if (!directory.empty() && directory.back() != L'\\') directory += L'\\';
-  OwnerOnly owner_only;
   for (int attempt = 0; attempt < 100; ++attempt) {
     uint32_t random = GetTickCount() ^ (uint32_t(GetCurrentProcessId()) << 16);
     LARGE_INTEGER counter;
     if (QueryPerformanceCounter(&counter)) random ^= uint32_t(counter.QuadPart * 2654435761u);
     std::string made = scratch_entry_name(GetCurrentProcessId(), random + uint32_t(attempt));
     std::wstring path = directory + std::wstring(made.begin(), made.end());
-    // Read access for -o -, whose text is read back from it.
+    // Read access for -o -, whose text is read back from it. Shared with
+    // no one, its text is no one else's to read while it is held, which is
+    // from here to its end; it takes the rights of the file it replaces at
+    // once, and a new output's are a new file's in its folder.
     HANDLE h =
         CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE | READ_CONTROL | WRITE_DAC,
-                    0, owner_only.attributes(), CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+                    0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
       DWORD error = GetLastError();
       if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) continue;
@@ -351,17 +322,38 @@ DosError Win32Files::create_new(const char* name, uint8_t, uint16_t* handle) {
     // Gone when its last handle closes, however the run ends, until it is
     // about to take the target's place.
     mark_for_deletion(h, true);
-    DosError result = new_handle(h, handle);
-    if (result != DosError::kNone) {
-      DeleteFileW(path.c_str());
-      return result;
+    HANDLE rights = replaced_for_rights();
+    DWORD refused = rights == INVALID_HANDLE_VALUE ? 0 : match_access_list(rights, h);
+    if (rights != INVALID_HANDLE_VALUE) CloseHandle(rights);
+    if (refused != ERROR_SUCCESS) {
+      CloseHandle(h);
+      return fail(refused);
     }
+    // Without a free handle the file is closed, and gone with its mark.
+    DosError result = new_handle(h, handle);
+    if (result != DosError::kNone) return result;
     paths_[*handle] = path;
     scratch_path_ = path;
     scratch_directory_ = place;
     return DosError::kNone;
   }
   return fail(ERROR_FILE_EXISTS);
+}
+
+HANDLE Win32Files::replaced_for_rights() const {
+  if (!output_file_.empty() && output_file_ != "-") {
+    std::wstring path = full_path_of(from_oem(output_file_.c_str()));
+    if (path.empty()) return INVALID_HANDLE_VALUE;
+    return CreateFileW(path.c_str(), READ_CONTROL,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                       OPEN_EXISTING, 0, nullptr);
+  }
+  HANDLE held = INVALID_HANDLE_VALUE;
+  if (target_read_ < 0 ||
+      !DuplicateHandle(GetCurrentProcess(), handle_of(uint16_t(target_read_)), GetCurrentProcess(),
+                       &held, 0, FALSE, DUPLICATE_SAME_ACCESS))
+    return INVALID_HANDLE_VALUE;
+  return held;
 }
 
 DosError Win32Files::close(uint16_t handle) {
