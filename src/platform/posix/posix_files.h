@@ -98,9 +98,12 @@ class PosixFiles : public FileServices {
   __attribute__((noinline)) DosError write_file(uint16_t handle, const void* buffer, size_t count,
                                                 size_t* done);
 
-  // The target's owner, mode, ACL and user attributes, given to the
-  // scratch file through its descriptor; both as they were just found.
-  DosError take_target_rights(const struct stat& target, const struct stat& scratch);
+  // The target's owner, mode, ACL and user attributes, given to the file
+  // open under `to` (the scratch file, a copied backup) through its
+  // descriptor; both as they were just found.
+  DosError take_target_rights(int to, const struct stat& target, const struct stat& now);
+  // Whether the target's entry still names the bound file itself.
+  bool target_in_place() const;
   // A DOS error for a failed step of the replacement.
   DosError replace_failure(int error_number);
   // With -o: the output file becomes the file that the scratch file
@@ -209,6 +212,13 @@ class PosixFiles : public FileServices {
   // backup in one step; just before the replacement.
   DosError keep_backup();
   DosError copy_for_backup(const char* entry);
+  // The backup's first name while it is made, and the file it names: a
+  // signal that ends the run meanwhile removes it by identity.
+  Bound backup_;
+  volatile sig_atomic_t backup_pending_ = 0;
+  // That first name removed, while it still names the backup's file; safe
+  // in a signal handler.
+  void remove_unfinished_backup();
   // The target open for reading, whose reads are watched (and, with
   // --from-utf8, converted from its start).
   int target_read_ = -1;

@@ -333,12 +333,16 @@ DosError PosixFiles::replace_failure(int error_number) {
   return fail(error_number);
 }
 
-DosError PosixFiles::take_target_rights(const struct stat& target, const struct stat& scratch) {
-  int to = scratch_.file;
+bool PosixFiles::target_in_place() const {
+  return designates(target_.directory, target_.entry, target_);
+}
+
+DosError PosixFiles::take_target_rights(int to, const struct stat& target,
+                                        const struct stat& found) {
   // The owner and the group where the process may give them away, and
   // only where they differ: a file system without owners (FAT) refuses
   // every change. Only a change asks for the owner the file now has.
-  struct stat now = scratch;
+  struct stat now = found;
   if (now.st_uid != target.st_uid || now.st_gid != target.st_gid) {
     if (fchown(to, target.st_uid, target.st_gid) != 0) {
       if (errno != EPERM) return fail(errno);
@@ -387,16 +391,15 @@ DosError PosixFiles::replace_bound() {
   if (fstat(target_.file, &target) != 0) return fail(errno);
   if (is_read_only(target)) return DosError::kAccessDenied;
   // Both files must still be as bound at open.
-  if (!designates(target_.directory, target_.entry, target_) || !scratch_alone(scratch))
-    return DosError::kAccessDenied;
+  if (!target_in_place() || !scratch_alone(scratch)) return DosError::kAccessDenied;
   // A scratch file on another file system can never take the target's
   // place: said before its rights are tried (a FAT stick has none to take).
   if (scratch.st_dev != target.st_dev) return replace_failure(EXDEV);
   // The rights are taken while the scratch file has no name but its own
   // (or none at all).
-  DosError rights = take_target_rights(target, scratch);
+  DosError rights = take_target_rights(scratch_.file, target, scratch);
   if (rights != DosError::kNone) return rights;
-  if (!designates(target_.directory, target_.entry, target_)) return DosError::kAccessDenied;
+  if (!target_in_place()) return DosError::kAccessDenied;
   // What another program wrote to the target while the run read it would
   // be lost: the target stays as that program left it.
   if (!disturbance(false, &failure_note_)) return fail(errno);
@@ -465,7 +468,14 @@ DosError PosixFiles::make_output(const struct stat& scratch) {
   return DosError::kNone;
 }
 
+void PosixFiles::remove_unfinished_backup() {
+  if (!backup_pending_) return;
+  backup_pending_ = 0;
+  remove_if_designates(backup_.directory, backup_.entry, backup_);
+}
+
 void PosixFiles::remove_bound_scratch() {
+  remove_unfinished_backup();
   if (scratch_done_ || !scratch_made_) return;
   scratch_done_ = 1;
   // The run's descriptors of the file are closed first: some file systems
