@@ -348,4 +348,18 @@ TEST(WineReplace, TheColouredFileKeepsItsRightsAndANewOutputGetsANewFilesOnes) {
   EXPECT_NE(made.st_mode & 0004, 0u) << std::oct << (made.st_mode & 07777);
 }
 
+// -o - into a pipe whose reader has gone (a pager that quit): the run
+// ends as a filter does, quietly, the file as it was and nothing of the
+// run left.
+TEST(WineReplace, AReaderThatQuitEndsTheRunQuietly) {
+  if (wine::prefix().empty()) GTEST_SKIP() << "no wine prefix";
+  std::string d = temp_directory();
+  write_file(d + "/news.txt", kOld);
+  wine::Result r = wine::run_into_closed_pipe(d, {"-q", "-o", "-", "news.txt", "31"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(read_file(d + "/news.txt"), kOld);
+  EXPECT_EQ(entries(d), (std::vector<std::string>{"news.txt"}));
+}
+
 }  // namespace

@@ -184,6 +184,32 @@ Result run_traced(const std::string& directory, const std::vector<std::string>& 
                    traced);
 }
 
+Result run_into_closed_pipe(const std::string& directory, const std::vector<std::string>& words) {
+  std::string err = e2e::temp_directory() + "/err";
+  std::vector<std::string> args = launch({{Step::kWait, HUECOAT_EXE, tail_of(words)}});
+  std::vector<std::string> env = wine_environment({});
+  int ends[2];
+  if (pipe(ends) != 0) return Result{};
+  pid_t pid = fork();
+  if (pid == 0) {
+    int in = ::open("/dev/null", O_RDONLY);
+    int error = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (in < 0 || error < 0) _exit(121);
+    dup2(in, 0);
+    dup2(ends[1], 1);
+    dup2(error, 2);
+    setsid();
+    exec_in(directory, args, env);
+  }
+  // No reader from the start: every write to the pipe fails.
+  close(ends[0]);
+  close(ends[1]);
+  Result r;
+  r.status = wait_status(pid);
+  r.err = e2e::read_file(err);
+  return r;
+}
+
 Result run_utf8(const std::string& directory, const std::vector<std::string>& words) {
   return run_steps(directory, {{Step::kWaitUtf8, HUECOAT_EXE, tail_of(words)}}, {}, "/dev/null");
 }

@@ -32,6 +32,10 @@ bool can_trace();
 Result run_traced(const std::string& directory, const std::vector<std::string>& words,
                   const std::vector<std::string>& strace_options);
 
+// Runs huecoat.exe with these words, its standard output a pipe whose
+// reader has gone.
+Result run_into_closed_pipe(const std::string& directory, const std::vector<std::string>& words);
+
 // Runs huecoat.exe with exactly this command tail, byte for byte.
 Result run_tail(const std::string& directory, const std::string& tail);
 

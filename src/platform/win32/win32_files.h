@@ -134,6 +134,8 @@ class Win32Files : public FileServices {
   static bool mark_for_deletion(HANDLE file, bool marked);
   // With -o -: the scratch file's text to standard output.
   DosError copy_to_output();
+  // With -o -: standard output's reader has gone; the run ends.
+  [[noreturn]] void reader_gone();
   Bound target_;
   std::string output_file_;                      // -o's file, in the OEM code page; empty in place
   HANDLE output_stream_ = INVALID_HANDLE_VALUE;  // -o -: standard output as the run began

@@ -166,12 +166,29 @@ DosError Win32Files::copy_to_output() {
     if (n == 0) break;
     for (DWORD at = 0; at < n;) {
       DWORD written = 0;
-      if (!WriteFile(output_stream_, buffer + at, n - at, &written, nullptr)) return fail_last();
+      if (!WriteFile(output_stream_, buffer + at, n - at, &written, nullptr)) {
+        DWORD error = GetLastError();
+        // Windows says ERROR_NO_DATA of a pipe whose reader closed it; wine
+        // ERROR_PIPE_NOT_CONNECTED.
+        if (error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE ||
+            error == ERROR_PIPE_NOT_CONNECTED)
+          reader_gone();
+        return fail(error);
+      }
       if (written == 0) return fail(ERROR_INVALID_FUNCTION);
       at += written;
     }
   }
   return discard_scratch();
+}
+
+void Win32Files::reader_gone() {
+  // The reader stopped reading (a pager that quit, a head): the run ends
+  // as a filter's then does, quietly, the file untouched and its scratch
+  // file gone. Nothing the run did failed.
+  discard_scratch();
+  console_.leave();
+  ExitProcess(0);
 }
 
 DosError Win32Files::bind_scratch(uint16_t handle, const char* name) {
