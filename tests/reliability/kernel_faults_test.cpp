@@ -186,6 +186,28 @@ TEST(KernelFaults, EveryFileCallFailsWithEachErrorAtEveryOccurrence) {
       calls.size(), runs.size(), expected_checked.size());
 }
 
+// A write to the scratch file that takes nothing and says no error (as a
+// FUSE file system may answer) is a full disk, never asked again for ever.
+TEST(KernelFaults, AWriteThatTakesNothingIsAFullDisk) {
+  if (!strace_works()) GTEST_SKIP() << "strace cannot trace here";
+  Files files;
+  files.target = "Hello\r\nWorld\r\n";
+  KernelOutcome base = run_traced(files, KernelRun{});
+  ASSERT_EQ(base.status, 0);
+  size_t at = 0;
+  for (const Syscall& s : program_calls(base.trace))
+    if (at == 0 && s.name == "write" && s.text.rfind("write(1,", 0) != 0 &&
+        s.text.rfind("write(2,", 0) != 0)
+      at = s.occurrence;
+  ASSERT_NE(at, 0u) << "no write to the scratch file in the trace";
+  KernelOutcome o = run_traced(
+      files, KernelRun{{"-e", "inject=write:retval=0:when=" + std::to_string(at) + "+"}});
+  ASSERT_TRUE(o.finished) << "the run wrote nothing for ever";
+  EXPECT_EQ(o.status, 61) << o.err;
+  EXPECT_EQ(o.target, files.target);
+  EXPECT_FALSE(o.temp_exists);
+}
+
 // Kills at every system call; `named`: on a file system without unnamed
 // files. Where the scratch file has no name, a kill leaves one only
 // between the name it is given and the rename.

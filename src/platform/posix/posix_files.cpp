@@ -535,6 +535,8 @@ DosError PosixFiles::write_file(uint16_t handle, const void* buffer, size_t coun
     // A full disk is a short write, as DOS reports it.
     if (n < 0 && (errno == ENOSPC || errno == EDQUOT || errno == EFBIG)) break;
     if (n < 0) return fail(errno);
+    // So is a write that takes nothing: asked again, it would for ever.
+    if (n == 0) break;
     *done += size_t(n);
   }
   unwritten_ += *done;
