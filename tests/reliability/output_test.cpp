@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -227,6 +228,46 @@ TEST(OutputEdges, ANewOutputComesIntoBeingOnlyWhole) {
       "[ figures  ] -o: %zu failures and kills, %d with the output whole, %d scratch files "
       "left\n",
       runs.size(), whole, scratch_left);
+}
+
+// Where the file system has no rename that keeps an existing entry (NFS),
+// a file that another program makes at the new output's name just as the
+// run names its output is never replaced: either it came first and stays,
+// the run failing, or the name was already the run's.
+TEST(OutputEdges, AFileMadeAtTheOutputsNameAsItIsNamedStays) {
+  const char kForeign[] = "her own bytes\r\n";
+  if (!strace_works()) GTEST_SKIP() << "strace cannot trace here";
+  Files files;
+  files.target = kTargetText;
+  files.extra_args = {"-o", "out.ans", "news.txt", "31"};
+  std::vector<std::string> options = refuse_unnamed(run_traced(files, KernelRun{}).trace);
+  ASSERT_FALSE(options.empty());
+  options.insert(options.end(), {"-e", "inject=renameat2:error=EINVAL"});
+  std::vector<Syscall> calls = program_calls(run_traced(files, KernelRun{options}).trace);
+  size_t next = 0;
+  for (size_t i = 0; i + 1 < calls.size() && next == 0; ++i)
+    if (calls[i].name == "renameat2") next = i + 1;
+  ASSERT_NE(next, 0u) << "no rename of the output in the trace";
+  std::vector<std::string> stop = stop_at(calls[next].name, calls[next].occurrence);
+  options.insert(options.end(), stop.begin(), stop.end());
+  bool planted = false;
+  std::string output;
+  Paused p = run_paused(
+      files, options, nullptr,
+      [&](const std::string& dir, pid_t) {
+        int fd = open((dir + "/out.ans").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        planted = fd >= 0 && write(fd, kForeign, strlen(kForeign)) == ssize_t(strlen(kForeign));
+        if (fd >= 0) close(fd);
+      },
+      [&](const std::string& dir) { output = read_file(dir + "/out.ans"); });
+  ASSERT_TRUE(p.stopped);
+  if (planted) {
+    EXPECT_EQ(output, kForeign);
+    EXPECT_NE(p.outcome.status, 0);
+  } else {
+    EXPECT_EQ(output, decorate_plain(kTargetText, "31"));
+    EXPECT_EQ(p.outcome.status, 0) << p.outcome.err;
+  }
 }
 
 // The descriptor that the trace's run got for its scratch file, as the

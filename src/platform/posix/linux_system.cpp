@@ -47,7 +47,17 @@ int link_descriptor(int fd, int directory, const char* entry) {
 int rename_new(int from_directory, const char* from, int to_directory, const char* to) {
   if (renameat2(from_directory, from, to_directory, to, RENAME_NOREPLACE) == 0) return 0;
   if (errno != EINVAL && errno != ENOSYS) return -1;
-  // A file system without that flag: the entry is looked for first.
+  // A file system without that flag (NFS): a second name, which the system
+  // gives only where none is, then the first one taken away. Its removal
+  // failing leaves the file both names, never without one.
+  if (linkat(from_directory, from, to_directory, to, 0) == 0) {
+    unlinkat(from_directory, from, 0);
+    return 0;
+  }
+  if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS && errno != EMLINK) return -1;
+  // Nor links (FAT has the flag; some FUSE file systems have neither): the
+  // entry is looked for first, and what appears in the moment after is
+  // replaced.
   struct stat st;
   if (fstatat(to_directory, to, &st, AT_SYMLINK_NOFOLLOW) == 0) {
     errno = EEXIST;

@@ -26,7 +26,9 @@ ssize_t descriptor_path(int fd, char* path, size_t size);
 int link_descriptor(int fd, int directory, const char* entry);
 
 // A rename that never replaces an entry: -1 with errno EEXIST when `to`
-// exists, as with any other failure; 0 when done.
+// exists, as with any other failure; 0 when done. Only on a file system
+// with neither such renames nor links can an entry made in the instant
+// between the look for `to` and the rename be replaced.
 int rename_new(int from_directory, const char* from, int to_directory, const char* to);
 
 // A new file in `directory`, open for reading and writing, readable by its
