@@ -362,4 +362,44 @@ TEST(WineReplace, AReaderThatQuitEndsTheRunQuietly) {
   EXPECT_EQ(entries(d), (std::vector<std::string>{"news.txt"}));
 }
 
+// -b: the backup is the very file the run read (a link to it, where
+// another name of it shows), in place of an older backup; no other name
+// is left beside them.
+TEST(WineReplace, TheBackupIsTheFileReadAndNothingElseIsLeft) {
+  if (wine::prefix().empty()) GTEST_SKIP() << "no wine prefix";
+  std::string d = temp_directory();
+  write_file(d + "/news.txt", kOld);
+  write_file(d + "/news.txt~", kForeign);
+  ASSERT_EQ(link((d + "/news.txt").c_str(), (d + "/other.txt").c_str()), 0);
+  wine::Result r = wine::run(d, {"-q", "-b", "news.txt", "31"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(read_file(d + "/news.txt"), kNew);
+  EXPECT_EQ(read_file(d + "/news.txt~"), kOld);
+  struct stat backup {
+  }, other{};
+  ASSERT_EQ(stat((d + "/news.txt~").c_str(), &backup), 0);
+  ASSERT_EQ(stat((d + "/other.txt").c_str(), &other), 0);
+  EXPECT_EQ(backup.st_ino, other.st_ino);
+  EXPECT_EQ(entries(d), (std::vector<std::string>{"news.txt", "news.txt~", "other.txt"}));
+}
+
+// A program that passes by Windows puts another file at the name while
+// the backup is made: the other file is not replaced, and the file read
+// is kept where that program put it. (Windows links the file a handle
+// holds; wine links the name it was opened under, so the backup here may
+// be of the other file, and says nothing.)
+TEST(WineReplace, AFileSwappedInDuringTheBackupIsLeftAlone) {
+  if (wine::prefix().empty()) GTEST_SKIP() << "no wine prefix";
+  std::string d = temp_directory();
+  write_file(d + "/news.txt", kOld);
+  wine::Started run = wine::start_paused(d, {"-q", "-b", "news.txt", "31"}, "backup");
+  ASSERT_TRUE(wine::wait_for_pause(d, run));
+  host_swaps_the_target(d);
+  wine::Result r = wine::resume(d, run);
+  EXPECT_EQ(r.status, 75) << r.out;
+  EXPECT_EQ(read_file(d + "/news.txt"), kForeign);
+  EXPECT_EQ(read_file(d + "/news.old"), kOld);
+  EXPECT_EQ(wine::scratch_entry(d), "");
+}
+
 }  // namespace

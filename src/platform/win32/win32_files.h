@@ -83,9 +83,14 @@ class Win32Files : public FileServices {
   // The view's path for a full name: the target's, the scratch file's (once
   // made), or none.
   const std::wstring* path_of(ViewEntry entry) const;
-  // The held scratch file takes the place of `target` in one step.
-  // `replacing`: a file of that name is replaced; else none may be there.
-  DosError rename_held_scratch(const std::wstring& target, bool replacing);
+  // The held `file` takes the place of `target` in one step. `replacing`:
+  // a file of that name is replaced; else none may be there. A Win32 error.
+  static DWORD rename_held(HANDLE file, const std::wstring& target, bool replacing);
+  // A link to the held `file` at `path`, in place of a file there; a Win32
+  // error (that of a file system without links among them).
+  static DWORD link_held(HANDLE file, const std::wstring& path);
+  // The whole of the file `from` written to `to`; a Win32 error.
+  static DWORD copy_held(HANDLE from, HANDLE to);
   static DWORD match_access_list(HANDLE from, HANDLE to);
   // The file whose rights the scratch file takes: the file it replaces,
   // open to read its access list; INVALID_HANDLE_VALUE for a new output,

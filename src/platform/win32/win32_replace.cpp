@@ -251,11 +251,17 @@ DosError Win32Files::replace_bound() {
   }
   // A file held open, even by this run, could not be replaced.
   std::wstring path = target_.path;
-  if (error == DosError::kNone && !backup_suffix_.empty() && !output_new_)
+  if (error == DosError::kNone && !backup_suffix_.empty() && !output_new_) {
+    pause_point("backup");
     error = keep_backup(path);
+    // A copy takes time: the path must still lead to the file read.
+    if (error == DosError::kNone && !still_names(target_.path, target_.identity))
+      error = fail(ERROR_ACCESS_DENIED);
+  }
   if (error == DosError::kNone) {
     release(&target_);
-    error = rename_held_scratch(path, !output_new_);
+    DWORD renamed = rename_held(scratch_.handle, path, !output_new_);
+    if (renamed != ERROR_SUCCESS) error = fail(renamed);
   }
   if (error == DosError::kNone) {
     // The new name is written through before the run says it is done. The
@@ -275,28 +281,51 @@ DosError Win32Files::replace_bound() {
 
 DosError Win32Files::keep_backup(const std::wstring& path) {
   std::wstring backup = path + from_oem(backup_suffix_.c_str());
-  // Under a name of its own first, then given the backup's name in one
-  // step, which replaces an older backup whole.
-  std::wstring temporary = path + L".huecoat-" + std::to_wstring(GetCurrentProcessId());
-  if (!CreateHardLinkW(temporary.c_str(), path.c_str(), nullptr)) {
-    if (!CopyFileW(path.c_str(), temporary.c_str(), TRUE)) return fail_last();
-    HANDLE copy = CreateFileW(temporary.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                              OPEN_EXISTING, 0, nullptr);
-    bool flushed = copy != INVALID_HANDLE_VALUE && FlushFileBuffers(copy);
-    if (copy != INVALID_HANDLE_VALUE) CloseHandle(copy);
-    if (!flushed) {
-      DWORD error = GetLastError();
-      DeleteFileW(temporary.c_str());
-      return fail(error);
-    }
-  }
-  if (!MoveFileExW(temporary.c_str(), backup.c_str(),
-                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+  // The held file itself linked under the backup's name, in place of an
+  // older backup, in one step: the file the run read whatever its path
+  // leads to now, and nothing left behind should the run be killed.
+  if (link_held(target_.handle, backup) == ERROR_SUCCESS) return DosError::kNone;
+  // Where the file system has no links: a copy of the held file, made
+  // as the scratch file is (a name of its own, marked for deletion until
+  // it takes the backup's name in one step).
+  HANDLE copy = INVALID_HANDLE_VALUE;
+  std::wstring directory = directory_of(path);
+  if (!directory.empty() && directory.back() != L'\\') directory += L'\\';
+  for (int attempt = 0; attempt < 100 && copy == INVALID_HANDLE_VALUE; ++attempt) {
+    std::string made =
+        scratch_entry_name(GetCurrentProcessId(), GetTickCount() + uint32_t(attempt));
+    std::wstring name = directory + std::wstring(made.begin(), made.end());
+    copy = CreateFileW(name.c_str(), GENERIC_WRITE | DELETE | READ_CONTROL | WRITE_DAC, 0, nullptr,
+                       CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     DWORD error = GetLastError();
-    DeleteFileW(temporary.c_str());
-    return fail(error);
+    if (copy == INVALID_HANDLE_VALUE && error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)
+      return fail(error);
   }
-  return DosError::kNone;
+  if (copy == INVALID_HANDLE_VALUE) return fail(ERROR_FILE_EXISTS);
+  DWORD error = mark_for_deletion(copy, true) ? copy_held(target_.handle, copy) : GetLastError();
+  if (error == ERROR_SUCCESS) error = match_access_list(target_.handle, copy);
+  if (error == ERROR_SUCCESS && !FlushFileBuffers(copy)) error = GetLastError();
+  if (error == ERROR_SUCCESS && !mark_for_deletion(copy, false)) error = GetLastError();
+  if (error == ERROR_SUCCESS) {
+    error = rename_held(copy, backup, true);
+    if (error != ERROR_SUCCESS) mark_for_deletion(copy, true);
+  }
+  CloseHandle(copy);
+  return error == ERROR_SUCCESS ? DosError::kNone : fail(error);
+}
+
+DWORD Win32Files::copy_held(HANDLE from, HANDLE to) {
+  static char buffer[1 << 16];
+  for (uint64_t at = 0;;) {
+    long long n = read_at_offset(from, at, buffer, sizeof buffer);
+    if (n < 0) return GetLastError();
+    if (n == 0) return ERROR_SUCCESS;
+    DWORD put = 0;
+    if (!WriteFile(to, buffer, DWORD(n), &put, nullptr)) return GetLastError();
+    // Short on a disk file: the disk had no room for the rest.
+    if (put != DWORD(n)) return ERROR_HANDLE_DISK_FULL;
+    at += uint64_t(n);
+  }
 }
 
 DosError Win32Files::discard_scratch() {
@@ -365,30 +394,65 @@ DWORD Win32Files::match_access_list(HANDLE from, HANDLE to) {
   return got;
 }
 
-DosError Win32Files::rename_held_scratch(const std::wstring& target, bool replacing) {
-  // The NT form of the path: \??\C:\..., or \??\UNC\server\share\...
-  std::wstring plain = without_long_prefix(target);
+namespace {
+
+// FILE_RENAME_INFO or FILE_LINK_INFORMATION, which share one layout, for
+// the NT form of `path`: \??\C:\..., or \??\UNC\server\share\...
+std::vector<uint8_t> name_information(const std::wstring& path, DWORD flags) {
+  std::wstring plain = without_long_prefix(path);
   std::wstring nt_name =
       plain.compare(0, 2, L"\\\\") == 0 ? L"\\??\\UNC\\" + plain.substr(2) : L"\\??\\" + plain;
-  size_t bytes = sizeof(RenameInformation) + nt_name.size() * sizeof(WCHAR);
-  std::vector<uint8_t> buffer(bytes, 0);
+  std::vector<uint8_t> buffer(sizeof(RenameInformation) + nt_name.size() * sizeof(WCHAR), 0);
   RenameInformation* info = reinterpret_cast<RenameInformation*>(buffer.data());
+  info->flags = flags;
   info->root = nullptr;
   info->name_length = DWORD(nt_name.size() * sizeof(WCHAR));
   memcpy(info->name, nt_name.c_str(), (nt_name.size() + 1) * sizeof(WCHAR));
+  return buffer;
+}
+
+}  // namespace
+
+DWORD Win32Files::link_held(HANDLE file, const std::wstring& path) {
+  // No Win32 call links a file by its handle; ntdll's own does, and is
+  // there in every process.
+  struct IoStatus {
+    LONG_PTR status;
+    ULONG_PTR information;
+  };
+  using SetInformation = LONG(WINAPI*)(HANDLE, IoStatus*, void*, ULONG, int);
+  using ToWin32 = ULONG(WINAPI*)(LONG);
+  constexpr int kFileLinkInformation = 11;
+  HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  auto set = ntdll ? reinterpret_cast<SetInformation>(
+                         reinterpret_cast<void*>(GetProcAddress(ntdll, "NtSetInformationFile")))
+                   : nullptr;
+  auto to_win32 = ntdll ? reinterpret_cast<ToWin32>(reinterpret_cast<void*>(
+                              GetProcAddress(ntdll, "RtlNtStatusToDosError")))
+                        : nullptr;
+  if (set == nullptr || to_win32 == nullptr) return ERROR_CALL_NOT_IMPLEMENTED;
+  std::vector<uint8_t> info = name_information(path, kReplaceIfExists);
+  IoStatus io{};
+  LONG status = set(file, &io, info.data(), ULONG(info.size()), kFileLinkInformation);
+  return status >= 0 ? ERROR_SUCCESS : to_win32(status);
+}
+
+DWORD Win32Files::rename_held(HANDLE file, const std::wstring& target, bool replacing) {
   // POSIX semantics replace a target that others hold open (Windows 10);
   // where that is not known, the plain replacing rename.
-  info->flags = replacing ? kReplaceIfExists | kPosixSemantics : kPosixSemantics;
-  if (SetFileInformationByHandle(scratch_.handle, kRenameInfoEx, info, DWORD(bytes)))
-    return DosError::kNone;
+  std::vector<uint8_t> buffer =
+      name_information(target, replacing ? kReplaceIfExists | kPosixSemantics : kPosixSemantics);
+  RenameInformation* info = reinterpret_cast<RenameInformation*>(buffer.data());
+  if (SetFileInformationByHandle(file, kRenameInfoEx, info, DWORD(buffer.size())))
+    return ERROR_SUCCESS;
   DWORD error = GetLastError();
   if (refused_as_unknown(error)) {
     info->flags = replacing ? TRUE : FALSE;  // ReplaceIfExists, a BOOLEAN in the first byte
-    if (SetFileInformationByHandle(scratch_.handle, kRenameInfo, info, DWORD(bytes)))
-      return DosError::kNone;
+    if (SetFileInformationByHandle(file, kRenameInfo, info, DWORD(buffer.size())))
+      return ERROR_SUCCESS;
     error = GetLastError();
   }
-  return fail(error);
+  return error;
 }
 
 }  // namespace huecoat
