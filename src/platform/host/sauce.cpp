@@ -24,17 +24,17 @@ bool fix_sauce_file_size(const RandomAccess& access, uint64_t size) {
   uint8_t record[kSauceRecordSize];
   if (size <= kSauceRecordSize) return true;
   uint64_t record_at = size - kSauceRecordSize;
-  if (access.read_at(access.file, record_at, record, sizeof record) !=
-          static_cast<long long>(sizeof record) ||
-      !is_sauce_record(record))
-    return true;
+  long long got = access.read_at(access.file, record_at, record, sizeof record);
+  if (got < 0) return false;
+  if (got != static_cast<long long>(sizeof record) || !is_sauce_record(record)) return true;
   // The mark: ANSI art with a record is small, and only such a file is
   // read again.
   static uint8_t block[64 * 1024];
   uint64_t mark = record_at;
   for (uint64_t at = 0; at < record_at && mark == record_at;) {
-    long long got = access.read_at(access.file, at, block, sizeof block);
-    if (got <= 0) return true;
+    got = access.read_at(access.file, at, block, sizeof block);
+    if (got < 0) return false;
+    if (got == 0) return true;
     const void* found = memchr(block, 0x1A, size_t(got));
     if (found != nullptr) mark = at + uint64_t(static_cast<const uint8_t*>(found) - block);
     at += uint64_t(got);

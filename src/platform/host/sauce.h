@@ -33,7 +33,7 @@ struct RandomAccess {
 // A coloured file of `size` bytes that ends in a SAUCE record gets the
 // FileSize its text has now: the bytes before its end-of-text mark (the
 // first, as no coloured line holds one). Every other byte stays. False
-// only when the field could not be written.
+// when the file could not be read or the field could not be written.
 bool fix_sauce_file_size(const RandomAccess& access, uint64_t size);
 
 }  // namespace huecoat
