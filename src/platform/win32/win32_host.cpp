@@ -11,6 +11,7 @@
 #include "platform/host/several_files.h"
 #include "platform/win32/win32_console_screen.h"
 #include "platform/win32/win32_file_identity.h"
+#include "platform/win32/win32_files.h"
 #include "platform/win32/win32_run.h"
 #include "platform/win32/win32_text.h"
 
@@ -23,16 +24,6 @@ bool write_handle(DWORD which, const std::string& bytes) {
   DWORD n = 0;
   return WriteFile(GetStdHandle(which), bytes.data(), DWORD(bytes.size()), &n, nullptr) &&
          n == bytes.size();
-}
-
-// The console's CR LF line ends.
-std::string with_crlf(const std::string& text) {
-  std::string lines;
-  for (char c : text) {
-    if (c == '\n') lines += '\r';
-    lines += c;
-  }
-  return lines;
 }
 
 bool write_output(const std::string& text) {
@@ -184,13 +175,7 @@ HeldFile open_to_read(const std::string& word) {
 }
 
 long long read_at(const HeldFile& file, uint64_t offset, void* buffer, size_t size) {
-  OVERLAPPED at{};
-  at.Offset = DWORD(offset);
-  at.OffsetHigh = DWORD(offset >> 32);
-  DWORD got = 0;
-  DWORD want = size > 0x40000000 ? 0x40000000 : DWORD(size);
-  if (ReadFile(reinterpret_cast<HANDLE>(file.handle), buffer, want, &got, &at)) return got;
-  return GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
+  return read_at_offset(reinterpret_cast<HANDLE>(file.handle), offset, buffer, size);
 }
 
 void release(HeldFile* file) {
@@ -204,7 +189,6 @@ bool output_is_display() {
   return console.is_this_console(GetStdHandle(STD_OUTPUT_HANDLE));
 }
 
-// Ctrl-C reaches every process of the console, which ends each one.
 // Ctrl-C reaches every program of the console: the file's run ends by it,
 // and this one, which waits for that end, says what was not coloured and
 // then ends with the run's status (a handler is not inherited by the runs).

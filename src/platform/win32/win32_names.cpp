@@ -44,13 +44,7 @@ std::string character_name(wchar_t c) {
 
 // A directory as the reasons name it: the current one by that name.
 std::string where(const std::wstring& directory) {
-  std::vector<wchar_t> here(MAX_PATH);
-  DWORD n = GetCurrentDirectoryW(DWORD(here.size()), here.data());
-  if (n >= here.size()) {
-    here.resize(n + 1);
-    n = GetCurrentDirectoryW(DWORD(here.size()), here.data());
-  }
-  std::wstring current(here.data(), n), plain = without_long_prefix(directory);
+  std::wstring current = current_directory(), plain = without_long_prefix(directory);
   while (current.size() > 3 && (current.back() == L'\\' || current.back() == L'/'))
     current.pop_back();
   while (plain.size() > 3 && (plain.back() == L'\\' || plain.back() == L'/')) plain.pop_back();
@@ -135,6 +129,17 @@ bool is_windows_device_name(const std::string& component) {
   if (!base.empty() && base.back() == ':') base.pop_back();
   base = without_trailing_blanks(base);
   return base == "CONIN$" || base == "CONOUT$" || base == "CONERR$";
+}
+
+std::wstring current_directory() {
+  std::vector<wchar_t> here(MAX_PATH);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    DWORD n = GetCurrentDirectoryW(DWORD(here.size()), here.data());
+    if (n == 0) return std::wstring();
+    if (n < here.size()) return std::wstring(here.data(), n);
+    here.resize(n);  // n counts the terminating 0 when too small
+  }
+  return std::wstring();
 }
 
 std::wstring directory_of(const std::wstring& path) {

@@ -29,6 +29,9 @@ WindowsName resolve_windows_word(const std::wstring& word);
 // Whether a component names one of Windows's devices.
 bool is_windows_device_name(const std::string& component);
 
+// The current directory; empty (with the error for GetLastError) when
+// Windows cannot tell.
+std::wstring current_directory();
 // The directory that holds `path`, and the path without a \\?\ prefix.
 std::wstring directory_of(const std::wstring& path);
 std::wstring without_long_prefix(const std::wstring& path);

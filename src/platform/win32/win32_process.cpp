@@ -119,11 +119,7 @@ void Win32Process::end_process(uint8_t exit_code, const RunOutcome& outcome) {
     text = diagnostic(outcome, facts, GlyphEncoding::kUtf8);
   }
   if (!text.empty()) {
-    std::string lines;
-    for (char c : text) {
-      if (c == '\n') lines += '\r';
-      lines += c;
-    }
+    std::string lines = with_crlf(text);
     int n = MultiByteToWideChar(CP_UTF8, 0, lines.data(), int(lines.size()), nullptr, 0);
     std::wstring wide(size_t(n > 0 ? n : 0), L'\0');
     if (n > 0) MultiByteToWideChar(CP_UTF8, 0, lines.data(), int(lines.size()), &wide[0], n);

@@ -30,9 +30,11 @@ std::string access_refusal(const std::wstring& path, const std::string& shown, c
 bool Win32Files::explain_refusal(uint8_t error, std::string* why) const {
   bool output = !output_file_.empty() && output_file_ != "-";
   if (error == kRenameAcrossDisks && output) {
+    // The coloured text is made beside the output file; only where its
+    // folder could not be told is it made beside the file, on another drive.
     *why =
-        "the output file lies on another drive than the file, beside which the coloured "
-        "text is made";
+        "the output file's folder could not hold the coloured text, which was made beside "
+        "the file, on another drive";
     return true;
   }
   if (error != kPathFileAccessError) return false;

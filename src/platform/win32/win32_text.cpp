@@ -27,4 +27,13 @@ std::wstring from_oem(const char* text) {
   return out;
 }
 
+std::string with_crlf(const std::string& text) {
+  std::string lines;
+  for (char c : text) {
+    if (c == '\n') lines += '\r';
+    lines += c;
+  }
+  return lines;
+}
+
 }  // namespace huecoat

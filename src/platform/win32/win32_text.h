@@ -12,5 +12,7 @@ namespace huecoat {
 // its own byte.
 std::string to_oem(const wchar_t* text, bool* exact = nullptr);
 std::wstring from_oem(const char* text);
+// The console's CR LF line ends for LF ones.
+std::string with_crlf(const std::string& text);
 
 }  // namespace huecoat
