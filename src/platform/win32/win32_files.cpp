@@ -163,13 +163,8 @@ const std::wstring* Win32Files::path_of(ViewEntry entry) const {
 
 std::wstring Win32Files::view_directory() const {
   if (name_.verdict == NameVerdict::kFound) return directory_of(name_.path);
-  std::vector<wchar_t> here(MAX_PATH);
-  DWORD n = GetCurrentDirectoryW(DWORD(here.size()), here.data());
-  if (n >= here.size()) {
-    here.resize(n + 1);
-    n = GetCurrentDirectoryW(DWORD(here.size()), here.data());
-  }
-  return long_form(std::wstring(here.data(), n));
+  std::wstring here = huecoat::current_directory();
+  return here.empty() ? here : long_form(here);
 }
 
 std::wstring Win32Files::scratch_directory() const {
@@ -251,7 +246,11 @@ DosError Win32Files::open(const char* name, uint8_t access, uint16_t* handle) {
   if (target && reading_.from_utf8()) {
     std::string why = utf8_refusal(h, read_at_offset);
     LARGE_INTEGER start{};
-    SetFilePointerEx(h, start, nullptr, FILE_BEGIN);
+    if (why.empty() && !SetFilePointerEx(h, start, nullptr, FILE_BEGIN)) {
+      DWORD error = GetLastError();
+      CloseHandle(h);
+      return fail(error);
+    }
     if (!why.empty()) {
       CloseHandle(h);
       failure_note_ = why;
@@ -460,6 +459,7 @@ DosError Win32Files::set_device_info(uint16_t, uint16_t) {
 
 DosError Win32Files::commit(uint16_t handle) {
   HANDLE h = handle_of(handle);
+  if (h == INVALID_HANDLE_VALUE) return DosError::kInvalidHandle;
   if (GetFileType(h) != FILE_TYPE_DISK || FlushFileBuffers(h)) return DosError::kNone;
   DWORD error = GetLastError();
   if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL) return DosError::kDiskFull;
@@ -472,8 +472,6 @@ uint16_t Win32Files::extended_error() {
 
 // The view holds two entries; a search finds the one it names.
 DosError Win32Files::find_first(const char* pattern, uint8_t attribute, FoundFile* found) {
-  if (search_ != INVALID_HANDLE_VALUE) FindClose(search_);
-  search_ = INVALID_HANDLE_VALUE;
   ViewEntry entry = view_entry(pattern);
   const std::wstring* path = path_of(entry);
   if (path == nullptr) return DosError::kNoMoreFiles;
@@ -488,17 +486,8 @@ DosError Win32Files::find_first(const char* pattern, uint8_t attribute, FoundFil
   return DosError::kNone;
 }
 
-DosError Win32Files::find_next(FoundFile* found) {
-  if (search_ == INVALID_HANDLE_VALUE) return DosError::kNoMoreFiles;
-  WIN32_FIND_DATAW data;
-  while (FindNextFileW(search_, &data)) {
-    if (searchable(data, search_attribute_)) {
-      fill_found(found, data);
-      return DosError::kNone;
-    }
-  }
-  FindClose(search_);
-  search_ = INVALID_HANDLE_VALUE;
+// The view's two entries are found one at a time, each by its own name.
+DosError Win32Files::find_next(FoundFile*) {
   return DosError::kNoMoreFiles;
 }
 

@@ -105,9 +105,6 @@ class Win32Files : public FileServices {
   std::wstring scratch_directory_;  // where scratch_path_ was made
   HANDLE handles_[kHandles] = {};
   uint16_t extended_ = 0;
-  // The current search.
-  HANDLE search_ = INVALID_HANDLE_VALUE;
-  uint8_t search_attribute_ = 0;
   // The Windows path each handle was opened under.
   std::wstring paths_[kHandles];
   // A file bound for the replacement: held by a handle of its own, with the
