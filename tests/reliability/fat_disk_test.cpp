@@ -177,6 +177,21 @@ TEST(FatDisk, TargetsHereAndInADirectoryAreReplacedAndFailuresLeaveNothing) {
   }
 }
 
+// -b on a file system without links: the backup is a copy of the old
+// file, with the rights that every file there has.
+TEST(FatDisk, ABackupIsACopyOfTheOldFile) {
+  if (!can_mount_fat()) GTEST_SKIP() << "needs root, /dev/fuse, fusefat and mkfs.vfat";
+  FatMount fat;
+  ASSERT_TRUE(fat.ready()) << "fusefat did not mount the image";
+  const std::string& top = fat.point();
+  e2e::write_file(top + "/NEWS.TXT", kText);
+  e2e::Result r = run_in(top, {"-b", "NEWS.TXT", "31"}, "");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(e2e::read_file(top + "/NEWS.TXT"), decorate_plain(kText, "31"));
+  EXPECT_EQ(e2e::read_file(top + "/NEWS.TXT~"), kText);
+  EXPECT_EQ(listing(top), "NEWS.TXT NEWS.TXT~ ");
+}
+
 // -o across file systems: the file read from the FAT stick, the output
 // written onto the disk, and the other way round, onto a new output and
 // over an old one; a failed rename leaves the output as it was, the file
