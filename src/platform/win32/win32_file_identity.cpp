@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "platform/win32/win32_file_identity.h"
 
+#include <string.h>
+
 namespace huecoat {
 
 HANDLE open_to_ask(const std::wstring& path) {
@@ -23,11 +25,25 @@ std::wstring final_path_of(HANDLE handle) {
 
 FileIdentity identity_of(HANDLE handle) {
   FileIdentity id;
+  if (handle == INVALID_HANDLE_VALUE) return id;
+  // FILE_ID_INFO (Windows 8 on): the volume's 64-bit serial number and
+  // the file's 128-bit id.
+  struct {
+    ULONGLONG volume;
+    BYTE file[16];
+  } full;
+  constexpr FILE_INFO_BY_HANDLE_CLASS kIdInfo = FILE_INFO_BY_HANDLE_CLASS(18);
+  if (GetFileInformationByHandleEx(handle, kIdInfo, &full, sizeof full)) {
+    id.volume = full.volume;
+    memcpy(&id.id_low, full.file, 8);
+    memcpy(&id.id_high, full.file + 8, 8);
+    id.known = true;
+    return id;
+  }
   BY_HANDLE_FILE_INFORMATION info;
-  if (handle == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(handle, &info)) return id;
+  if (!GetFileInformationByHandle(handle, &info)) return id;
   id.volume = info.dwVolumeSerialNumber;
-  id.index_high = info.nFileIndexHigh;
-  id.index_low = info.nFileIndexLow;
+  id.id_low = uint64_t(info.nFileIndexHigh) << 32 | info.nFileIndexLow;
   id.known = true;
   return id;
 }

@@ -1,21 +1,23 @@
 // SPDX-License-Identifier: MIT
 // What tells two open files apart on Windows.
 #pragma once
+#include <stdint.h>
 #include <windows.h>
 
 #include <string>
 
 namespace huecoat {
 
-// The volume and the file's index on it.
+// The volume and the file's id on it: 128 bits where the file system
+// gives them (ReFS, whose 64-bit index is not unique), else the 64-bit
+// index.
 struct FileIdentity {
-  DWORD volume = 0;
-  DWORD index_high = 0;
-  DWORD index_low = 0;
+  uint64_t volume = 0;
+  uint64_t id_high = 0;
+  uint64_t id_low = 0;
   bool known = false;
   bool operator==(const FileIdentity& o) const {
-    return known && o.known && volume == o.volume && index_high == o.index_high &&
-           index_low == o.index_low;
+    return known && o.known && volume == o.volume && id_high == o.id_high && id_low == o.id_low;
   }
 };
 FileIdentity identity_of(HANDLE handle);

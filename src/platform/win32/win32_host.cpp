@@ -155,8 +155,8 @@ HeldFile hold(const std::string& word) {
   }
   file.handle = reinterpret_cast<intptr_t>(h);
   file.parts[0] = identity.volume;
-  file.parts[1] = identity.index_high;
-  file.parts[2] = identity.index_low;
+  file.parts[1] = identity.id_high;
+  file.parts[2] = identity.id_low;
   return file;
 }
 
