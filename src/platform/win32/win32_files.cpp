@@ -320,17 +320,23 @@ DosError Win32Files::create_new(const char* name, uint8_t, uint16_t* handle) {
     }
     // Gone when its last handle closes, however the run ends, until it is
     // about to take the target's place.
-    mark_for_deletion(h, true);
+    // (A file system that keeps no such mark: the file is removed by its
+    // name at a failure.)
+    scratch_marked_ = mark_for_deletion(h, true);
     HANDLE rights = replaced_for_rights();
     DWORD refused = rights == INVALID_HANDLE_VALUE ? 0 : match_access_list(rights, h);
     if (rights != INVALID_HANDLE_VALUE) CloseHandle(rights);
     if (refused != ERROR_SUCCESS) {
       CloseHandle(h);
+      if (!scratch_marked_) DeleteFileW(path.c_str());
       return fail(refused);
     }
     // Without a free handle the file is closed, and gone with its mark.
     DosError result = new_handle(h, handle);
-    if (result != DosError::kNone) return result;
+    if (result != DosError::kNone) {
+      if (!scratch_marked_) DeleteFileW(path.c_str());
+      return result;
+    }
     paths_[*handle] = path;
     scratch_path_ = path;
     scratch_directory_ = place;

@@ -157,6 +157,7 @@ class Win32Files : public FileServices {
   // The scratch file, held without delete sharing from its creation to its
   // replacement or removal, so that no other program can take its name.
   Bound scratch_;
+  bool scratch_marked_ = false;  // marked for deletion (where the file system keeps the mark)
   // Held while the scratch file's binding changes, so that a run ended from
   // outside never removes the file that has just become the target.
   CRITICAL_SECTION binding_lock_;

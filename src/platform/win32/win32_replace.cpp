@@ -237,7 +237,8 @@ DosError Win32Files::replace_bound() {
   // last handle once it is the target: it is never renamed so, and goes
   // as the run ends, the target untouched.
   DosError error = DosError::kNone;
-  if (!mark_for_deletion(scratch_.handle, false)) error = fail_last();
+  if (scratch_marked_ && !mark_for_deletion(scratch_.handle, false)) error = fail_last();
+  if (error == DosError::kNone) scratch_marked_ = false;
   // Windows lets no other program rename or delete the held scratch file;
   // a program that passes by Windows (wine's host) could, and its file is
   // never moved. The target's path must still lead to the file read.
@@ -289,12 +290,12 @@ DosError Win32Files::keep_backup(const std::wstring& path) {
   // as the scratch file is (a name of its own, marked for deletion until
   // it takes the backup's name in one step).
   HANDLE copy = INVALID_HANDLE_VALUE;
-  std::wstring directory = directory_of(path);
+  std::wstring directory = directory_of(path), name;
   if (!directory.empty() && directory.back() != L'\\') directory += L'\\';
   for (int attempt = 0; attempt < 100 && copy == INVALID_HANDLE_VALUE; ++attempt) {
     std::string made =
         scratch_entry_name(GetCurrentProcessId(), GetTickCount() + uint32_t(attempt));
-    std::wstring name = directory + std::wstring(made.begin(), made.end());
+    name = directory + std::wstring(made.begin(), made.end());
     copy = CreateFileW(name.c_str(), GENERIC_WRITE | DELETE | READ_CONTROL | WRITE_DAC, 0, nullptr,
                        CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     DWORD error = GetLastError();
@@ -302,15 +303,19 @@ DosError Win32Files::keep_backup(const std::wstring& path) {
       return fail(error);
   }
   if (copy == INVALID_HANDLE_VALUE) return fail(ERROR_FILE_EXISTS);
-  DWORD error = mark_for_deletion(copy, true) ? copy_held(target_.handle, copy) : GetLastError();
+  // A file system that keeps no mark: the copy is removed by its name
+  // after a failure (a name of its own, which nothing else made).
+  bool marked = mark_for_deletion(copy, true);
+  DWORD error = copy_held(target_.handle, copy);
   if (error == ERROR_SUCCESS) error = match_access_list(target_.handle, copy);
   if (error == ERROR_SUCCESS && !FlushFileBuffers(copy)) error = GetLastError();
-  if (error == ERROR_SUCCESS && !mark_for_deletion(copy, false)) error = GetLastError();
+  if (error == ERROR_SUCCESS && marked && !mark_for_deletion(copy, false)) error = GetLastError();
   if (error == ERROR_SUCCESS) {
     error = rename_held(copy, backup, true);
-    if (error != ERROR_SUCCESS) mark_for_deletion(copy, true);
+    if (error != ERROR_SUCCESS && marked) mark_for_deletion(copy, true);
   }
   CloseHandle(copy);
+  if (error != ERROR_SUCCESS && !marked) DeleteFileW(name.c_str());
   return error == ERROR_SUCCESS ? DosError::kNone : fail(error);
 }
 
@@ -350,8 +355,17 @@ DosError Win32Files::discard_held_scratch() {
   // Only the run's own file, and only while its name still leads to it (a
   // file still marked cannot be opened by its name, and goes anyway):
   // deleted when its last handle closes.
-  if (still_names(scratch_.path, scratch_.identity) && !mark_for_deletion(scratch_.handle, true))
+  if (still_names(scratch_.path, scratch_.identity) && !mark_for_deletion(scratch_.handle, true)) {
     error = fail_last();
+    // A file system that keeps no mark: removed by its name once closed,
+    // where that name still leads to it.
+    FileIdentity identity = scratch_.identity;
+    std::wstring path = scratch_.path;
+    release(&scratch_);
+    if (!scratch_marked_ && still_names(path, identity) && DeleteFileW(path.c_str()))
+      error = DosError::kNone;
+    return error;
+  }
   release(&scratch_);
   return error;
 }
