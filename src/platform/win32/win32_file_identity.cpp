@@ -48,4 +48,16 @@ FileIdentity identity_of(HANDLE handle) {
   return id;
 }
 
+bool facts_of(HANDLE handle, FileFacts* facts) {
+  FILE_BASIC_INFO basic;
+  FILE_STANDARD_INFO standard;
+  if (!GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic) ||
+      !GetFileInformationByHandleEx(handle, FileStandardInfo, &standard, sizeof standard))
+    return false;
+  facts->attributes = basic.FileAttributes;
+  facts->size = standard.EndOfFile.QuadPart;
+  facts->written = basic.LastWriteTime.QuadPart;
+  return true;
+}
+
 }  // namespace huecoat

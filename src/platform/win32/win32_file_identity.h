@@ -20,7 +20,17 @@ struct FileIdentity {
     return known && o.known && volume == o.volume && id_high == o.id_high && id_low == o.id_low;
   }
 };
+// The volume's serial number costs a question to its driver (under wine a
+// round trip to another process, some 0.1 ms): asked only for an identity.
 FileIdentity identity_of(HANDLE handle);
+// What a file is and what changes when it is written: attributes, size,
+// last write time, none of which needs the volume.
+struct FileFacts {
+  DWORD attributes = 0;
+  LONGLONG size = 0;
+  LONGLONG written = 0;
+};
+bool facts_of(HANDLE handle, FileFacts* facts);
 // The file itself, opened to ask about it; no sharing is denied to anyone.
 HANDLE open_to_ask(const std::wstring& path);
 // The path of the file that `handle` opened, links followed, in the long

@@ -233,10 +233,10 @@ DosError Win32Files::open(const char* name, uint8_t access, uint16_t* handle) {
   if (h == INVALID_HANDLE_VALUE) return fail_last();
   // Only files on a disk are files here: anything else could hang the run
   // or never end.
-  BY_HANDLE_FILE_INFORMATION info;
-  if (GetFileType(h) != FILE_TYPE_DISK || !GetFileInformationByHandle(h, &info) ||
-      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
-      (writing && (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY))) {
+  FileFacts facts;
+  if (GetFileType(h) != FILE_TYPE_DISK || !facts_of(h, &facts) ||
+      (facts.attributes & FILE_ATTRIBUTE_DIRECTORY) ||
+      (writing && (facts.attributes & FILE_ATTRIBUTE_READONLY))) {
     CloseHandle(h);
     return fail(ERROR_ACCESS_DENIED);
   }

@@ -114,8 +114,7 @@ class Win32Files : public FileServices {
     FileIdentity identity;
     std::wstring path;
     // The file as it was bound, to tell whether another program wrote it.
-    DWORD size_high = 0, size_low = 0;
-    FILETIME written{};
+    FileFacts facts;
     bool held() const { return handle != INVALID_HANDLE_VALUE; }
   };
   // `check_path`: the path must still lead to the file (a scratch file

@@ -82,15 +82,11 @@ DosError Win32Files::bind(uint16_t handle, Bound* bound, bool check_path) {
   bound->handle = held;
   bound->identity = identity_of(held);
   bound->path = paths_[handle];
-  BY_HANDLE_FILE_INFORMATION info;
-  if (!bound->identity.known || !GetFileInformationByHandle(held, &info) ||
+  if (!bound->identity.known || !facts_of(held, &bound->facts) ||
       (check_path && !still_names(bound->path, bound->identity))) {
     release(bound);
     return fail(ERROR_ACCESS_DENIED);
   }
-  bound->size_high = info.nFileSizeHigh;
-  bound->size_low = info.nFileSizeLow;
-  bound->written = info.ftLastWriteTime;
   return DosError::kNone;
 }
 
@@ -100,11 +96,9 @@ void Win32Files::release(Bound* bound) {
 }
 
 bool Win32Files::written_since_bound(const Bound& bound) {
-  BY_HANDLE_FILE_INFORMATION info;
-  return !GetFileInformationByHandle(bound.handle, &info) ||
-         info.nFileSizeHigh != bound.size_high || info.nFileSizeLow != bound.size_low ||
-         info.ftLastWriteTime.dwLowDateTime != bound.written.dwLowDateTime ||
-         info.ftLastWriteTime.dwHighDateTime != bound.written.dwHighDateTime;
+  FileFacts now;
+  return !facts_of(bound.handle, &now) || now.size != bound.facts.size ||
+         now.written != bound.facts.written;
 }
 
 bool Win32Files::mark_for_deletion(HANDLE file, bool marked) {
@@ -138,9 +132,8 @@ DosError Win32Files::bind_output() {
     CloseHandle(h);
     return DosError::kNone;
   }
-  BY_HANDLE_FILE_INFORMATION info;
-  if (!identity.known || GetFileType(h) != FILE_TYPE_DISK ||
-      !GetFileInformationByHandle(h, &info)) {
+  FileFacts facts;
+  if (!identity.known || GetFileType(h) != FILE_TYPE_DISK || !facts_of(h, &facts)) {
     CloseHandle(h);
     return fail(ERROR_ACCESS_DENIED);
   }
@@ -150,9 +143,7 @@ DosError Win32Files::bind_output() {
   target_.handle = h;
   target_.identity = identity;
   target_.path = opened.empty() ? path : opened;
-  target_.size_high = info.nFileSizeHigh;
-  target_.size_low = info.nFileSizeLow;
-  target_.written = info.ftLastWriteTime;
+  target_.facts = facts;
   return DosError::kNone;
 }
 
@@ -218,9 +209,9 @@ DosError Win32Files::replace_bound() {
   if (!sauce_fixed(scratch_.handle)) return fail_last();
   if (output_file_ == "-") return copy_to_output();
   if (!output_new_) {
-    BY_HANDLE_FILE_INFORMATION info;
-    if (!GetFileInformationByHandle(target_.handle, &info)) return fail_last();
-    if (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) return fail(ERROR_ACCESS_DENIED);
+    FileFacts facts;
+    if (!facts_of(target_.handle, &facts)) return fail_last();
+    if (facts.attributes & FILE_ATTRIBUTE_READONLY) return fail(ERROR_ACCESS_DENIED);
     // Two drive letters may lie on one file system, where Windows would
     // rename from one to the other: DOS would not.
     if (target_.identity.volume != scratch_.identity.volume) return DosError::kNotSameDevice;
