@@ -1,5 +1,6 @@
 // What a failed run writes and how it ends, with standard output in a file.
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -7,6 +8,8 @@
 #include <cstdio>
 #include <map>
 #include <regex>
+#include <string>
+#include <vector>
 
 #include "e2e/program.h"
 #include "support/expected_output.h"
@@ -164,6 +167,34 @@ TEST(ErrorStop, RefusalsSayWhyNamingTheFileTheyAreAbout) {
     EXPECT_TRUE(made);
   }
   if (!root) GTEST_SKIP() << "the directories' refusals need root, to run as another user";
+}
+
+// A name that leads to no regular file is refused without being opened:
+// an open has effects of its own on a FIFO (a writer that waits for a
+// reader goes on, then meets a closed pipe) and on a device (a serial
+// line's modem hangs up when it is closed, a tape rewinds).
+TEST(ErrorStop, WhatIsNoRegularFileIsNeverOpened) {
+  std::string d = e2e::temp_directory();
+  e2e::write_file(d + "/IN.TXT", "x\r\n");
+  ASSERT_EQ(mkfifo((d + "/FIFO").c_str(), 0666), 0);
+  ASSERT_EQ(symlink("FIFO", (d + "/LINK").c_str()), 0);
+  const std::vector<std::vector<std::string>> cases = {{"FIFO", "31"},
+                                                       {"LINK", "31"},
+                                                       {"-o", "FIFO", "IN.TXT", "31"},
+                                                       {"IN.TXT", "FIFO", "31"},
+                                                       {"--check", "FIFO"}};
+  for (const std::vector<std::string>& args : cases) {
+    std::string what = args[0] + " " + args[1];
+    int watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, (d + "/FIFO").c_str(), IN_OPEN), 0);
+    e2e::Result r = e2e::run(d, args);
+    EXPECT_NE(r.status, 0) << what;
+    char events[4096];
+    EXPECT_LT(read(watch, events, sizeof events), 0) << what << ": the FIFO was opened";
+    close(watch);
+  }
+  EXPECT_EQ(e2e::read_file(d + "/IN.TXT"), "x\r\n");
 }
 
 TEST(ErrorStop, No87ComesFirst) {

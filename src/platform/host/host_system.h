@@ -49,7 +49,8 @@ struct HostSystem {
   // Whether a file word names a regular file, found as a run finds it.
   bool (*names_regular_file)(const std::string& word);
   // The file a word names, found as a run finds it, held open; not held
-  // when there is none. Released by `release`.
+  // when there is none, and (POSIX) when it is no regular file, which a run
+  // refuses all the same. Released by `release`.
   HeldFile (*hold)(const std::string& word);
   void (*release)(HeldFile* file);
   // The file a word names, found as a run finds it, held open for reading

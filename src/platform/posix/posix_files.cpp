@@ -267,9 +267,12 @@ DosError PosixFiles::open_target(bool writing, int* fd, struct stat* opened) {
   }
   if (!looked && lstat(target_path_.c_str(), &st) != 0) return fail(errno);
   if (writing && S_ISREG(st.st_mode) && is_read_only(st)) return fail(EACCES);
-  // A socket is no file either, though it cannot even be opened.
-  if (S_ISSOCK(st.st_mode)) return fail(EACCES);
-  // Never block on a FIFO or a device while it is looked at.
+  // Only a regular file is a file here, and anything else is refused
+  // unopened: an open has effects of its own on a FIFO (its waiting writer
+  // goes on) or a device (a serial line hangs up at the close, a tape
+  // rewinds).
+  if (!S_ISREG(st.st_mode)) return fail(EACCES);
+  // Never block on a FIFO or a device put in its place meanwhile.
   int flags = (writing ? O_WRONLY : O_RDONLY) | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC;
   do *fd = ::open(target_path_.c_str(), flags);
   while (*fd < 0 && errno == EINTR);

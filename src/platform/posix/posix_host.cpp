@@ -169,17 +169,19 @@ bool names_regular_file(const std::string& word) {
          S_ISREG(st.st_mode);
 }
 
-// The file a word names, opened to be read or told apart: no terminal
-// taken, no wait on a FIFO put in its place; with `regular`, a regular
-// file only.
-HeldFile open_found(const std::string& word, bool regular) {
+// The regular file a word names, opened to be read or told apart: no
+// terminal taken, no wait on a FIFO put in its place. A FIFO or a device
+// is never opened only to be told apart: the open alone has effects of its
+// own (a serial line hangs up at the close).
+HeldFile open_found(const std::string& word) {
   HeldFile file;
   HostName found = resolve_file_word(word);
   if (found.verdict != NameVerdict::kFound) return file;
-  int fd = ::open(found.path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   struct stat st;
+  if (stat(found.path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return file;
+  int fd = ::open(found.path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return file;
-  if (fstat(fd, &st) != 0 || (regular && !S_ISREG(st.st_mode))) {
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
     return file;
   }
@@ -187,14 +189,6 @@ HeldFile open_found(const std::string& word, bool regular) {
   file.parts[0] = uint64_t(st.st_dev);
   file.parts[1] = uint64_t(st.st_ino);
   return file;
-}
-
-HeldFile hold(const std::string& word) {
-  return open_found(word, false);
-}
-
-HeldFile open_to_read(const std::string& word) {
-  return open_found(word, true);
 }
 
 void release(HeldFile* file) {
@@ -216,21 +210,9 @@ bool output_is_display() {
 }
 
 const HostSystem kPosixHost = {
-    write_output,
-    write_error,
-    write_error,
-    end_process,
-    whole_run,
-    run_file,
-    names_regular_file,
-    hold,
-    release,
-    open_to_read,
-    read_at,
-    output_is_display,
-    runs_begin,
-    ended_by_interrupt,
-    runs_end,
+    write_output,       write_error,        write_error, end_process, whole_run, run_file,
+    names_regular_file, open_found,         release,     open_found,  read_at,   output_is_display,
+    runs_begin,         ended_by_interrupt, runs_end,
 };
 
 }  // namespace

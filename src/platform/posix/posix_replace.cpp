@@ -224,8 +224,10 @@ int PosixFiles::output_directory(const std::string& path) {
 
 DosError PosixFiles::bind_output() {
   int flags = O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
-  int fd = ::open(output_.c_str(), flags);
+  // What is no regular file is refused unopened, as the target is.
   struct stat st;
+  if (stat(output_.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return DosError::kAccessDenied;
+  int fd = ::open(output_.c_str(), flags);
   if (fd < 0 && errno == ENOENT) {
     // A link that leads nowhere is not followed to make a file there.
     if (lstat(output_.c_str(), &st) == 0) return DosError::kAccessDenied;
