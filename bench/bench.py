@@ -921,9 +921,16 @@ def wine_section(directory, exe, before_exe, sizes, runs, small_runs_count):
     arch = os.uname().machine
     # The layout without randomness, as the tests run wine (see tests/wine).
     wine = ["setarch", arch, "-R", wine64]
-    subprocess.run(wine + ["wineboot", "-i"], env=wenv, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
-    # One server for every run, started before them.
-    subprocess.Popen([wineserver, "-p"], env=wenv).wait()
+    quiet = dict(stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    subprocess.run(wine + ["wineboot", "-i"], env=wenv, check=True, **quiet)
+    # One server for every run, started before them: wineboot's own server
+    # ends first (a persistent one asked for while it is up is refused, and
+    # every run would then pay for a server of its own), and a first program
+    # on the new one starts wine's services, which keep that program's
+    # standard handles, not a measured run's.
+    subprocess.run([wineserver, "-w"], env=wenv, check=True)
+    subprocess.run([wineserver, "-p"], env=wenv, check=True, **quiet)
+    subprocess.run(wine + ["cmd", "/c", "exit"], env=wenv, check=True, **quiet)
     programs = [("huecoat.exe", exe)] + ([("before", before_exe)] if before_exe else []) + [("reference", reference)]
     say("Wall from fork to reaped, median (min-max) of the rounds; ratios round by round; wine's server")
     say("started before the runs and kept. The reference loop: bench/reference_loop_win.c (ReadFile,")
