@@ -25,6 +25,10 @@ namespace {
 
 constexpr uint8_t kDriveC = 2;
 
+// A DOS handle has 16 bits: a descriptor above them is one file too many,
+// never a handle cut to another descriptor's number.
+constexpr int kLastHandle = 0xFFFF;
+
 // Written data is handed to the disk every few MiB while the copy goes on,
 // so that the flush at the close finds little left to write.
 constexpr size_t kWriteBackEvery = 8u << 20;
@@ -305,9 +309,9 @@ DosError PosixFiles::open(const char* name, uint8_t access, uint16_t* handle) {
   }
   // Only regular files are opened as files: a directory is refused as DOS
   // refuses it, and so is anything that could hang the run or never end.
-  if (!S_ISREG(st.st_mode) || fd > 0xFFFF) {
+  if (!S_ISREG(st.st_mode) || fd > kLastHandle) {
     ::close(fd);
-    return fail(EACCES);
+    return fail(fd > kLastHandle ? EMFILE : EACCES);
   }
   // Of the flags that F_SETFL changes, the target was opened with
   // O_NONBLOCK alone: the file is read and written blocking.
@@ -344,6 +348,10 @@ DosError PosixFiles::create(const char* name, uint8_t attribute, uint16_t* handl
   int fd = ::openat(view_directory(), existing,
                     O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) return fail(errno);
+  if (fd > kLastHandle) {
+    ::close(fd);
+    return fail(EMFILE);
+  }
   *handle = uint16_t(fd);
   return DosError::kNone;
 }
@@ -364,8 +372,8 @@ DosError PosixFiles::create_new(const char* name, uint8_t, uint16_t* handle) {
   int unnamed = open_unnamed(directory);
   int unnamed_error = unnamed < 0 ? errno : 0;
   struct stat st;
-  if (unnamed >= 0 && fstat(unnamed, &st) != 0) {
-    unnamed_error = errno;
+  if (unnamed > kLastHandle || (unnamed >= 0 && fstat(unnamed, &st) != 0)) {
+    unnamed_error = unnamed > kLastHandle ? EMFILE : errno;
     ::close(unnamed);
     unnamed = -1;
   }
@@ -402,9 +410,9 @@ DosError PosixFiles::create_new(const char* name, uint8_t, uint16_t* handle) {
     // The directory is held open, so it is there: it takes no new entries
     // (/proc, say).
     if (error == ENOENT) error = EACCES;
-    if (fd >= 0 && fstat(fd, &st) != 0) {
+    if (fd > kLastHandle || (fd >= 0 && fstat(fd, &st) != 0)) {
       // Made a moment ago and not yet known by identity: it goes at once.
-      error = errno;
+      error = fd > kLastHandle ? EMFILE : errno;
       unlinkat(directory, made_name.c_str(), 0);
       ::close(fd);
       fd = -1;
