@@ -212,6 +212,26 @@ long long read_at_offset(void* file, uint64_t offset, void* buffer, size_t size)
   return GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
 }
 
+bool write_at_offset(void* file, uint64_t offset, const void* bytes, size_t size) {
+  for (size_t done = 0; done < size;) {
+    OVERLAPPED at{};
+    at.Offset = DWORD(offset + done);
+    at.OffsetHigh = DWORD((offset + done) >> 32);
+    DWORD put = 0;
+    DWORD want = size - done > 0x40000000 ? 0x40000000 : DWORD(size - done);
+    if (!WriteFile(static_cast<HANDLE>(file), static_cast<const uint8_t*>(bytes) + done, want, &put,
+                   &at))
+      return false;
+    if (put == 0) {
+      // Nothing written on a disk file: the disk has no room.
+      SetLastError(ERROR_HANDLE_DISK_FULL);
+      return false;
+    }
+    done += put;
+  }
+  return true;
+}
+
 DosError Win32Files::open(const char* name, uint8_t access, uint16_t* handle) {
   ViewEntry entry = view_entry(name);
   if (entry == ViewEntry::kTarget && name_.verdict != NameVerdict::kFound)

@@ -19,6 +19,9 @@ namespace huecoat {
 // Up to `size` bytes of the file with HANDLE `file` from `offset`: their
 // count, or -1 on an error. (The handle's file pointer moves.)
 long long read_at_offset(void* file, uint64_t offset, void* buffer, size_t size);
+// All `size` bytes to the file with HANDLE `file` at `offset`; false (with
+// the error for GetLastError: a full disk for a write cut short) when not.
+bool write_at_offset(void* file, uint64_t offset, const void* bytes, size_t size);
 
 class Win32Files : public FileServices {
  public:

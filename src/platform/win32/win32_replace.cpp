@@ -20,26 +20,12 @@ namespace huecoat {
 
 namespace {
 
-OVERLAPPED at_offset(uint64_t at) {
-  OVERLAPPED o{};
-  o.Offset = DWORD(at);
-  o.OffsetHigh = DWORD(at >> 32);
-  return o;
-}
-
 // The scratch file's SAUCE record given the coloured text's size.
 bool sauce_fixed(HANDLE h) {
   LARGE_INTEGER size;
   if (!GetFileSizeEx(h, &size)) return false;
-  auto write_at = [](void* file, uint64_t at, const void* bytes, size_t n) {
-    OVERLAPPED o = at_offset(at);
-    DWORD put = 0;
-    if (!WriteFile(static_cast<HANDLE>(file), bytes, DWORD(n), &put, &o)) return false;
-    // Short on a disk file: the disk had no room for the rest.
-    if (put != n) SetLastError(ERROR_HANDLE_DISK_FULL);
-    return put == n;
-  };
-  return fix_sauce_file_size(RandomAccess{h, read_at_offset, write_at}, uint64_t(size.QuadPart));
+  return fix_sauce_file_size(RandomAccess{h, read_at_offset, write_at_offset},
+                             uint64_t(size.QuadPart));
 }
 
 // FILE_RENAME_INFO, whose first member is a flag word for the extended
