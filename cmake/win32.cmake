@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: MIT
 # huecoat.exe: the same core sources with the Win32 platform, cross-built
-# with mingw-w64 as a static program (it imports KERNEL32, ADVAPI32 and the
-# C run time msvcrt only).
+# with mingw-w64 as a static program (it imports KERNEL32, ntdll and the
+# C run time msvcrt only; ADVAPI32 is loaded when an access list is set).
 # Found or not, configuring says so; without the compiler nothing of it is
 # built. huecoat_win32_program() builds the test helpers the same way.
 
@@ -51,7 +51,7 @@ function(huecoat_win32_program target)
     FLAGS ${HUECOAT_WIN32_FLAGS} SOURCES ${ARG_SOURCES} DEFINES ${ARG_DEFINES}
     CORE_SOURCES ${ARG_CORE_SOURCES} CORE_FLAGS ${HUECOAT_WIN32_CORE_FLAGS})
   add_custom_command(OUTPUT ${ARG_OUTPUT}
-    COMMAND ${HUECOAT_WIN32_CXX} ${HUECOAT_WIN32_LINK_FLAGS} -o ${ARG_OUTPUT} ${objects}
+    COMMAND ${HUECOAT_WIN32_CXX} ${HUECOAT_WIN32_LINK_FLAGS} -o ${ARG_OUTPUT} ${objects} -lntdll
     DEPENDS ${objects}
     COMMENT "Linking ${ARG_OUTPUT}" VERBATIM)
   add_custom_target(${target} ALL DEPENDS ${ARG_OUTPUT})
@@ -62,6 +62,7 @@ set(HUECOAT_WIN32_PLATFORM_SOURCES
   ${HUECOAT_HOST_SOURCES}
   ${win32}/main.cpp
   ${win32}/pause_point.cpp
+  ${win32}/win32_access_list.cpp
   ${win32}/win32_byte_search.cpp
   ${win32}/win32_console.cpp
   ${win32}/win32_command_line.cpp

@@ -22,6 +22,9 @@ TEST(WineByteSearch, TheRunTimesOwnSearchIsNotImported) {
   ASSERT_NE(program.find("KERNEL32.dll"), std::string::npos);
   EXPECT_NE(program.find("memcpy"), std::string::npos);  // what it does import is named
   EXPECT_EQ(program.find("memchr"), std::string::npos);
+  // Nor the security library, whose load (two more libraries with it under
+  // wine) every start would pay; it is loaded when an access list is set.
+  EXPECT_EQ(program.find("ADVAPI32"), std::string::npos);
 }
 
 }  // namespace

@@ -5,13 +5,13 @@
 // by its handle onto the target's path, after a check that each path still
 // designates its file; so no file but this run's own scratch file is ever
 // moved, and a target that changed is left alone.
-#include <aclapi.h>
 #include <string.h>
 
 #include <vector>
 
 #include "platform/host/sauce.h"
 #include "platform/win32/pause_point.h"
+#include "platform/win32/win32_access_list.h"
 #include "platform/win32/win32_files.h"
 #include "platform/win32/win32_names.h"
 #include "platform/win32/win32_text.h"
@@ -356,33 +356,22 @@ DosError Win32Files::discard_held_scratch() {
 // already and is left alone: under wine, where rights are a Unix mode and
 // a list set anew is a mode derived from it, it keeps its mode.
 DWORD Win32Files::match_access_list(HANDLE from, HANDLE to) {
-  PACL have = nullptr, want = nullptr;
-  PSECURITY_DESCRIPTOR ours = nullptr, theirs = nullptr;
-  DWORD got = GetSecurityInfo(from, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
-                              &want, nullptr, &theirs);
+  AccessList theirs, ours;
+  DWORD got = read_access_list(from, &theirs);
   if (got != ERROR_SUCCESS) return got;
-  got = GetSecurityInfo(to, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &have,
-                        nullptr, &ours);
-  SECURITY_DESCRIPTOR_CONTROL control = 0, present = 0;
-  DWORD revision = 0;
-  if (got == ERROR_SUCCESS && (!GetSecurityDescriptorControl(theirs, &control, &revision) ||
-                               !GetSecurityDescriptorControl(ours, &present, &revision)))
-    got = GetLastError();
-  bool same =
-      got == ERROR_SUCCESS && (control & SE_DACL_PROTECTED) == (present & SE_DACL_PROTECTED);
-  if (same && (have == nullptr || want == nullptr))
-    same = have == want;
+  got = read_access_list(to, &ours);
+  if (got != ERROR_SUCCESS) return got;
+  bool same = (theirs.control & SE_DACL_PROTECTED) == (ours.control & SE_DACL_PROTECTED);
+  if (same && (ours.acl == nullptr || theirs.acl == nullptr))
+    same = ours.acl == theirs.acl;
   else if (same)
-    same = have->AclSize == want->AclSize && memcmp(have, want, want->AclSize) == 0;
-  if (got == ERROR_SUCCESS && !same) {
-    SECURITY_INFORMATION what = DACL_SECURITY_INFORMATION;
-    what |= (control & SE_DACL_PROTECTED) ? PROTECTED_DACL_SECURITY_INFORMATION
-                                          : UNPROTECTED_DACL_SECURITY_INFORMATION;
-    got = SetSecurityInfo(to, SE_FILE_OBJECT, what, nullptr, nullptr, want, nullptr);
-  }
-  LocalFree(theirs);
-  if (ours != nullptr) LocalFree(ours);
-  return got;
+    same = ours.acl->AclSize == theirs.acl->AclSize &&
+           memcmp(ours.acl, theirs.acl, theirs.acl->AclSize) == 0;
+  if (same) return ERROR_SUCCESS;
+  SECURITY_INFORMATION what = DACL_SECURITY_INFORMATION;
+  what |= (theirs.control & SE_DACL_PROTECTED) ? PROTECTED_DACL_SECURITY_INFORMATION
+                                               : UNPROTECTED_DACL_SECURITY_INFORMATION;
+  return set_access_list(to, what, theirs.acl);
 }
 
 namespace {
