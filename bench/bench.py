@@ -880,9 +880,11 @@ def small_runs(directory, huecoat, before, reference, runs, terminal_runs, callg
                 calls, calls_terminal, "{:,}".format(ir) if ir else "-"))
             if name == "huecoat":
                 goals.append(("%s bulletin redirected: huecoat / reference loop, wall" % label,
-                              pair_ratios(walls[name], walls["reference"]), GOAL_SMALL_TO_REFERENCE, None))
+                              pair_ratios(walls[name], walls["reference"]), GOAL_SMALL_TO_REFERENCE,
+                              pair_ratios(walls["before"], walls["reference"]) if before else None))
                 goals.append(("%s bulletin on a terminal: huecoat / reference loop, wall" % label,
-                              pair_ratios(shown[name], shown["reference"]), GOAL_SMALL_TO_REFERENCE, None))
+                              pair_ratios(shown[name], shown["reference"]), GOAL_SMALL_TO_REFERENCE,
+                              pair_ratios(shown["before"], shown["reference"]) if before else None))
                 goals.append(("%s bulletin: system calls (redirected %s, terminal %s) <= %d" % (
                     label, calls, calls_terminal, GOAL_SMALL_CALLS), None,
                     calls is not None and calls_terminal is not None and max(calls, calls_terminal) <= GOAL_SMALL_CALLS,
