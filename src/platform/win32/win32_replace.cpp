@@ -262,7 +262,13 @@ DosError Win32Files::keep_backup(const std::wstring& path) {
   // The held file itself linked under the backup's name, in place of an
   // older backup, in one step: the file the run read whatever its path
   // leads to now, and nothing left behind should the run be killed.
-  if (link_held(target_.handle, backup) == ERROR_SUCCESS) return DosError::kNone;
+  // A link is made through a handle that may write the file's attributes,
+  // as Windows's own linking opens it: the same file, opened again.
+  HANDLE linker = ReOpenFile(target_.handle, FILE_WRITE_ATTRIBUTES | SYNCHRONIZE,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0);
+  DWORD linked = link_held(linker != INVALID_HANDLE_VALUE ? linker : target_.handle, backup);
+  if (linker != INVALID_HANDLE_VALUE) CloseHandle(linker);
+  if (linked == ERROR_SUCCESS) return DosError::kNone;
   // Where the file system has no links: a copy of the held file, made
   // as the scratch file is (a name of its own, marked for deletion until
   // it takes the backup's name in one step).
