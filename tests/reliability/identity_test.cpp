@@ -679,6 +679,31 @@ TEST(Identity, LargeAclAndManyAttributesAreKeptExactly) {
   std::filesystem::remove_all(dir);
 }
 
+// A user attribute that cannot be read (an I/O error of the disk) is not
+// dropped from the coloured file in silence: the run fails, the file as
+// it was, its attribute with it.
+TEST(Identity, AnAttributeThatCannotBeReadFailsTheRun) {
+  if (!strace_works()) GTEST_SKIP() << "strace cannot trace here";
+  bool kept = false;
+  std::string origin;
+  Paused p = run_paused(
+      files_for({"news.txt", "31"}), {"-e", "inject=fgetxattr:error=EIO:when=2"},
+      [&](const std::string& dir) {
+        kept = setxattr((dir + "/news.txt").c_str(), "user.origin", "upload", 6, 0) == 0;
+      },
+      nullptr,
+      [&](const std::string& dir) {
+        char value[16] = {};
+        if (getxattr((dir + "/news.txt").c_str(), "user.origin", value, sizeof value - 1) > 0)
+          origin = value;
+      });
+  if (!kept) GTEST_SKIP() << "this file system keeps no user attributes";
+  EXPECT_EQ(p.outcome.status, 57) << p.outcome.err;
+  EXPECT_EQ(p.outcome.target, kTargetText);
+  EXPECT_FALSE(p.outcome.temp_exists);
+  EXPECT_EQ(origin, "upload");
+}
+
 // Another user colours a file she may write in a directory she may not
 // change as she likes: one she cannot write, and a sticky one where the
 // file is root's. The replacement is refused with the cause; nothing is

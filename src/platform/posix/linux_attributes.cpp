@@ -86,7 +86,10 @@ int copy_access_list_and_attributes(int from, int to) {
   for (ssize_t at = 0; listed > 0 && at < listed; at += ssize_t(strlen(names.data() + at)) + 1) {
     const char* name = names.data() + at;
     if (strncmp(name, "user.", 5) != 0) continue;
+    // One that cannot be read is no less lost than one that cannot be
+    // written; one removed meanwhile is none.
     n = attribute_value(from, name, &value);
+    if (n < 0 && errno != ENODATA) return errno;
     if (n >= 0 && fsetxattr(to, name, value.data(), size_t(n), 0) != 0 && errno != ENOTSUP)
       return errno;
   }
