@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include <deque>
+
 #include "platform/win32/win32_text.h"
 
 namespace huecoat {
@@ -59,9 +61,13 @@ std::vector<std::wstring> words_of(const wchar_t* text) {
 }
 
 // This process's command line after the program name, read once, as its
-// words in UTF-16.
-const std::vector<std::wstring>& wide_words() {
-  static const std::vector<std::wstring> words = words_of(after_program_name(GetCommandLineW()));
+// words in UTF-16, and the names put after them (a deque: a name added
+// leaves every word where it was).
+std::deque<std::wstring>& wide_words() {
+  static std::deque<std::wstring> words = [] {
+    std::vector<std::wstring> typed = words_of(after_program_name(GetCommandLineW()));
+    return std::deque<std::wstring>(typed.begin(), typed.end());
+  }();
   return words;
 }
 
@@ -75,6 +81,11 @@ RunRequest windows_request() {
 
 const std::wstring& windows_word(size_t index) {
   return wide_words().at(index);
+}
+
+size_t add_windows_word(const std::wstring& name) {
+  wide_words().push_back(name);
+  return wide_words().size() - 1;
 }
 
 std::wstring windows_file_word(const RunRequest& request) {

@@ -17,8 +17,13 @@ RunRequest windows_request();
 // console's code page, and these give back what the user typed in UTF-16
 // (every character, not only the code page's).
 
-// The word at `index` of the command line's words.
+// The word at `index` of the command line's words, or of the names put
+// after them.
 const std::wstring& windows_word(size_t index);
+// Puts a name after the command line's words, as a shell puts the names a
+// wildcard matched among the words it gives a program; the index of its
+// word.
+size_t add_windows_word(const std::wstring& name);
 // The file word of `request`; "" when the request names no file.
 std::wstring windows_file_word(const RunRequest& request);
 

@@ -6,8 +6,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/host/diagnostic.h"
-#include "platform/host/refusal_text.h"
 #include "platform/win32/win32_command_line.h"
 #include "platform/win32/win32_text.h"
 
@@ -24,23 +22,36 @@ bool has_wildcard(const std::wstring& word) {
   return word.find_first_of(L"*?", cut == std::wstring::npos ? 0 : cut + 1) != std::wstring::npos;
 }
 
-// The files that a pattern matches, spelt with the pattern's directory, in
-// the code page: an entry whose name it cannot hold goes by its short name,
-// and one without a short name is put in `unnamed`.
-std::vector<std::string> matches(const std::wstring& pattern, std::vector<std::string>* unnamed) {
+// A file that a pattern matches: its name as Windows spells it, after the
+// pattern's directory as typed, which its run is given; and the name that
+// the messages show, in the code page: its short name where the code page
+// cannot hold the long one but holds that.
+struct Match {
+  std::string shown;
+  std::wstring name;
+  bool operator<(const Match& other) const {
+    return shown != other.shown ? shown < other.shown : name < other.name;
+  }
+};
+
+// The files that a pattern matches, in the order of the names shown.
+std::vector<Match> matches(const std::wstring& pattern) {
   size_t cut = pattern.find_last_of(L"\\/:");
-  std::string directory =
-      cut == std::wstring::npos ? "" : to_oem(pattern.substr(0, cut + 1).c_str());
-  std::vector<std::string> found;
+  std::wstring directory = cut == std::wstring::npos ? L"" : pattern.substr(0, cut + 1);
+  std::string shown_directory = to_oem(directory.c_str());
+  std::vector<Match> found;
   WIN32_FIND_DATAW entry;
   HANDLE search = FindFirstFileW(pattern.c_str(), &entry);
   if (search == INVALID_HANDLE_VALUE) return found;
   do {
     if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) continue;
     bool exact = false;
-    std::string name = to_oem(entry.cFileName, &exact);
-    if (!exact && entry.cAlternateFileName[0] != 0) name = to_oem(entry.cAlternateFileName, &exact);
-    (exact ? found : *unnamed).push_back(directory + name);
+    std::string shown = to_oem(entry.cFileName, &exact);
+    if (!exact && entry.cAlternateFileName[0] != 0) {
+      std::string short_name = to_oem(entry.cAlternateFileName, &exact);
+      if (exact) shown = short_name;
+    }
+    found.push_back({shown_directory + shown, directory + entry.cFileName});
   } while (FindNextFileW(search, &entry));
   FindClose(search);
   std::sort(found.begin(), found.end());
@@ -55,36 +66,30 @@ void expand_wildcards(RunRequest* request) {
   // (Bad file name) as it does wherever the shell left a pattern as typed.
   if (request->action == RunRequest::Action::kRun && request->files.size() == 1 &&
       has_wildcard(typed(0))) {
-    std::vector<std::string> unnamed;
-    if (matches(typed(0), &unnamed).empty() && unnamed.empty()) return;
+    if (matches(typed(0)).empty()) return;
     request->action = RunRequest::Action::kEachFile;
   }
   if (request->action != RunRequest::Action::kEachFile &&
       request->action != RunRequest::Action::kCheck)
     return;
   std::vector<std::string> files;
+  std::vector<size_t> words;
   for (size_t i = 0; i < request->files.size(); ++i) {
-    const std::string& word = request->files[i];
-    if (!has_wildcard(typed(i))) {
-      files.push_back(word);
-      continue;
+    std::vector<Match> found;
+    if (has_wildcard(typed(i))) found = matches(typed(i));
+    // A word, and a pattern that matches no file, which names no file.
+    if (found.empty()) {
+      files.push_back(request->files[i]);
+      words.push_back(request->file_words[i]);
     }
-    std::vector<std::string> unnamed;
-    std::vector<std::string> found = matches(typed(i), &unnamed);
-    for (const std::string& name : unnamed)
-      request->refusal += "huecoat: " + shown_name(name, request->shown()) +
-                          ": a name the console's code page cannot hold\n";
-    // A pattern that matches no file stays a word, which names no file.
-    if (found.empty() && unnamed.empty()) files.push_back(word);
-    files.insert(files.end(), found.begin(), found.end());
-  }
-  if (!request->refusal.empty()) {
-    request->action = RunRequest::Action::kRefused;
-    end_refusal_of_files(request);
-    return;
+    // Each match a word of its own, as a shell would have given it.
+    for (const Match& match : found) {
+      files.push_back(match.shown);
+      words.push_back(add_windows_word(match.name));
+    }
   }
   request->files = files;
-  request->file_words.clear();  // expanded: no longer the typed words
+  request->file_words = words;
 }
 
 }  // namespace huecoat
