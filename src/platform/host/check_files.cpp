@@ -112,17 +112,17 @@ std::string not_text_note(const char* kind) {
 
 int check_files(const HostSystem& system, const RunRequest& request) {
   std::string refusal;
-  for (const std::string& word : request.files)
-    if (!system.names_regular_file(word))
-      refusal += "huecoat: " + shown_name(word, request.shown()) + " is no file\n";
+  for (size_t i = 0; i < request.files.size(); ++i)
+    if (!system.names_regular_file(file_word(request, i)))
+      refusal += "huecoat: " + shown_name(request.files[i], request.shown()) + " is no file\n";
   if (!refusal.empty()) {
     system.write_error(refusal + "huecoat: nothing was checked\nTry 'huecoat --help'.\n");
     return kRefusedStatus;
   }
   int status = 0;
-  for (const std::string& word : request.files) {
-    std::string name = shown_name(word, request.shown());
-    HeldFile file = system.open_to_read(word);
+  for (size_t i = 0; i < request.files.size(); ++i) {
+    std::string name = shown_name(request.files[i], request.shown());
+    HeldFile file = system.open_to_read(file_word(request, i));
     TextSurvey survey(LineEnds::kDos);
     bool read = file.held() && survey_file(system, file, &survey);
     system.release(&file);

@@ -21,12 +21,15 @@ RunRequest read_command_line(const std::vector<std::string>& words, GlyphsShown 
   return shape_request(sort_words(words, shown), shown, quoting);
 }
 
-RunRequest file_request(const RunRequest& each, const std::string& file) {
+RunRequest file_request(const RunRequest& each, size_t i) {
+  const std::string& file = each.files[i];
   RunRequest request;
   request.shown = each.shown;
   request.quoting = each.quoting;
   request.tail = file + " " + each.attributes;
   request.files = {file};
+  request.file_words = {each.file_words[i]};
+  request.file_word = each.file_words[i];
   request.attributes = each.attributes;
   request.file_length = file.size();
   request.names_file = true;
@@ -39,7 +42,7 @@ RunRequest file_request(const RunRequest& each, const std::string& file) {
   return request;
 }
 
-void check_each_file(RunRequest* request, bool (*is_file)(const std::string& word)) {
+void check_each_file(RunRequest* request, bool (*is_file)(const FileWord& word)) {
   if (request->action != RunRequest::Action::kEachFile) return;
   const std::vector<std::string>& files = request->files;
   bool attributes_ok = request->options.strip || valid_attributes(request->attributes);
@@ -47,10 +50,10 @@ void check_each_file(RunRequest* request, bool (*is_file)(const std::string& wor
   // split from the attributes (NEWS.TXT 33 44).
   size_t numbers = files.size();
   while (attributes_ok && !request->attributes_first && numbers > 0 &&
-         !is_file(files[numbers - 1]) && valid_attributes(files[numbers - 1]))
+         !is_file(file_word(*request, numbers - 1)) && valid_attributes(files[numbers - 1]))
     --numbers;
   for (size_t i = 0; i < files.size(); ++i) {
-    if (is_file(files[i])) continue;
+    if (is_file(file_word(*request, i))) continue;
     std::string line = shown_name(files[i], request->shown()) + " is no file";
     if (i >= numbers) {
       std::string together;
@@ -62,7 +65,7 @@ void check_each_file(RunRequest* request, bool (*is_file)(const std::string& wor
   }
   if (!attributes_ok) {
     std::string line = attributes_fault(request->attributes, request->shown(), request->quoting);
-    if (is_file(request->attributes))
+    if (is_file({request->attributes, kNoTypedWord}))
       line += "; with the colour first, every word is a file: huecoat -a 31 FILE...";
     refuse(request, line);
   }

@@ -25,6 +25,17 @@ enum class Quoting {
   kWindows,     // "MY NEWS.TXT", "33;44": cmd and PowerShell alike
 };
 
+// A word that names a file, as a host's calls are given it: its text in the
+// request, and where the word as typed is among the host's own words (a
+// host that holds them in another form too finds it there, as
+// RunRequest::file_words says); kNoTypedWord for a text that is not a word
+// of its own (an option's).
+inline constexpr size_t kNoTypedWord = size_t(-1);
+struct FileWord {
+  const std::string& text;
+  size_t typed;
+};
+
 struct RunRequest {
   enum class Action {
     kRun,       // one run on `tail`
@@ -45,9 +56,10 @@ struct RunRequest {
   bool names_file = false;
   std::vector<std::string> files;
   // Where the file words are among the command line's words, for a host
-  // that holds the words in another form too (Windows' UTF-16): each of
-  // `files` is words[file_words[i]]; the file word of a run that names a
-  // file is words[file_word].
+  // that holds the words in another form too (Windows' UTF-16, and after
+  // the words the names its wildcards matched): each of `files` is
+  // words[file_words[i]]; the file word of a run that names a file is
+  // words[file_word].
   std::vector<size_t> file_words;
   size_t file_word = 0;
   std::string attributes;
@@ -100,14 +112,20 @@ bool valid_attributes(const std::string& text);
 RunRequest read_command_line(const std::vector<std::string>& words, GlyphsShown shown = raw_glyphs,
                              Quoting quoting = Quoting::kPosixShell);
 
-// The request of one file's run in a kEachFile request: a kRun of `file`
-// alone (its one word in `files`, blanks and all) with `each`'s attributes.
-RunRequest file_request(const RunRequest& each, const std::string& file);
+// The file word `i` of a request's `files`, with where it was typed.
+inline FileWord file_word(const RunRequest& request, size_t i) {
+  return {request.files[i], request.file_words[i]};
+}
+
+// The request of one file's run in a kEachFile request: a kRun of its file
+// `i` alone (its one word in `files`, blanks and all, and where it was
+// typed) with `each`'s attributes.
+RunRequest file_request(const RunRequest& each, size_t i);
 
 // Refuses a kEachFile request, with a line for each word at fault, unless
 // every file word names a regular file (as `is_file` finds it, by the
 // host's rules for a name) and the attributes are valid.
-void check_each_file(RunRequest* request, bool (*is_file)(const std::string& word));
+void check_each_file(RunRequest* request, bool (*is_file)(const FileWord& word));
 
 // The answers to --help and --version, lines ended by "\n".
 extern const char kUsageText[];

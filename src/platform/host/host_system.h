@@ -46,17 +46,18 @@ struct HostSystem {
   // The run begins only once everything around it is set: a step of that
   // which fails is a run not started, never a wait without end.
   int (*run_file)(const RunRequest& request, std::string* said, const char** why_not);
-  // Whether a file word names a regular file, found as a run finds it.
-  bool (*names_regular_file)(const std::string& word);
+  // Whether a file word names a regular file, found as a run finds it (by
+  // the word as typed, where the host holds it).
+  bool (*names_regular_file)(const FileWord& word);
   // The file a word names, found as a run finds it, held open; not held
   // when there is none, and (POSIX) when it is no regular file, which a run
   // refuses all the same. Released by `release`.
-  HeldFile (*hold)(const std::string& word);
+  HeldFile (*hold)(const FileWord& word);
   void (*release)(HeldFile* file);
   // The file a word names, found as a run finds it, held open for reading
   // (not held when it cannot be), and up to `size` of its bytes from
   // `offset`: their count, 0 at its end, -1 on an error.
-  HeldFile (*open_to_read)(const std::string& word);
+  HeldFile (*open_to_read)(const FileWord& word);
   long long (*read_at)(const HeldFile& file, uint64_t offset, void* buffer, size_t size);
   // Whether standard output is the display, as the display answers it.
   bool (*output_is_display)();

@@ -26,7 +26,7 @@ long repeat_of(const HostSystem& system, const RunRequest& each, const std::vect
     HeldFile number = c.identity;
     number.handle = file.handle;
     if (!file.same_file(number)) continue;
-    HeldFile earlier = system.hold(each.files[c.word]);
+    HeldFile earlier = system.hold(file_word(each, c.word));
     bool same = earlier.same_file(file);
     system.release(&earlier);
     if (same) return long(c.word);
@@ -53,7 +53,7 @@ int colour_each_file(const HostSystem& system, const RunRequest& each) {
   std::vector<Ran> ran;
   auto name = [&](size_t i) { return shown_name(each.files[i], each.shown()); };
   for (size_t i = 0; i < each.files.size(); ++i) {
-    HeldFile file = system.hold(each.files[i]);
+    HeldFile file = system.hold(file_word(each, i));
     long earlier = file.held() ? repeat_of(system, each, ran, file) : -1;
     system.release(&file);
     if (earlier >= 0) {
@@ -63,7 +63,7 @@ int colour_each_file(const HostSystem& system, const RunRequest& each) {
     }
     std::string said;
     const char* why_not = "";
-    int status = system.run_file(file_request(each, each.files[i]), &said, &why_not);
+    int status = system.run_file(file_request(each, i), &said, &why_not);
     // A Windows status may be negative (Ctrl-C's C000013Ah): only -1 says
     // that the run never started.
     bool started = status != -1;
@@ -71,7 +71,7 @@ int colour_each_file(const HostSystem& system, const RunRequest& each) {
       // The file the word names after its run: the coloured one, a new file
       // in its place, or the one a failed run left as it was, which a later
       // word does not try again.
-      HeldFile now = system.hold(each.files[i]);
+      HeldFile now = system.hold(file_word(each, i));
       Ran done{now, i};
       done.identity.handle = -1;
       if (now.held()) ran.push_back(done);

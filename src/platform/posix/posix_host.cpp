@@ -162,8 +162,8 @@ int run_file(const RunRequest& request, std::string* said, const char** why_not)
   return 128 + WTERMSIG(status);
 }
 
-bool names_regular_file(const std::string& word) {
-  HostName found = resolve_file_word(word);
+bool names_regular_file(const FileWord& word) {
+  HostName found = resolve_file_word(word.text);
   struct stat st;
   return found.verdict == NameVerdict::kFound && stat(found.path.c_str(), &st) == 0 &&
          S_ISREG(st.st_mode);
@@ -173,9 +173,9 @@ bool names_regular_file(const std::string& word) {
 // terminal taken, no wait on a FIFO put in its place. A FIFO or a device
 // is never opened only to be told apart: the open alone has effects of its
 // own (a serial line hangs up at the close).
-HeldFile open_found(const std::string& word) {
+HeldFile open_found(const FileWord& word) {
   HeldFile file;
-  HostName found = resolve_file_word(word);
+  HostName found = resolve_file_word(word.text);
   if (found.verdict != NameVerdict::kFound) return file;
   struct stat st;
   if (stat(found.path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return file;

@@ -139,15 +139,15 @@ int run_file(const RunRequest& request, std::string* said, const char** why_not)
   return int(status);
 }
 
-bool names_regular_file(const std::string& word) {
-  DWORD attributes = GetFileAttributesW(from_oem(word.c_str()).c_str());
+bool names_regular_file(const FileWord& word) {
+  DWORD attributes = GetFileAttributesW(from_oem(word.text.c_str()).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES &&
          (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
 }
 
-HeldFile hold(const std::string& word) {
+HeldFile hold(const FileWord& word) {
   HeldFile file;
-  HANDLE h = open_to_ask(from_oem(word.c_str()));
+  HANDLE h = open_to_ask(from_oem(word.text.c_str()));
   FileIdentity identity = identity_of(h);
   if (!identity.known) {
     if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
@@ -160,9 +160,9 @@ HeldFile hold(const std::string& word) {
   return file;
 }
 
-HeldFile open_to_read(const std::string& word) {
+HeldFile open_to_read(const FileWord& word) {
   HeldFile file;
-  HANDLE h = CreateFileW(from_oem(word.c_str()).c_str(), GENERIC_READ,
+  HANDLE h = CreateFileW(from_oem(word.text.c_str()).c_str(), GENERIC_READ,
                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                          OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (h == INVALID_HANDLE_VALUE) return file;
