@@ -11,6 +11,7 @@
 #include <map>
 
 #include "e2e/program.h"
+#include "support/expected_output.h"
 #include "support/name_table.h"
 #include "wine/wine_run.h"
 
@@ -98,6 +99,90 @@ TEST(WineNames, LongNamesByShortNameOrWholeSpelling) {
     EXPECT_EQ(r.status, 0) << typed << ": " << r.out;
     EXPECT_EQ(read_file(d + "/" + c.host), kDone) << typed;
     EXPECT_FALSE(has_scratch(d)) << typed;
+  }
+}
+
+// Several files, each reaching its run by its name as typed: names whose
+// characters the console's code page lacks (two of them alike there, both
+// "??.txt"), typed or matched by a pattern, in a folder whose name it lacks
+// too, beside one the code page holds. The repeat check and the last line
+// name the files in the code page, as they always have.
+TEST(WineNames, SeveralFilesEachReachedByItsNameAsTyped) {
+  SKIP_WITHOUT_WINE();
+  const std::string japan = "\xe6\x97\xa5\xe6\x9c\xac.txt", china = "\xe4\xb8\xad\xe5\x9b\xbd.txt",
+                    beta = "x\xce\xb2.txt", nino = "ni\xc3\xb1o.txt";
+  const std::string folder = "\xe7\x9b\xae\xe5\xbd\x95";  // no form in the code page
+  const std::string text = "x\r\n";
+  const std::string once = expected::decorated("31", "x") + "\r\n";
+  struct Case {
+    const char* what;
+    std::vector<std::string> words;
+    std::vector<std::string> coloured;
+    std::string said;  // a line standard error holds; "" for none
+  } cases[] = {
+      {"typed", {japan, china, nino, "31"}, {japan, china, nino}, ""},
+      {"the colour first", {"-a", "31", beta, japan}, {beta, japan}, ""},
+      {"a pattern", {"*.txt", "31"}, {japan, china, beta, nino}, ""},
+      {"a pattern in the folder",
+       {folder + "\\*.txt", nino, "31"},
+       {folder + "/" + beta, nino},
+       ""},
+      {"checked, not coloured", {"--check", japan, folder + "\\*.txt"}, {}, ""},
+      {"a repeat",
+       {japan, china, japan, "31"},
+       {japan, china},
+       "huecoat: ??.txt: the same file as ??.txt, which is coloured once only\r\n"},
+  };
+  for (const Case& c : cases) {
+    std::string d = temp_directory();
+    mkdir((d + "/" + folder).c_str(), 0700);
+    for (const std::string& name : {japan, china, beta, nino, folder + "/" + beta})
+      write_file(d + "/" + name, text);
+    std::map<std::string, std::string> before = expected::tree_of(d);
+    wine::Result r = wine::run_utf8(d, c.words);
+    EXPECT_EQ(r.status, 0) << c.what << ": " << r.err;
+    std::map<std::string, std::string> after = expected::tree_of(d);
+    for (const std::string& name : c.coloured) {
+      EXPECT_EQ(after[name], once) << c.what << ": " << name;
+      after[name] = text;
+    }
+    EXPECT_EQ(after, before) << c.what;
+    if (!c.said.empty()) {
+      EXPECT_NE(r.err.find(c.said), std::string::npos) << c.what << ": " << r.err;
+    }
+    EXPECT_EQ(r.err.find("failed"), std::string::npos) << c.what << ": " << r.err;
+  }
+}
+
+// The last line of several names the failed ones in the code page: a
+// character it lacks as '?', one it holds as its own byte, and a name that
+// a pattern matched, which the code page cannot hold, by its short name.
+TEST(WineNames, SeveralFilesFailedNamedInTheCodePage) {
+  SKIP_WITHOUT_WINE();
+  const std::string japan = "\xe6\x97\xa5\xe6\x9c\xac.txt", nino = "ni\xc3\xb1o.txt";
+  const std::string wide = std::string(81, 'w') + "\r\n";
+  std::string d = temp_directory();
+  write_file(d + "/" + japan, wide);
+  write_file(d + "/" + nino, wide);
+  write_file(d + "/short.txt", "x\r\n");
+  std::string japan_short = wine::short_name(d + "/" + japan);
+  ASSERT_FALSE(japan_short.empty());
+  struct Case {
+    std::vector<std::string> words;
+    std::string failed;
+  } cases[] = {
+      {{japan, "short.txt", nino, "31;44"}, "??.txt ni\xa4o.txt"},
+      {{"*.txt", "31;44"}, japan_short + " ni\xa4o.txt"},
+  };
+  for (const Case& c : cases) {
+    write_file(d + "/short.txt", "x\r\n");
+    wine::Result r = wine::run_utf8(d, c.words);
+    EXPECT_EQ(r.status, 5) << r.err;
+    EXPECT_NE(r.err.find("huecoat: 2 of 3 files failed: " + c.failed + "\r\n"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(read_file(d + "/" + japan), wide);
+    EXPECT_EQ(read_file(d + "/" + nino), wide);
+    EXPECT_EQ(read_file(d + "/short.txt"), expected::decorated("31;44", "x") + "\r\n");
   }
 }
 

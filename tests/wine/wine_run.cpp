@@ -346,7 +346,9 @@ std::string scratch_entry(const std::string& directory) {
 
 std::string short_name(const std::string& host_path) {
   std::string d = e2e::temp_directory();
-  std::string name = run_program(d, SHORTNAME_EXE, " \"" + windows_name(host_path) + "\"").out;
+  // The path in UTF-8: it may hold what the OEM code page lacks.
+  std::string tail = " \"" + windows_name(host_path) + "\"";
+  std::string name = run_steps(d, {{Step::kWaitUtf8, SHORTNAME_EXE, tail}}, {}, "/dev/null").out;
   size_t slash = name.find_last_of('\\');
   return slash == std::string::npos ? name : name.substr(slash + 1);
 }

@@ -9,6 +9,7 @@
 #include "platform/core_entry.h"
 #include "platform/host/processor_features.h"
 #include "platform/host/several_files.h"
+#include "platform/win32/win32_command_line.h"
 #include "platform/win32/win32_console_screen.h"
 #include "platform/win32/win32_file_identity.h"
 #include "platform/win32/win32_files.h"
@@ -85,7 +86,7 @@ int run_file(const RunRequest& request, std::string* said, const char** why_not)
   if (request.from_utf8) line += L" --from-utf8";
   if (!request.backup.empty())
     line += L" " + quoted(L"--backup=" + from_oem(request.backup.c_str()));
-  line += L" -- " + quoted(from_oem(request.files[0].c_str()));
+  line += L" -- " + quoted(windows_file_word(request));
   STARTUPINFOW start{};
   start.cb = sizeof start;
   SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
@@ -139,15 +140,22 @@ int run_file(const RunRequest& request, std::string* said, const char** why_not)
   return int(status);
 }
 
+// A file word as the user typed it (or a wildcard matched it), never
+// through the code page; an option's text, which is no word of its own, is
+// in the code page.
+std::wstring typed(const FileWord& word) {
+  return word.typed == kNoTypedWord ? from_oem(word.text.c_str()) : windows_word(word.typed);
+}
+
 bool names_regular_file(const FileWord& word) {
-  DWORD attributes = GetFileAttributesW(from_oem(word.text.c_str()).c_str());
+  DWORD attributes = GetFileAttributesW(typed(word).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES &&
          (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
 }
 
 HeldFile hold(const FileWord& word) {
   HeldFile file;
-  HANDLE h = open_to_ask(from_oem(word.text.c_str()));
+  HANDLE h = open_to_ask(typed(word));
   FileIdentity identity = identity_of(h);
   if (!identity.known) {
     if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
@@ -162,7 +170,7 @@ HeldFile hold(const FileWord& word) {
 
 HeldFile open_to_read(const FileWord& word) {
   HeldFile file;
-  HANDLE h = CreateFileW(from_oem(word.text.c_str()).c_str(), GENERIC_READ,
+  HANDLE h = CreateFileW(typed(word).c_str(), GENERIC_READ,
                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                          OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (h == INVALID_HANDLE_VALUE) return file;
