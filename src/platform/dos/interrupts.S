@@ -2,6 +2,28 @@
 # interrupt handlers that the run takes over.
         .code16
 
+# What a C caller keeps across a call (EBP, EBX, ESI, EDI, DS, ES), saved
+# on entry, and the return with them given back and the direction clear.
+# The arguments lie 24 bytes above the stack pointer once it is saved.
+.macro  SAVE_KEPT
+        pushl   %ebp
+        pushl   %ebx
+        pushl   %esi
+        pushl   %edi
+        pushw   %ds
+        pushw   %es
+.endm
+.macro  RETURN_KEPT
+        popw    %es
+        popw    %ds
+        popl    %edi
+        popl    %esi
+        popl    %ebx
+        popl    %ebp
+        cld
+        retl
+.endm
+
 # void huecoat_int21(Registers*), void huecoat_int10(Registers*): cdecl
 # with 32-bit slots. The block: ax bx cx dx si di es ds flags (words); an
 # es or ds of 0 stands for the program's own segment.
@@ -9,12 +31,7 @@
         .section .text.\name, "ax"
         .globl  \name
 \name:
-        pushl   %ebp
-        pushl   %ebx
-        pushl   %esi
-        pushl   %edi
-        pushw   %ds
-        pushw   %es
+        SAVE_KEPT
         movl    24(%esp), %ebp
         movw    12(%ebp), %ax
         testw   %ax, %ax
@@ -47,14 +64,7 @@
         movw    %es, 12(%ebp)
         popw    %ax
         movw    %ax, 16(%ebp)
-        popw    %es
-        popw    %ds
-        popl    %edi
-        popl    %esi
-        popl    %ebx
-        popl    %ebp
-        cld
-        retl
+        RETURN_KEPT
 .endm
 
         REGISTER_CALL huecoat_int21, 0x21
@@ -67,25 +77,13 @@
         .section .text.huecoat_video_request, "ax"
         .globl  huecoat_video_request
 huecoat_video_request:
-        pushl   %ebp
-        pushl   %ebx
-        pushl   %esi
-        pushl   %edi
-        pushw   %ds
-        pushw   %es
+        SAVE_KEPT
         movw    24(%esp), %ax
         movw    28(%esp), %bx
         movw    32(%esp), %cx
         movw    36(%esp), %dx
         int     $0x10
-        popw    %es
-        popw    %ds
-        popl    %edi
-        popl    %esi
-        popl    %ebx
-        popl    %ebp
-        cld
-        retl
+        RETURN_KEPT
 
 # void huecoat_direct_output(const uint8_t* bytes, uint32_t count), count
 # below 64 Ki: direct console output (INT 21h function 06h) once for each
@@ -96,12 +94,7 @@ huecoat_video_request:
         .section .text.huecoat_direct_output, "ax"
         .globl  huecoat_direct_output
 huecoat_direct_output:
-        pushl   %ebp
-        pushl   %ebx
-        pushl   %esi
-        pushl   %edi
-        pushw   %ds
-        pushw   %es
+        SAVE_KEPT
         movl    24(%esp), %esi
         movl    28(%esp), %ecx
         jcxz    2f
@@ -110,14 +103,7 @@ huecoat_direct_output:
         movb    %al, %dl
         int     $0x21
         loop    1b
-2:      popw    %es
-        popw    %ds
-        popl    %edi
-        popl    %esi
-        popl    %ebx
-        popl    %ebp
-        cld
-        retl
+2:      RETURN_KEPT
 
 # The run's own stack and segments for a handler that never returns: the
 # interrupted code is given up, so the stack starts again from its top.
