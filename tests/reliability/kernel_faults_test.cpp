@@ -227,9 +227,8 @@ void kill_everywhere(const Files& files, const char* what, bool named = false) {
   std::vector<KernelRun> runs;
   for (const Syscall& c : calls) {
     runs.push_back(KernelRun{options});
-    runs.back().strace_options.insert(
-        runs.back().strace_options.end(),
-        {"-e", "inject=" + c.name + ":signal=KILL:when=" + std::to_string(c.occurrence)});
+    std::vector<std::string> kill = kill_at(c);
+    runs.back().strace_options.insert(runs.back().strace_options.end(), kill.begin(), kill.end());
   }
   int failures = 0, replaced = 0, left = 0;
   run_traced(files, runs, [&](size_t r, const KernelOutcome& o) {
@@ -279,9 +278,7 @@ TEST(KernelKills, ABackupIsWholeAndThereOnceTheTargetIsNew) {
   std::vector<Syscall> calls = program_calls(base.trace);
   ASSERT_FALSE(calls.empty());
   std::vector<KernelRun> runs;
-  for (const Syscall& c : calls)
-    runs.push_back(KernelRun{
-        {"-e", "inject=" + c.name + ":signal=KILL:when=" + std::to_string(c.occurrence)}});
+  for (const Syscall& c : calls) runs.push_back(KernelRun{kill_at(c)});
   int failures = 0, backed_up = 0;
   run_traced(files, runs, [&](size_t r, const KernelOutcome& o) {
     std::string why;
@@ -319,9 +316,7 @@ TEST(KernelKills, ADryRunLeavesTheTargetAsItWasAtEveryCall) {
   std::vector<Syscall> calls = program_calls(base.trace);
   ASSERT_FALSE(calls.empty());
   std::vector<KernelRun> runs;
-  for (const Syscall& c : calls)
-    runs.push_back(KernelRun{
-        {"-e", "inject=" + c.name + ":signal=KILL:when=" + std::to_string(c.occurrence)}});
+  for (const Syscall& c : calls) runs.push_back(KernelRun{kill_at(c)});
   int failures = 0;
   run_traced(files, runs, [&](size_t r, const KernelOutcome& o) {
     std::string why;

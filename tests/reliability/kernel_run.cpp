@@ -167,6 +167,10 @@ std::vector<std::string> stop_at(const std::string& call, size_t occurrence) {
   return {"-e", "inject=" + call + ":signal=STOP:when=" + std::to_string(occurrence)};
 }
 
+std::vector<std::string> kill_at(const Syscall& call) {
+  return {"-e", "inject=" + call.name + ":signal=KILL:when=" + std::to_string(call.occurrence)};
+}
+
 std::vector<std::string> refuse_unnamed(const std::vector<Syscall>& trace) {
   size_t at = occurrence_of(trace, "openat", "O_TMPFILE");
   if (at == 0) return {};

@@ -69,6 +69,8 @@ Paused run_paused(const Files& files, const std::vector<std::string>& strace_opt
                   const std::function<void(const std::string& dir)>& inspect);
 // The strace options that stop a run as its `occurrence`th `call` returns.
 std::vector<std::string> stop_at(const std::string& call, size_t occurrence);
+// The strace options that kill a run (SIGKILL) at the call `call` of its trace.
+std::vector<std::string> kill_at(const Syscall& call);
 // The strace options that refuse the scratch file without a name, as a file
 // system without such files (FAT, FUSE, NFS) refuses it, so that the run
 // makes a named one; from the trace of a run of the same layout.

@@ -202,9 +202,7 @@ TEST(OutputEdges, ANewOutputComesIntoBeingOnlyWhole) {
   named.insert(named.end(), {"-e", "inject=renameat2:error=EIO"});
   runs.push_back({named});
   size_t failures_at = runs.size();
-  for (const Syscall& c : calls)
-    runs.push_back(KernelRun{
-        {"-e", "inject=" + c.name + ":signal=KILL:when=" + std::to_string(c.occurrence)}});
+  for (const Syscall& c : calls) runs.push_back(KernelRun{kill_at(c)});
   int bad = 0, whole = 0, scratch_left = 0;
   run_traced(files, runs, [&](size_t r, const KernelOutcome& o) {
     std::string what = r < failures_at ? "failure " + std::to_string(r)
