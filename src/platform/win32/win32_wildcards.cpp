@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "platform/win32/win32_command_line.h"
@@ -64,9 +65,11 @@ void expand_wildcards(RunRequest* request) {
   auto typed = [&](size_t i) { return windows_word(request->file_words.at(i)); };
   // One word that matches no file is the run's, which stops at its name
   // (Bad file name) as it does wherever the shell left a pattern as typed.
+  std::vector<Match> first;  // that word's matches, looked up once
   if (request->action == RunRequest::Action::kRun && request->files.size() == 1 &&
       has_wildcard(typed(0))) {
-    if (matches(typed(0)).empty()) return;
+    first = matches(typed(0));
+    if (first.empty()) return;
     request->action = RunRequest::Action::kEachFile;
   }
   if (request->action != RunRequest::Action::kEachFile &&
@@ -76,7 +79,10 @@ void expand_wildcards(RunRequest* request) {
   std::vector<size_t> words;
   for (size_t i = 0; i < request->files.size(); ++i) {
     std::vector<Match> found;
-    if (has_wildcard(typed(i))) found = matches(typed(i));
+    if (i == 0 && !first.empty())
+      found = std::move(first);
+    else if (has_wildcard(typed(i)))
+      found = matches(typed(i));
     // A word, and a pattern that matches no file, which names no file.
     if (found.empty()) {
       files.push_back(request->files[i]);
