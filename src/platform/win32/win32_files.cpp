@@ -232,6 +232,24 @@ bool write_at_offset(void* file, uint64_t offset, const void* bytes, size_t size
   return true;
 }
 
+HANDLE create_own_entry(std::wstring directory, DWORD access, std::wstring* path, DWORD* error) {
+  if (!directory.empty() && directory.back() != L'\\') directory += L'\\';
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    uint32_t random = GetTickCount() ^ (uint32_t(GetCurrentProcessId()) << 16);
+    LARGE_INTEGER counter;
+    if (QueryPerformanceCounter(&counter)) random ^= uint32_t(counter.QuadPart * 2654435761u);
+    std::string made = scratch_entry_name(GetCurrentProcessId(), random + uint32_t(attempt));
+    *path = directory + std::wstring(made.begin(), made.end());
+    HANDLE h =
+        CreateFileW(path->c_str(), access, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h != INVALID_HANDLE_VALUE) return h;
+    *error = GetLastError();
+    if (*error != ERROR_FILE_EXISTS && *error != ERROR_ALREADY_EXISTS) return h;
+  }
+  *error = ERROR_FILE_EXISTS;
+  return INVALID_HANDLE_VALUE;
+}
+
 DosError Win32Files::open(const char* name, uint8_t access, uint16_t* handle) {
   ViewEntry entry = view_entry(name);
   if (entry == ViewEntry::kTarget && name_.verdict != NameVerdict::kFound)
@@ -318,51 +336,38 @@ DosError Win32Files::create_new(const char* name, uint8_t, uint16_t* handle) {
   // A name of its own beside the file it replaces, made exclusively:
   // nothing that appears under it meanwhile is opened, and no one else
   // opens, renames or deletes the file while it is open.
-  std::wstring place = scratch_directory(), directory = place;
-  if (!directory.empty() && directory.back() != L'\\') directory += L'\\';
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    uint32_t random = GetTickCount() ^ (uint32_t(GetCurrentProcessId()) << 16);
-    LARGE_INTEGER counter;
-    if (QueryPerformanceCounter(&counter)) random ^= uint32_t(counter.QuadPart * 2654435761u);
-    std::string made = scratch_entry_name(GetCurrentProcessId(), random + uint32_t(attempt));
-    std::wstring path = directory + std::wstring(made.begin(), made.end());
-    // Read access for -o -, whose text is read back from it. Shared with
-    // no one, its text is no one else's to read while it is held, which is
-    // from here to its end; it takes the rights of the file it replaces at
-    // once, and a new output's are a new file's in its folder.
-    HANDLE h =
-        CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE | READ_CONTROL | WRITE_DAC,
-                    0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) {
-      DWORD error = GetLastError();
-      if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) continue;
-      return fail(error);
-    }
-    // Gone when its last handle closes, however the run ends, until it is
-    // about to take the target's place.
-    // (A file system that keeps no such mark: the file is removed by its
-    // name at a failure.)
-    scratch_marked_ = mark_for_deletion(h, true);
-    HANDLE rights = replaced_for_rights();
-    DWORD refused = rights == INVALID_HANDLE_VALUE ? 0 : match_access_list(rights, h);
-    if (rights != INVALID_HANDLE_VALUE) CloseHandle(rights);
-    if (refused != ERROR_SUCCESS) {
-      CloseHandle(h);
-      if (!scratch_marked_) DeleteFileW(path.c_str());
-      return fail(refused);
-    }
-    // Without a free handle the file is closed, and gone with its mark.
-    DosError result = new_handle(h, handle);
-    if (result != DosError::kNone) {
-      if (!scratch_marked_) DeleteFileW(path.c_str());
-      return result;
-    }
-    paths_[*handle] = path;
-    scratch_path_ = path;
-    scratch_directory_ = place;
-    return DosError::kNone;
+  std::wstring place = scratch_directory(), path;
+  // Read access for -o -, whose text is read back from it. Shared with no
+  // one, its text is no one else's to read while it is held, which is from
+  // here to its end; it takes the rights of the file it replaces at once,
+  // and a new output's are a new file's in its folder.
+  DWORD made = ERROR_SUCCESS;
+  HANDLE h = create_own_entry(
+      place, GENERIC_READ | GENERIC_WRITE | DELETE | READ_CONTROL | WRITE_DAC, &path, &made);
+  if (h == INVALID_HANDLE_VALUE) return fail(made);
+  // Gone when its last handle closes, however the run ends, until it is
+  // about to take the target's place.
+  // (A file system that keeps no such mark: the file is removed by its
+  // name at a failure.)
+  scratch_marked_ = mark_for_deletion(h, true);
+  HANDLE rights = replaced_for_rights();
+  DWORD refused = rights == INVALID_HANDLE_VALUE ? 0 : match_access_list(rights, h);
+  if (rights != INVALID_HANDLE_VALUE) CloseHandle(rights);
+  if (refused != ERROR_SUCCESS) {
+    CloseHandle(h);
+    if (!scratch_marked_) DeleteFileW(path.c_str());
+    return fail(refused);
   }
-  return fail(ERROR_FILE_EXISTS);
+  // Without a free handle the file is closed, and gone with its mark.
+  DosError result = new_handle(h, handle);
+  if (result != DosError::kNone) {
+    if (!scratch_marked_) DeleteFileW(path.c_str());
+    return result;
+  }
+  paths_[*handle] = path;
+  scratch_path_ = path;
+  scratch_directory_ = place;
+  return DosError::kNone;
 }
 
 HANDLE Win32Files::replaced_for_rights() const {

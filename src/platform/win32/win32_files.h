@@ -22,6 +22,11 @@ long long read_at_offset(void* file, uint64_t offset, void* buffer, size_t size)
 // All `size` bytes to the file with HANDLE `file` at `offset`; false (with
 // the error for GetLastError: a full disk for a write cut short) when not.
 bool write_at_offset(void* file, uint64_t offset, const void* bytes, size_t size);
+// A new file in `directory` under a name of its own (scratch_entry_name's),
+// made exclusively, so that nothing that appears under it meanwhile is
+// opened, and shared with no one; INVALID_HANDLE_VALUE and `*error` where
+// none could be made.
+HANDLE create_own_entry(std::wstring directory, DWORD access, std::wstring* path, DWORD* error);
 
 class Win32Files : public FileServices {
  public:

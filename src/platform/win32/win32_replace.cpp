@@ -6,6 +6,7 @@
 // designates its file; so no file but this run's own scratch file is ever
 // moved, and a target that changed is left alone.
 #include <string.h>
+#include <winternl.h>
 
 #include <vector>
 
@@ -248,10 +249,7 @@ DosError Win32Files::replace_bound() {
     // target may already be the coloured file), never a success.
     bool flushed = FlushFileBuffers(scratch_.handle) != 0;
     release(&scratch_);
-    if (!flushed) {
-      extended_ = uint16_t(DosError::kInvalidFunction);
-      error = DosError::kInvalidFunction;
-    }
+    if (!flushed) error = fail(ERROR_INVALID_FUNCTION);
   }
   LeaveCriticalSection(&binding_lock_);
   return error;
@@ -272,20 +270,11 @@ DosError Win32Files::keep_backup(const std::wstring& path) {
   // Where the file system has no links: a copy of the held file, made
   // as the scratch file is (a name of its own, marked for deletion until
   // it takes the backup's name in one step).
-  HANDLE copy = INVALID_HANDLE_VALUE;
-  std::wstring directory = directory_of(path), name;
-  if (!directory.empty() && directory.back() != L'\\') directory += L'\\';
-  for (int attempt = 0; attempt < 100 && copy == INVALID_HANDLE_VALUE; ++attempt) {
-    std::string made =
-        scratch_entry_name(GetCurrentProcessId(), GetTickCount() + uint32_t(attempt));
-    name = directory + std::wstring(made.begin(), made.end());
-    copy = CreateFileW(name.c_str(), GENERIC_WRITE | DELETE | READ_CONTROL | WRITE_DAC, 0, nullptr,
-                       CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    DWORD error = GetLastError();
-    if (copy == INVALID_HANDLE_VALUE && error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)
-      return fail(error);
-  }
-  if (copy == INVALID_HANDLE_VALUE) return fail(ERROR_FILE_EXISTS);
+  std::wstring name;
+  DWORD made = ERROR_SUCCESS;
+  HANDLE copy = create_own_entry(directory_of(path),
+                                 GENERIC_WRITE | DELETE | READ_CONTROL | WRITE_DAC, &name, &made);
+  if (copy == INVALID_HANDLE_VALUE) return fail(made);
   // A file system that keeps no mark: the copy is removed by its name
   // after a failure (a name of its own, which nothing else made).
   bool marked = mark_for_deletion(copy, true);
@@ -308,10 +297,7 @@ DWORD Win32Files::copy_held(HANDLE from, HANDLE to) {
     long long n = read_at_offset(from, at, buffer, sizeof buffer);
     if (n < 0) return GetLastError();
     if (n == 0) return ERROR_SUCCESS;
-    DWORD put = 0;
-    if (!WriteFile(to, buffer, DWORD(n), &put, nullptr)) return GetLastError();
-    // Short on a disk file: the disk had no room for the rest.
-    if (put != DWORD(n)) return ERROR_HANDLE_DISK_FULL;
+    if (!write_at_offset(to, at, buffer, size_t(n))) return GetLastError();
     at += uint64_t(n);
   }
 }
@@ -400,27 +386,13 @@ std::vector<uint8_t> name_information(const std::wstring& path, DWORD flags) {
 }  // namespace
 
 DWORD Win32Files::link_held(HANDLE file, const std::wstring& path) {
-  // No Win32 call links a file by its handle; ntdll's own does, and is
-  // there in every process.
-  struct IoStatus {
-    LONG_PTR status;
-    ULONG_PTR information;
-  };
-  using SetInformation = LONG(WINAPI*)(HANDLE, IoStatus*, void*, ULONG, int);
-  using ToWin32 = ULONG(WINAPI*)(LONG);
-  constexpr int kFileLinkInformation = 11;
-  HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-  auto set = ntdll ? reinterpret_cast<SetInformation>(
-                         reinterpret_cast<void*>(GetProcAddress(ntdll, "NtSetInformationFile")))
-                   : nullptr;
-  auto to_win32 = ntdll ? reinterpret_cast<ToWin32>(reinterpret_cast<void*>(
-                              GetProcAddress(ntdll, "RtlNtStatusToDosError")))
-                        : nullptr;
-  if (set == nullptr || to_win32 == nullptr) return ERROR_CALL_NOT_IMPLEMENTED;
+  // No Win32 call links a file by its handle; ntdll's own does.
+  constexpr FILE_INFORMATION_CLASS kFileLinkInformation = FILE_INFORMATION_CLASS(11);
   std::vector<uint8_t> info = name_information(path, kReplaceIfExists);
-  IoStatus io{};
-  LONG status = set(file, &io, info.data(), ULONG(info.size()), kFileLinkInformation);
-  return status >= 0 ? ERROR_SUCCESS : to_win32(status);
+  IO_STATUS_BLOCK io{};
+  NTSTATUS status =
+      NtSetInformationFile(file, &io, info.data(), ULONG(info.size()), kFileLinkInformation);
+  return NT_SUCCESS(status) ? DWORD(ERROR_SUCCESS) : RtlNtStatusToDosError(status);
 }
 
 DWORD Win32Files::rename_held(HANDLE file, const std::wstring& target, bool replacing) {
