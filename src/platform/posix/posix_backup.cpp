@@ -16,7 +16,6 @@
 #include "platform/posix/at_offset.h"
 #include "platform/posix/posix_files.h"
 #include "platform/posix/system_specific.h"
-#include "platform/posix/write_all.h"
 
 namespace huecoat {
 
@@ -64,10 +63,8 @@ DosError PosixFiles::copy_for_backup(const char* entry) {
       if (got < 0) failed = errno;
       break;
     }
-    errno = 0;
-    if (!write_all(to, block, size_t(got))) {
-      // A write that takes nothing and says no error is a failed one too.
-      failed = errno != 0 ? errno : EIO;
+    if (!write_at_offset(&to, at, block, size_t(got))) {
+      failed = errno;
       break;
     }
     at += uint64_t(got);
@@ -89,9 +86,8 @@ DosError PosixFiles::keep_backup() {
   if (backup.size() > 255) return fail(ENAMETOOLONG);
   // Under a name of its own first, then given the backup's name in one
   // step, which replaces an older backup whole.
-  uint32_t bits = 0;
-  if (!system_random(&bits, sizeof bits)) bits = uint32_t(getppid());
-  std::string entry = scratch_entry_name(static_cast<unsigned long>(getpid()), bits ^ 0x5a5a5a5au);
+  std::string entry =
+      scratch_entry_name(static_cast<unsigned long>(getpid()), random_bits() ^ 0x5a5a5a5au);
   // A link of the file is known before it exists.
   backup_.directory = target_.directory;
   snprintf(backup_.entry, sizeof backup_.entry, "%s", entry.c_str());

@@ -53,22 +53,6 @@ bool searchable(const struct stat& st, uint8_t wanted, uint8_t* attribute) {
   return (*attribute & (kAttrDirectory | kAttrSystem)) == 0 || (*attribute & wanted) != 0;
 }
 
-// Random bits for the scratch file's name, so that nobody can take its
-// names in advance; uniqueness itself comes from the exclusive create.
-uint32_t random_bits() {
-  uint32_t bits = 0;
-  if (!system_random(&bits, sizeof bits)) {
-    int fd = ::open("/dev/urandom", O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) {
-      if (::read(fd, &bits, sizeof bits) != ssize_t(sizeof bits)) bits = 0;
-      ::close(fd);
-    }
-  }
-  struct timespec now;
-  clock_gettime(CLOCK_REALTIME, &now);
-  return bits ^ uint32_t(now.tv_nsec) ^ (uint32_t(now.tv_sec) << 7);
-}
-
 // A standard handle closed at start is opened on /dev/null, so that no
 // file of the run is ever opened as one of them.
 // One question for the three: a closed one is invalid to poll.
@@ -84,6 +68,20 @@ void fill_standard_handles() {
 }
 
 }  // namespace
+
+uint32_t random_bits() {
+  uint32_t bits = 0;
+  if (!system_random(&bits, sizeof bits)) {
+    int fd = ::open("/dev/urandom", O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+      if (::read(fd, &bits, sizeof bits) != ssize_t(sizeof bits)) bits = 0;
+      ::close(fd);
+    }
+  }
+  struct timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  return bits ^ uint32_t(now.tv_nsec) ^ (uint32_t(now.tv_sec) << 7);
+}
 
 PosixFiles::PosixFiles(const RunRequest& request, PosixConsole& console) : console_(console) {
   // With -o - the coloured text goes to standard output: one closed at the
@@ -387,8 +385,6 @@ DosError PosixFiles::create_new(const char* name, uint8_t, uint16_t* handle) {
     scratch_unnamed_ = true;
     scratch_done_ = 0;
     scratch_made_ = 1;
-  }
-  if (unnamed >= 0) {
     *handle = uint16_t(unnamed);
     note_regular(unnamed, true);
     return DosError::kNone;

@@ -18,6 +18,11 @@
 
 namespace huecoat {
 
+// Random bits for the name of a file of the run's own (the scratch file,
+// the backup before it takes its name), so that nobody can take its names
+// in advance; uniqueness itself comes from the exclusive create.
+uint32_t random_bits();
+
 // DOS knows a file as read-only when its owner may not write it; the
 // process's own rights (root's, say) do not enter into it.
 inline bool is_read_only(const struct stat& st) {

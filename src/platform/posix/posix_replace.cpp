@@ -25,6 +25,13 @@ namespace huecoat {
 
 namespace {
 
+// Whether a new entry of `directory` is on the disk. A directory opened
+// for search only cannot be flushed, and some file systems flush none:
+// those are no failure.
+bool directory_flushed(int directory) {
+  return fsync(directory) == 0 || errno == EBADF || errno == EINVAL || errno == EROFS;
+}
+
 // The scratch file's SAUCE record given the coloured text's size.
 bool sauce_fixed(int fd, const struct stat& st) {
   return fix_sauce_file_size(RandomAccess{&fd, read_at_offset, write_at_offset},
@@ -418,11 +425,9 @@ DosError PosixFiles::replace_bound() {
   int error = name_scratch(target_.entry, true);
   if (error == EEXIST) failure_note_ = no_scratch_name();
   if (error != 0) return replace_failure(error);
-  // The new entry must last as well as the data did. A directory opened
-  // for search only cannot be flushed, and some file systems flush none;
-  // any other failure is told (the target may already be the new file).
-  bool flushed =
-      fsync(target_.directory) == 0 || errno == EBADF || errno == EINVAL || errno == EROFS;
+  // The new entry must last as well as the data did; a failure is told
+  // (the target may already be the new file).
+  bool flushed = directory_flushed(target_.directory);
   // A program that opened or wrote the target as it was replaced wrote
   // to the file that was replaced: that is never a success. A look that
   // fails tells nothing either way, and is a failure after which the
@@ -465,8 +470,7 @@ DosError PosixFiles::make_output(const struct stat& scratch) {
     return DosError::kAccessDenied;
   }
   if (error != 0) return replace_failure(error);
-  if (fsync(target_.directory) != 0 && errno != EBADF && errno != EINVAL && errno != EROFS)
-    return DosError::kInvalidFunction;
+  if (!directory_flushed(target_.directory)) return DosError::kInvalidFunction;
   return DosError::kNone;
 }
 

@@ -182,9 +182,7 @@ void end_by_held_signal(HeldCheck when) {
     }
     // Its default ends the process as it is let through.
     end_cleanly();
-    sigprocmask(SIG_UNBLOCK, &one, nullptr);
-    signal(number, SIG_DFL);
-    raise(number);
+    end_by_signal(number);
   }
 }
 

@@ -95,12 +95,11 @@ GlyphEncoding glyphs_of_locale() {
     return GlyphEncoding::kRaw;
   if (strchr(name, '.') != nullptr)
     return names_utf8(name) ? GlyphEncoding::kUtf8 : GlyphEncoding::kRaw;
+  // A name without a codeset says it only through the locale itself.
   bool utf8 = false;
   if (setlocale(LC_CTYPE, "") != nullptr) {
     const char* codeset = nl_langinfo(CODESET);
     utf8 = strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "UTF8") == 0;
-  } else {
-    utf8 = names_utf8(named_locale());
   }
   setlocale(LC_CTYPE, "C");
   return utf8 ? GlyphEncoding::kUtf8 : GlyphEncoding::kRaw;
