@@ -49,6 +49,15 @@ void shape_check(const SortedWords& sorted, RunRequest* request) {
     refuse(request, "--check colours nothing: it takes no -a and no -o");
 }
 
+// Every operand a file (`none` refuses a run without one): one is the
+// run's own file word, several a run each.
+void take_operands_as_files(const SortedWords& sorted, RunRequest* request, const char* none) {
+  if (sorted.operands.empty()) refuse(request, none);
+  if (sorted.operands.size() == 1) take_file_word(sorted, 0, request);
+  if (sorted.operands.size() > 1 && request->action == RunRequest::Action::kRun)
+    request->action = RunRequest::Action::kEachFile;
+}
+
 // --strip: every word is a file, and there is no colour to give.
 void shape_strip(const SortedWords& sorted, RunRequest* request) {
   request->files = sorted.operands;
@@ -56,10 +65,7 @@ void shape_strip(const SortedWords& sorted, RunRequest* request) {
   request->attributes.clear();
   if (sorted.attributes_given || sorted.recolour)
     refuse(request, "--strip takes the colour out: it takes no -a and no --recolour");
-  if (sorted.operands.empty()) refuse(request, "no FILE given to --strip");
-  if (sorted.operands.size() == 1) take_file_word(sorted, 0, request);
-  if (sorted.operands.size() > 1 && request->action == RunRequest::Action::kRun)
-    request->action = RunRequest::Action::kEachFile;
+  take_operands_as_files(sorted, request, "no FILE given to --strip");
 }
 
 // -a: every other word is a file.
@@ -68,10 +74,7 @@ void shape_attributes_first(const SortedWords& sorted, RunRequest* request) {
   request->file_words = sorted.operand_at;
   if (!valid_attributes(request->attributes))
     refuse(request, attributes_fault(request->attributes, request->shown(), request->quoting));
-  if (sorted.operands.empty()) refuse(request, "no FILE given");
-  if (sorted.operands.size() == 1) take_file_word(sorted, 0, request);
-  if (sorted.operands.size() > 1 && request->action == RunRequest::Action::kRun)
-    request->action = RunRequest::Action::kEachFile;
+  take_operands_as_files(sorted, request, "no FILE given");
 }
 
 // Two words: FILE and ATTRIBUTES, each word whole.
