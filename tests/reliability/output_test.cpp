@@ -387,10 +387,9 @@ TEST(OutputAcross, AnOutputOnAnotherFileSystemIsReplacedWholeOrNotAtAll) {
       bool failure = r < failures.size();
       const Syscall* killed_at = failure ? nullptr : &calls[r - failures.size()];
       std::vector<std::string> options = base_options;
-      options.push_back("-e");
-      options.push_back("inject=" + (failure ? failures[r]
-                                             : killed_at->name + ":signal=KILL:when=" +
-                                                   std::to_string(killed_at->occurrence)));
+      std::vector<std::string> inject =
+          failure ? std::vector<std::string>{"-e", "inject=" + failures[r]} : kill_at(*killed_at);
+      options.insert(options.end(), inject.begin(), inject.end());
       Paused p = run_paused(files, options, prepare, nullptr, inspect);
       const KernelOutcome& o = p.outcome;
       std::string what = std::string(l.what) + ", " +
