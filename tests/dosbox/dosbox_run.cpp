@@ -91,16 +91,8 @@ bool Machine::exists(const std::string& path, char drive) const {
 }
 
 std::string Machine::listing(const std::string& directory, char drive) const {
-  std::vector<std::string> names;
-  if (DIR* d = opendir(host(directory, drive).c_str())) {
-    while (dirent* e = readdir(d))
-      if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
-        names.push_back(e->d_name);
-    closedir(d);
-  }
-  std::sort(names.begin(), names.end());
   std::string s;
-  for (const auto& n : names) s += (s.empty() ? "" : " ") + n;
+  for (const auto& n : files::entries_of(host(directory, drive))) s += (s.empty() ? "" : " ") + n;
   return s;
 }
 

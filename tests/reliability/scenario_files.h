@@ -10,12 +10,11 @@
 
 namespace huecoat::reliability {
 
+using files::entries_of;
 using files::read_file;
 using files::write_file;
 using testing::Ended;
 using testing::WatchedChild;
-// The names in a directory, sorted, without "." and "..".
-std::vector<std::string> entries_of(const std::string& dir);
 
 // Whether a directory entry is a run's scratch file, and the path of the
 // one in `dir` (a path that does not exist when there is none).

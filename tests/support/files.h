@@ -1,9 +1,14 @@
 // Whole files for the tests: fixtures written, what a run left read back.
 #pragma once
+#include <dirent.h>
+#include <string.h>
+
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace files {
 
@@ -24,6 +29,19 @@ inline void write_file(const std::string& path, const std::string& bytes) {
   f << bytes;
   f.close();
   if (!f) throw std::runtime_error("cannot write " + path);
+}
+
+// The names in a directory, sorted, without "." and ".."; none when it
+// cannot be read.
+inline std::vector<std::string> entries_of(const std::string& directory) {
+  std::vector<std::string> names;
+  if (DIR* d = opendir(directory.c_str())) {
+    while (dirent* e = readdir(d))
+      if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
+    closedir(d);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 }  // namespace files

@@ -131,22 +131,6 @@ TEST(WineReplace, TargetHeldOpenByAnotherProgramIsReportedAndKept) {
 
 }  // namespace
 
-namespace {
-
-// The entries of a directory, sorted.
-std::vector<std::string> entries(const std::string& d) {
-  std::vector<std::string> names;
-  if (DIR* dir = opendir(d.c_str())) {
-    while (dirent* e = readdir(dir))
-      if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
-    closedir(dir);
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-}  // namespace
-
 // Ctrl-C ends a run that stands just before its replacement: the target
 // as it was, no scratch file left, and the status Windows gives a program
 // ended by Ctrl-C (its low byte, as the host sees a Windows status).
@@ -158,7 +142,7 @@ TEST(WineReplace, CtrlCEndsTheRunWithoutItsScratchFile) {
   EXPECT_EQ(r.status, 0x3A);  // STATUS_CONTROL_C_EXIT, C000013Ah
   EXPECT_EQ(read_file(d + "/news.txt"), kOld);
   // The pause point's marker stays, as the run never got past it.
-  EXPECT_EQ(entries(d), (std::vector<std::string>{"PAUSED", "news.txt"}));
+  EXPECT_EQ(files::entries_of(d), (std::vector<std::string>{"PAUSED", "news.txt"}));
 }
 
 namespace {
@@ -323,8 +307,8 @@ TEST(WineReplace, AnOutputThatIsALinkStaysALink) {
   EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link was replaced by a file of its own";
   EXPECT_EQ(read_file(d + "/art/real.ans"), kNew);
   EXPECT_EQ(read_file(d + "/news.txt"), kOld);
-  EXPECT_EQ(entries(d), (std::vector<std::string>{"OUT.ANS", "art", "news.txt"}));
-  EXPECT_EQ(entries(d + "/art"), (std::vector<std::string>{"real.ans"}));
+  EXPECT_EQ(files::entries_of(d), (std::vector<std::string>{"OUT.ANS", "art", "news.txt"}));
+  EXPECT_EQ(files::entries_of(d + "/art"), (std::vector<std::string>{"real.ans"}));
 }
 
 // The coloured file keeps the file's own rights, and a new output file
@@ -359,7 +343,7 @@ TEST(WineReplace, AReaderThatQuitEndsTheRunQuietly) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(read_file(d + "/news.txt"), kOld);
-  EXPECT_EQ(entries(d), (std::vector<std::string>{"news.txt"}));
+  EXPECT_EQ(files::entries_of(d), (std::vector<std::string>{"news.txt"}));
 }
 
 // -b: the backup is the very file the run read (a link to it, where
@@ -380,7 +364,7 @@ TEST(WineReplace, TheBackupIsTheFileReadAndNothingElseIsLeft) {
   ASSERT_EQ(stat((d + "/news.txt~").c_str(), &backup), 0);
   ASSERT_EQ(stat((d + "/other.txt").c_str(), &other), 0);
   EXPECT_EQ(backup.st_ino, other.st_ino);
-  EXPECT_EQ(entries(d), (std::vector<std::string>{"news.txt", "news.txt~", "other.txt"}));
+  EXPECT_EQ(files::entries_of(d), (std::vector<std::string>{"news.txt", "news.txt~", "other.txt"}));
 }
 
 // A program that passes by Windows puts another file at the name while
