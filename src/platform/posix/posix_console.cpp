@@ -8,6 +8,7 @@
 #include "platform/file_services.h"
 #include "platform/posix/posix_signals.h"
 #include "platform/posix/write_all.h"
+#include "platform/terminal/native_terminal.h"
 
 namespace huecoat {
 
@@ -60,7 +61,7 @@ bool PosixConsole::suspend() {
 }
 
 void PosixConsole::resume() {
-  if (reading_key_ && tcgetpgrp(kStandardInput) == getpgrp())
+  if (reading_key_ && native_terminal_in_foreground(kStandardInput))
     tcsetattr(kStandardInput, TCSANOW, &key_modes_);
   screen_.resume_display();
 }
