@@ -17,6 +17,7 @@
 #include <map>
 #include <regex>
 #include <sstream>
+#include <utility>
 
 #include "reliability/scenario_files.h"
 #include "runtime/run_time_error.h"
@@ -91,7 +92,7 @@ KernelOutcome collect(const std::string& dir, const Ended& end) {
 
 std::vector<Syscall> read_trace(const std::string& path) {
   std::vector<Syscall> calls;
-  std::map<std::string, size_t> seen;
+  std::map<std::pair<long, std::string>, size_t> seen;  // by process, as strace counts
   std::ifstream f(path);
   std::string line;
   while (std::getline(f, line)) {
@@ -108,7 +109,7 @@ std::vector<Syscall> read_trace(const std::string& path) {
     Syscall s;
     s.pid = std::atol(line.c_str());
     s.name = text.substr(0, paren);
-    s.occurrence = ++seen[s.name];
+    s.occurrence = ++seen[{s.pid, s.name}];
     s.text = text;
     calls.push_back(s);
   }

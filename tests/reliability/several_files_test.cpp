@@ -12,7 +12,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <map>
 #include <string>
 #include <vector>
 
@@ -45,12 +44,10 @@ struct OwnCall {
 std::vector<OwnCall> own_calls(const std::vector<Syscall>& trace) {
   std::vector<OwnCall> calls;
   if (trace.empty()) return calls;
-  std::map<std::string, size_t> seen;
   long file = -1;
   bool readying = false, forked = false, started = false;
   for (const Syscall& s : trace) {
     if (s.pid != trace.front().pid) continue;
-    size_t occurrence = ++seen[s.name];
     // The loader's calls come first; the program's own begin with its
     // first look at the current directory.
     started = started || s.name == "getcwd";
@@ -62,7 +59,7 @@ std::vector<OwnCall> own_calls(const std::vector<Syscall>& trace) {
     }
     if (s.name == "clone" || s.name == "clone3") forked = true;
     if (s.name != "close" && s.name != "fcntl") continue;
-    calls.push_back(OwnCall{s.name, occurrence, s.text, file, readying});
+    calls.push_back(OwnCall{s.name, s.occurrence, s.text, file, readying});
     if (forked && s.name == "close") readying = false;
   }
   return calls;
